@@ -5,9 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/music_macro.h"
+#include "platform/tone.h"
 
 namespace tova {
 
@@ -75,12 +79,6 @@ struct InputEvent {
   int buttons = 0;  // kMouse: buttons down after the event, bit 0 left, bit 1 right
 };
 
-struct Tone {
-  int frequency_hz = 0;  // 0 = a pause
-  int on_ms = 0;
-  int off_ms = 0;
-};
-
 class ConsoleBackend {
  public:
   virtual ~ConsoleBackend() = default;
@@ -116,6 +114,9 @@ class Console {
   // 1-based `first_char`, cut or blank-padded to `width`.
   void WriteListColumn(const std::string* items, int rows, int first_char, int width, int colour,
                        int page = -1);
+  // The same, where rows past the end of `items` are missing items and come out blank.
+  void WriteListColumn(std::span<const std::string> items, int rows, int first_char, int width,
+                       int colour, int page = -1);
   void DrawBoxFrame(const Corners& corners, int style, int colour, int page = -1);
   void BlankRegion(const Corners& corners, int colour, int page = -1);
   void RecolourRegion(const Corners& corners, int colour);
@@ -147,6 +148,8 @@ class Console {
   int MouseDetect();
   void MouseShowPointer();
   void MouseHidePointer();
+  // The driver's pointer counter: shown when 0; starts hidden at -1, as after a driver reset.
+  bool MousePointerVisible() const { return mouse_.pointer_counter == 0; }
   struct MouseState {
     int x = 0, y = 0, buttons = 0;
   };
@@ -172,12 +175,35 @@ class Console {
   void Refresh();
 
  private:
+  // What a DOS mouse driver keeps, in its units (8 per cell, 0-based).
+  struct MouseDriver {
+    int x = 0, y = 0, buttons = 0;
+    int pointer_counter = -1;
+    int min_x = 0, max_x = (kScreenCols - 1) * 8, min_y = 0, max_y = (kScreenRows - 1) * 8;
+    // Per button (left, right, middle): presses since the last MouseButtonPressInfo, and where
+    // the last press was.
+    std::array<int, 3> presses{}, press_x{}, press_y{};
+  };
+
+  bool Monochrome() const;
+  // The cell at 1-based (row, col) counted through video memory as one run of 2000 cells, so a
+  // column past 80 continues on the next row; nullptr outside the buffer.
+  Cell* CellAt(int row, int col);
+  void PutChar(int row, int col, std::uint8_t character, int colour);
+  void WriteRun(std::string_view text, int row, int col, int colour);
+  // Takes one backend event into account (mouse state, a resize redraws).
+  void HandleEvent(const InputEvent& event);
+  void ClampMouse();
+
   ConsoleBackend& backend_;
   VideoMemory video_{};
   CursorState cursor_{};
   std::string stuffed_;
   bool monochrome_ = false;
-  // Implementation adds the mouse driver state and the music player's tempo/octave state here.
+  // Set by every change of video memory or cursor, cleared by Refresh.
+  bool dirty_ = true;
+  MouseDriver mouse_{};
+  MusicMacroPlayer music_{};
 };
 
 }  // namespace tova
