@@ -1,0 +1,351 @@
+"""Drives a full-screen program in a pane of a private tmux server.
+
+Every session gets a server of its own (`tmux -L tova-<pid>-<random> -f /dev/null`), so tests never
+see the user's tmux or each other. The pane keeps its screen after the program ends
+(remain-on-exit), so the exit status and the last screen can still be read. All waits poll against a
+deadline; nothing sleeps for a fixed time except the pause after Escape, which must outlast the
+program's Esc delay.
+
+    with TmuxSession([binary], cwd=workdir) as tmux:
+        tmux.wait_for(r"QuickBASIC")
+        tmux.send_keys("F10")
+        assert tmux.wait_exit() == 0
+"""
+
+import os
+import re
+import secrets
+import shutil
+import signal as signals
+import subprocess
+import tempfile
+import time
+
+# Long enough for a loaded CI machine; a passing test never waits this long.
+DEFAULT_TIMEOUT_S = 15.0
+POLL_S = 0.05
+# Longer than the program's Esc delay (about 25 ms), so the next key is not read as Alt+key.
+ESCAPE_PAUSE_S = 0.15
+
+# Environment variables passed through to the program when the caller's environment has them
+# (sanitizer builds need their options inside the pane too).
+PASS_THROUGH = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+
+
+def copy_binary(binary, directory=None, name=None):
+    """Copies `binary` into `directory` (a new temporary one when None) and returns the copy's path.
+
+    The launcher rewrites its own executable when it saves and refuses to run outside its own
+    directory, so each test runs a private copy from the copy's directory.
+    """
+    if directory is None:
+        directory = tempfile.mkdtemp(prefix="tova-e2e-")
+    target = os.path.join(directory, name or os.path.basename(binary))
+    shutil.copy2(binary, target)
+    os.chmod(target, 0o755)
+    return target
+
+
+class Style:
+    """Graphic rendition of one captured cell. Colours are None (the terminal's default) or an
+    index: 0-7 for SGR 30-37/40-47, 8-15 for 90-97/100-107, 0-255 for 38;5;n / 48;5;n."""
+
+    __slots__ = ("fg", "bg", "bold", "dim", "italic", "underline", "blink", "reverse")
+
+    def __init__(self):
+        self.fg = None
+        self.bg = None
+        self.bold = self.dim = self.italic = self.underline = self.blink = self.reverse = False
+
+    def copy(self):
+        other = Style()
+        for name in self.__slots__:
+            setattr(other, name, getattr(self, name))
+        return other
+
+    def __eq__(self, other):
+        return isinstance(other, Style) and all(
+            getattr(self, n) == getattr(other, n) for n in self.__slots__)
+
+    def __repr__(self):
+        flags = [n for n in ("bold", "dim", "italic", "underline", "blink", "reverse")
+                 if getattr(self, n)]
+        return "Style(fg=%r, bg=%r%s)" % (self.fg, self.bg,
+                                          "".join(", " + f for f in flags))
+
+    def apply_sgr(self, params):
+        values = [int(p) if p else 0 for p in params.split(";")] if params else [0]
+        i = 0
+        while i < len(values):
+            v = values[i]
+            if v == 0:
+                self.__init__()
+            elif v == 1:
+                self.bold = True
+            elif v == 2:
+                self.dim = True
+            elif v == 3:
+                self.italic = True
+            elif v == 4:
+                self.underline = True
+            elif v == 5:
+                self.blink = True
+            elif v == 7:
+                self.reverse = True
+            elif v == 22:
+                self.bold = self.dim = False
+            elif v == 23:
+                self.italic = False
+            elif v == 24:
+                self.underline = False
+            elif v == 25:
+                self.blink = False
+            elif v == 27:
+                self.reverse = False
+            elif 30 <= v <= 37:
+                self.fg = v - 30
+            elif v == 39:
+                self.fg = None
+            elif 40 <= v <= 47:
+                self.bg = v - 40
+            elif v == 49:
+                self.bg = None
+            elif 90 <= v <= 97:
+                self.fg = v - 90 + 8
+            elif 100 <= v <= 107:
+                self.bg = v - 100 + 8
+            elif v in (38, 48) and i + 1 < len(values):
+                colour = None
+                if values[i + 1] == 5 and i + 2 < len(values):
+                    colour = values[i + 2]
+                    i += 2
+                elif values[i + 1] == 2 and i + 4 < len(values):
+                    colour = tuple(values[i + 2:i + 5])
+                    i += 4
+                if v == 38:
+                    self.fg = colour
+                else:
+                    self.bg = colour
+            i += 1
+
+
+class Cell:
+    __slots__ = ("char", "style")
+
+    def __init__(self, char, style):
+        self.char = char
+        self.style = style
+
+    def __repr__(self):
+        return "Cell(%r, %r)" % (self.char, self.style)
+
+
+_ESCAPE = re.compile(r"\x1b(?:\[([0-9;:]*)([@-~])|\][^\x07\x1b]*(?:\x07|\x1b\\)|[()][0-9A-Za-z]|.)")
+
+
+def parse_cells(line, width):
+    """Splits one line of `capture-pane -e` output into `width` cells. tmux starts every line from
+    the default rendition and emits an SGR only where the rendition changes."""
+    style = Style()
+    cells = []
+    pos = 0
+    for match in _ESCAPE.finditer(line):
+        for ch in line[pos:match.start()]:
+            cells.append(Cell(ch, style.copy()))
+        pos = match.end()
+        if match.group(2) == "m":
+            style.apply_sgr(match.group(1).replace(":", ";"))
+    for ch in line[pos:]:
+        cells.append(Cell(ch, style.copy()))
+    while len(cells) < width:
+        cells.append(Cell(" ", Style()))
+    return cells[:width]
+
+
+class TmuxSession:
+    """One program in one 80 x 25 pane of a private tmux server."""
+
+    def __init__(self, argv, cwd, *, term="tmux-256color", cols=80, rows=25, home=None,
+                 drives=None, path=None, lang="C.UTF-8", env=None):
+        self.cols = cols
+        self.rows = rows
+        self.socket = "tova-%d-%s" % (os.getpid(), secrets.token_hex(4))
+        self.target = "main:0.0"
+        self._tmp_home = None
+        if home is None:
+            home = self._tmp_home = tempfile.mkdtemp(prefix="tova-home-")
+        environment = {
+            "TERM": term,
+            "LANG": lang,
+            "HOME": home,
+            "PATH": path if path is not None else "/usr/local/bin:/usr/bin:/bin",
+        }
+        if drives is not None:
+            environment["TOVA_DRIVES"] = drives
+        for name in PASS_THROUGH:
+            if name in os.environ:
+                environment[name] = os.environ[name]
+        environment.update(env or {})
+        command = ["env", "-i"] + ["%s=%s" % kv for kv in environment.items()] + list(argv)
+        self._tmux("start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";",
+                   "set-option", "-g", "exit-empty", "off", ";",
+                   "set-option", "-g", "status", "off", ";",
+                   "new-session", "-d", "-s", "main", "-x", str(cols), "-y", str(rows),
+                   "-c", cwd, *command)
+
+    # -- plumbing
+
+    def _tmux(self, *args, check=True):
+        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
+                                capture_output=True, text=True, timeout=DEFAULT_TIMEOUT_S)
+        if check and result.returncode != 0:
+            raise RuntimeError("tmux %s failed: %s" % (" ".join(args), result.stderr.strip()))
+        return result.stdout
+
+    def display(self, fmt):
+        """The value of a tmux format for the pane, e.g. '#{pane_dead}'."""
+        return self._tmux("display-message", "-p", "-t", self.target, fmt).rstrip("\n")
+
+    def teardown(self):
+        self._tmux("kill-server", check=False)
+        if self._tmp_home:
+            shutil.rmtree(self._tmp_home, ignore_errors=True)
+            self._tmp_home = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.teardown()
+        return False
+
+    # -- input
+
+    def send_keys(self, *names):
+        """Sends keys by their tmux names (F1..F12, Up, Down, Left, Right, Home, End, PPage, NPage,
+        IC, DC, Tab, BTab, Enter, Escape, BSpace, Space, C-Left, M-r, ...). Names tmux does not
+        know are typed as text, so use only these. After Escape the next key waits past the Esc
+        delay."""
+        batch = []
+        for name in names:
+            batch.append(name)
+            if name in ("Escape", "C-["):
+                self._tmux("send-keys", "-t", self.target, *batch)
+                batch = []
+                time.sleep(ESCAPE_PAUSE_S)
+        if batch:
+            self._tmux("send-keys", "-t", self.target, *batch)
+
+    def send_literal(self, text):
+        """Types `text` as it is (also raw escape sequences such as mouse reports)."""
+        self._tmux("send-keys", "-t", self.target, "-l", text)
+
+    def send_mouse(self, button, col, row, release=False):
+        """A mouse report at the 1-based pane cell (col, row) in the encoding the pane asked for
+        (SGR when it turned on mode 1006, X10 otherwise). button: 0 left, 2 right, +32 motion."""
+        if self.display("#{mouse_sgr_flag}") == "1":
+            self.send_literal("\x1b[<%d;%d;%d%s" % (button, col, row, "m" if release else "M"))
+        else:
+            code = 3 if release else button
+            self.send_literal("\x1b[M%c%c%c" % (32 + code, 32 + col, 32 + row))
+
+    # -- output
+
+    def capture(self):
+        """The pane's rows as text, each padded to the pane's width."""
+        out = self._tmux("capture-pane", "-p", "-N", "-t", self.target)
+        lines = out.split("\n")[:self.rows]
+        lines += [""] * (self.rows - len(lines))
+        return [line.ljust(self.cols)[:self.cols] for line in lines]
+
+    def capture_cells(self):
+        """The pane's cells: rows of Cell(char, Style)."""
+        out = self._tmux("capture-pane", "-p", "-e", "-N", "-t", self.target)
+        lines = out.split("\n")[:self.rows]
+        lines += [""] * (self.rows - len(lines))
+        return [parse_cells(line, self.cols) for line in lines]
+
+    def screen_text(self):
+        return "\n".join(self.capture())
+
+    def wait_for(self, condition, timeout=DEFAULT_TIMEOUT_S):
+        """Polls the screen until `condition` holds and returns the rows. `condition` is a regular
+        expression searched in the rows joined by newlines, or a function of the list of rows."""
+        if isinstance(condition, str):
+            pattern = re.compile(condition)
+            test = lambda rows: pattern.search("\n".join(rows)) is not None  # noqa: E731
+        else:
+            test = condition
+        deadline = time.monotonic() + timeout
+        while True:
+            rows = self.capture()
+            if test(rows):
+                return rows
+            if time.monotonic() >= deadline:
+                raise AssertionError("timed out after %.0f s waiting for %r; screen:\n%s"
+                                     % (timeout, condition, "\n".join("|%s|" % r for r in rows)))
+            time.sleep(POLL_S)
+
+    def wait_until(self, predicate, timeout=DEFAULT_TIMEOUT_S, what="condition"):
+        """Polls `predicate()` (no arguments) until it is true."""
+        deadline = time.monotonic() + timeout
+        while not predicate():
+            if time.monotonic() >= deadline:
+                raise AssertionError("timed out after %.0f s waiting for %s" % (timeout, what))
+            time.sleep(POLL_S)
+
+    # -- process
+
+    def is_dead(self):
+        return self.display("#{pane_dead}") == "1"
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT_S):
+        """Waits for the program to end and returns its exit status (128 + n for signal n)."""
+        self.wait_until(self.is_dead, timeout, "the program to exit")
+        status = self.display("#{pane_dead_status}")
+        if status:
+            return int(status)
+        signal_number = self.display("#{pane_dead_signal}")
+        return 128 + int(signal_number) if signal_number else -1
+
+    def pane_pid(self):
+        return int(self.display("#{pane_pid}"))
+
+    def descendants(self, pid=None):
+        """PIDs of the processes below `pid` (the pane's process when None), nearest first."""
+        root = self.pane_pid() if pid is None else pid
+        children = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    stat = f.read()
+                ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+            except (OSError, ValueError, IndexError):
+                continue
+            children.setdefault(ppid, []).append(int(entry))
+        found, queue = [], [root]
+        while queue:
+            for child in sorted(children.get(queue.pop(0), [])):
+                found.append(child)
+                queue.append(child)
+        return found
+
+    def kill(self, sig=signals.SIGTERM, pid=None):
+        """Sends `sig` to `pid` (the pane's process when None)."""
+        os.kill(self.pane_pid() if pid is None else pid, sig)
+
+    # -- terminal state
+
+    def flags(self):
+        """The pane's terminal modes as tmux tracks them."""
+        names = ("alternate_on", "keypad_flag", "keypad_cursor_flag", "mouse_standard_flag",
+                 "mouse_button_flag", "mouse_any_flag", "mouse_sgr_flag", "cursor_flag")
+        values = self.display(" ".join("#{%s}" % n for n in names)).split(" ")
+        return {n: v == "1" for n, v in zip(names, values)}
+
+    def resize(self, cols, rows):
+        self._tmux("resize-window", "-t", "main:0", "-x", str(cols), "-y", str(rows))
+        self.cols = cols
+        self.rows = rows
