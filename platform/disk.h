@@ -3,10 +3,15 @@
 // directory; the process's host current directory follows the current drive's.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/dos_name.h"
+#include "platform/drive_table.h"
+#include "platform/string_list.h"
 
 namespace tova {
 
@@ -16,6 +21,9 @@ class Disk {
   // makes current the drive and directory that hold the host's current directory. On failure
   // returns false and sets `error` to a message naming TOVA_DRIVES (and the bad entry).
   bool Configure(const char* tova_drives, const std::string& home, std::string& error);
+  // The same, started in `start_dir`: it becomes the host's current directory first.
+  bool Configure(const char* tova_drives, const std::string& home, const std::string& start_dir,
+                 std::string& error);
 
   int CurrentDriveCode();
   int HighestDriveCode();
@@ -39,7 +47,38 @@ class Disk {
   // command interpreter.
   std::optional<std::string> HostPathOf(std::string_view dos_path);
 
-  // Implementation adds the drive table, per-drive current directories and the error number.
+  // The host path of the current drive's current directory; empty before Configure.
+  std::string HostCurrentDirectory() const;
+
+ private:
+  enum class Search { kFiles, kSubdirectories };
+
+  // Drive index 0..25 named by a drive text (empty = the current drive), or -1.
+  int DriveIndexOf(std::string_view drive) const;
+  std::string HostDirectoryPath(int drive, const std::vector<std::string>& directory) const;
+  std::string DosDirectoryOf(int drive) const;
+  // Whether `directory` on `drive` is the start directory or one above it: these are reachable
+  // whatever their names and length.
+  bool IsStartDirectoryOrAbove(int drive, const std::vector<std::string>& directory) const;
+  // 0, or the error number of a drive whose directory cannot be read.
+  int DriveReadiness(int drive) const;
+  // Follows `path` from its drive's current directory (or root) through directories only.
+  // Returns 0 or an error number; sets `drive` and `directory` on success.
+  int ResolveDirectory(const DosPath& path, int& drive,
+                       std::vector<std::string>& directory) const;
+  // Calls on_match(dos_name) for every entry that the search finds, in directory order, until it
+  // returns false. Sets error_ when the spec or its directory is bad.
+  template <typename OnMatch>
+  void Scan(std::string_view spec, Search search, OnMatch&& on_match);
+  void ReadNames(std::string_view spec, Search search, std::vector<std::string>& list);
+
+  DriveTable table_;
+  // Each drive's current directory as host names below its root.
+  std::array<std::vector<std::string>, DriveTable::kDriveCount> directories_;
+  int current_ = -1;
+  int start_drive_ = -1;
+  std::vector<std::string> start_directory_;
+  int error_ = 0;
 };
 
 }  // namespace tova
