@@ -90,14 +90,14 @@ static_assert(offsetof(LaunchSettings, QbxKeyDir) == 439);
 
 // Stores `value` into a fixed-width field: cut at the width or padded with blanks.
 template <std::size_t N>
-void StoreField(char (&field)[N], std::string_view value) {
+constexpr void StoreField(char (&field)[N], std::string_view value) {
   for (std::size_t i = 0; i < N; ++i) {
     field[i] = i < value.size() ? value[i] : ' ';
   }
 }
 
 template <std::size_t N>
-std::string_view FieldText(const char (&field)[N]) {
+constexpr std::string_view FieldText(const char (&field)[N]) {
   return std::string_view(field, N);
 }
 

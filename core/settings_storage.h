@@ -16,13 +16,16 @@ bool FindSelfFileName(std::string& self_file_name);
 
 // Offset of the settings image in the executable open as `fd`; false with `error` naming
 // `file_name` and the reason when the format is neither MZ nor ELF or the image is missing.
-bool LocateSettingsImage(int fd, const std::string& file_name, std::uint32_t& offset,
+bool LocateSettingsImage(int fd,
+                         const std::string& file_name,
+                         std::uint32_t& offset,
                          std::string& error);
 
 // Read / write the 503 bytes. A failure changes nothing (neither `settings` nor the file) and
 // sets `error` to a message naming the file and the reason.
 bool LoadSettings(const std::string& self_file_name, LaunchSettings& settings, std::string& error);
-bool SaveSettings(const std::string& self_file_name, const LaunchSettings& settings,
+bool SaveSettings(const std::string& self_file_name,
+                  const LaunchSettings& settings,
                   std::string& error);
 
 }  // namespace tova
