@@ -97,6 +97,7 @@ InputEvent HeadlessBackend::ReadEvent(int timeout_ms) {
   const InputEvent event = head.event;
   script_.pop_front();
   anchor_ms_ = now_ms_;
+  deliveries_.push_back(Delivery{event, Shown()});
   return event;
 }
 
@@ -112,11 +113,11 @@ void HeadlessBackend::DropPendingInput() {
 }
 
 void HeadlessBackend::PlayTones(const std::vector<Tone>& tones) {
+  tunes_.push_back(Tune{tones, Shown()});
   for (const Tone& tone : tones) {
     tones_.push_back(tone);
     now_ms_ += tone.on_ms + tone.off_ms;
   }
-  ++tune_count_;
 }
 
 }  // namespace tova

@@ -12,8 +12,24 @@
 
 namespace tova {
 
+// Colour and a mouse unless told otherwise.
 class HeadlessBackend : public ConsoleBackend {
  public:
+  // What the screen showed when a scripted event was read, or when a tune began.
+  struct Snapshot {
+    VideoMemory screen;
+    CursorState cursor;
+    std::int64_t at_ms = 0;
+  };
+  struct Delivery {
+    InputEvent event;
+    Snapshot shown;
+  };
+  struct Tune {
+    std::vector<Tone> tones;
+    Snapshot shown;
+  };
+
   // Script. Each event is delivered by one read, `after_ms` of virtual time after the event
   // before it was delivered (or after it was scripted, when nothing was waiting).
   HeadlessBackend& Key(int code, std::int64_t after_ms = 0);
@@ -37,9 +53,13 @@ class HeadlessBackend : public ConsoleBackend {
   // Characters of row `row` from column `col`, `length` of them (CP437 bytes).
   std::string ScreenText(int row, int col, int length) const;
 
-  // Every tone played, in order, and how many tunes.
+  // Every scripted event read so far, in order, with the frame presented at that moment.
+  const std::vector<Delivery>& Deliveries() const { return deliveries_; }
+
+  // Every tone played, in order; and each tune with the frame presented as it began.
   const std::vector<Tone>& Tones() const { return tones_; }
-  int TuneCount() const { return tune_count_; }
+  const std::vector<Tune>& Tunes() const { return tunes_; }
+  int TuneCount() const { return static_cast<int>(tunes_.size()); }
 
   void SetHasColour(bool has_colour) { has_colour_ = has_colour; }
   void SetHasMouse(bool has_mouse) { has_mouse_ = has_mouse; }
@@ -65,6 +85,7 @@ class HeadlessBackend : public ConsoleBackend {
 
   HeadlessBackend& Add(const InputEvent& event, std::int64_t after_ms, bool type_ahead);
   [[noreturn]] static void Exhausted(const char* why);
+  Snapshot Shown() const { return Snapshot{screen_, cursor_, now_ms_}; }
 
   std::deque<Scripted> script_;
   // The head of the script is due at anchor_ms_ + its after_ms.
@@ -76,8 +97,9 @@ class HeadlessBackend : public ConsoleBackend {
   VideoMemory screen_{};
   CursorState cursor_{};
   int present_count_ = 0;
+  std::vector<Delivery> deliveries_;
   std::vector<Tone> tones_;
-  int tune_count_ = 0;
+  std::vector<Tune> tunes_;
   bool has_colour_ = true;
   bool has_mouse_ = true;
   bool monochrome_ = false;

@@ -59,6 +59,26 @@ TEST(HeadlessBackend, KeepsTheLastFrameAndCountsPresents) {
   EXPECT_FALSE(backend.PresentedCursor().visible);
 }
 
+TEST(HeadlessBackend, RemembersWhatWasShownAtEachReadAndTune) {
+  HeadlessBackend backend;
+  Console console(backend);
+  backend.Key(key::kEsc, 40).Key(key::kEnter);
+  console.WriteTextAt("box", 9, 22, 0x4F);
+  console.PlayTune("L16O3EC");
+  EXPECT_EQ(console.WaitForKey(), key::kEsc);
+  console.ClearScreen();
+  EXPECT_EQ(console.WaitForKey(), key::kEnter);
+
+  ASSERT_EQ(backend.Tunes().size(), 1u);
+  EXPECT_EQ(CellChar(backend.Tunes()[0].shown.screen.At(9, 22)), 'b');
+  EXPECT_EQ(backend.Tunes()[0].tones.size(), 2u);
+  ASSERT_EQ(backend.Deliveries().size(), 2u);
+  EXPECT_EQ(backend.Deliveries()[0].event.key, key::kEsc);
+  EXPECT_EQ(CellAttr(backend.Deliveries()[0].shown.screen.At(9, 22)), 0x4F);
+  EXPECT_EQ(backend.Deliveries()[0].shown.at_ms, 256);  // due at 40, during the tune
+  EXPECT_EQ(CellChar(backend.Deliveries()[1].shown.screen.At(9, 22)), ' ');
+}
+
 TEST(HeadlessBackend, PlayingAdvancesTheClockByTheTunesLength) {
   HeadlessBackend backend;
   backend.PlayTones({{440, 100, 20}, {0, 30, 0}});
