@@ -1,7 +1,9 @@
 #include "platform/console.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstddef>
+#include <string>
+#include <vector>
 
 namespace tova {
 namespace {
