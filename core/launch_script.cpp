@@ -1,0 +1,204 @@
+#include "core/launch_script.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tova {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+bool IsOn(std::string_view field) {
+  return field == "1";
+}
+
+bool IsBlank(std::string_view field) {
+  return field.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// Trailing blanks removed; leading blanks stay.
+std::string_view Trimmed(std::string_view field) {
+  const std::size_t end = field.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : field.substr(0, end + 1);
+}
+
+// "\" or "X:\": joined with a name it needs no second backslash.
+bool IsDriveRoot(std::string_view dir) {
+  return dir == "\\" || (dir.size() == 3 && dir[1] == ':' && dir[2] == '\\' &&
+                         ((dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z')));
+}
+
+std::string Joined(std::string_view dir_field, std::string_view name_field) {
+  const std::string_view dir = Trimmed(dir_field);
+  std::string path(dir);
+  if (!IsDriveRoot(dir)) {
+    path += '\\';
+  }
+  path += Trimmed(name_field);
+  return path;
+}
+
+void Append(std::string& line, std::string_view item) {
+  line += ' ';
+  line += item;
+}
+
+bool WriteScript(std::string_view file_name, const std::string& text, std::string& error) {
+  const std::string name(file_name);
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "Cannot create " + name + ": " + std::strerror(errno);
+    return false;
+  }
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = write(fd, text.data() + written, text.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      error = "Cannot write " + name + ": " + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (close(fd) != 0) {
+    error = "Cannot close " + name + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string QbCommandLine(const LaunchSettings& s) {
+  std::string line = "QB";
+  if (IsOn(FieldText(s.QbSwitchRun))) {
+    Append(line, "/RUN");
+  }
+  if (!IsBlank(FieldText(s.QbProgramName))) {
+    Append(line, Joined(FieldText(s.QbProgramDir), FieldText(s.QbProgramName)));
+  }
+  if (IsOn(FieldText(s.QbSwitchB))) {
+    Append(line, "/B");
+  }
+  if (IsOn(FieldText(s.QbSwitchG))) {
+    Append(line, "/G");
+  }
+  if (IsOn(FieldText(s.QbSwitchH))) {
+    Append(line, "/H");
+  }
+  if (IsOn(FieldText(s.QbSwitchNoHi))) {
+    Append(line, "/NOHI");
+  }
+  if (FieldText(s.QbBufferSize) != "00000") {
+    Append(line, "/C:" + std::string(Trimmed(FieldText(s.QbBufferSize))));
+  }
+  if (IsOn(FieldText(s.QbSwitchAh))) {
+    Append(line, "/AH");
+  }
+  if (IsOn(FieldText(s.QbSwitchL))) {
+    Append(line, "/L " + Joined(FieldText(s.QbQlbDir), FieldText(s.QbLibraryName)));
+  }
+  if (IsOn(FieldText(s.QbSwitchMbf))) {
+    Append(line, "/MBF");
+  }
+  if (!IsBlank(FieldText(s.QbCmdText))) {
+    Append(line, "/CMD " + std::string(FieldText(s.QbCmdText)));
+  }
+  return line;
+}
+
+std::string QbxCommandLine(const LaunchSettings& s) {
+  std::string line = "QBX";
+  if (IsOn(FieldText(s.QbxSwitchRun))) {
+    Append(line, "/RUN");
+  }
+  if (!IsBlank(FieldText(s.QbxProgramName))) {
+    Append(line, Joined(FieldText(s.QbxProgramDir), FieldText(s.QbxProgramName)));
+  }
+  if (!IsBlank(FieldText(s.QbxKeyFile))) {
+    Append(line, "/K:" + std::string(Trimmed(FieldText(s.QbxKeyFile))));
+  }
+  if (IsOn(FieldText(s.QbxSwitchB))) {
+    Append(line, "/B");
+  }
+  if (IsOn(FieldText(s.QbxSwitchEa))) {
+    Append(line, "/EA");
+  }
+  if (!IsBlank(FieldText(s.QbxEValue))) {
+    Append(line, "/E:" + std::string(Trimmed(FieldText(s.QbxEValue))));
+  }
+  if (IsOn(FieldText(s.QbxSwitchEs))) {
+    Append(line, "/ES");
+  }
+  if (IsOn(FieldText(s.QbxSwitchG))) {
+    Append(line, "/G");
+  }
+  if (IsOn(FieldText(s.QbxSwitchH))) {
+    Append(line, "/H");
+  }
+  if (IsOn(FieldText(s.QbxSwitchNoHi))) {
+    Append(line, "/NOHI");
+  }
+  if (FieldText(s.QbxBufferSize) != "00000") {
+    Append(line, "/C:" + std::string(Trimmed(FieldText(s.QbxBufferSize))));
+  }
+  if (IsOn(FieldText(s.QbxSwitchAh))) {
+    Append(line, "/AH");
+  }
+  if (IsOn(FieldText(s.QbxSwitchL))) {
+    Append(line, "/L " + Joined(FieldText(s.QbxQlbDir), FieldText(s.QbxLibraryName)));
+  }
+  if (IsOn(FieldText(s.QbxSwitchMbf))) {
+    Append(line, "/MBF");
+  }
+  if (IsOn(FieldText(s.QbxSwitchNoF))) {
+    Append(line, "/NOF");
+  }
+  if (!IsBlank(FieldText(s.QbxCmdText))) {
+    Append(line, "/CMD " + std::string(FieldText(s.QbxCmdText)));
+  }
+  return line;
+}
+
+std::string LaunchScriptText(std::string_view command_line,
+                             std::string_view start_drive,
+                             std::string_view start_dir) {
+  std::string text;
+  for (std::string_view line :
+       {std::string_view("echo off"), std::string_view("cls"), command_line}) {
+    text += line;
+    text += kLineEnd;
+  }
+  text += start_drive;
+  text += ':';
+  text += kLineEnd;
+  text += "CD";
+  text += start_dir;
+  text += kLineEnd;
+  text += "TOVA";
+  return text;
+}
+
+bool WriteQbScript(const LaunchSettings& settings,
+                   std::string_view start_drive,
+                   std::string_view start_dir,
+                   std::string& error) {
+  return WriteScript(kQbScriptName,
+                     LaunchScriptText(QbCommandLine(settings), start_drive, start_dir), error);
+}
+
+bool WriteQbxScript(const LaunchSettings& settings,
+                    std::string_view start_drive,
+                    std::string_view start_dir,
+                    std::string& error) {
+  return WriteScript(kQbxScriptName,
+                     LaunchScriptText(QbxCommandLine(settings), start_drive, start_dir), error);
+}
+
+}  // namespace tova

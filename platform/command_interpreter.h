@@ -1,0 +1,94 @@
+// The command interpreter that runs what the launcher stuffed into the keyboard buffer once its
+// loop has ended, as the DOS command interpreter would: built-in commands, a search of the
+// current directory and PATH, batch files, and host programs run with the terminal handed over.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/disk.h"
+
+namespace tova {
+
+// The interpreter's outside world: the terminal, processes and the environment. Tests replace
+// it, so that the command table and the search order run without starting anything.
+class InterpreterHost {
+ public:
+  virtual ~InterpreterHost() = default;
+  // Writes text as it is ("\n" ends a line).
+  virtual void Print(std::string_view text) = 0;
+  virtual void ClearScreen() = 0;
+  // Waits for one key; returns at once when there is no terminal to read from.
+  virtual void WaitForKey() = 0;
+  // The value of an environment variable, empty when unset.
+  virtual std::string EnvironmentValue(std::string_view name) = 0;
+  // Whether the host file at `path` is the launcher's own executable.
+  virtual bool IsLauncher(const std::string& path) = 0;
+  // Runs the host program at `path` with `argv` (argv[0] included) in the process's current
+  // directory, hands it the terminal and waits. Returns its exit status, or -1 with `error`
+  // set when it could not be started.
+  virtual int RunHostProgram(const std::string& path,
+                             const std::vector<std::string>& argv,
+                             std::string& error) = 0;
+  // Runs the DOS program at `path` with the command tail `tail` (its leading blank included).
+  // Returns its exit status, or -1 with `error` saying why it cannot run.
+  virtual int RunDosProgram(const std::string& path, std::string_view tail, std::string& error) = 0;
+  // Replaces the process with the program at `path`. Returns only on failure, with `error` set.
+  virtual void ReplaceProcess(const std::string& path,
+                              const std::vector<std::string>& argv,
+                              std::string& error) = 0;
+};
+
+// What a command name was found as.
+struct FoundCommand {
+  enum class Kind { kNone, kDosProgram, kBatchFile, kHostProgram, kNotRunnable };
+  Kind kind = Kind::kNone;
+  std::string host_path;
+  // kNotRunnable: why the file cannot be run.
+  std::string reason;
+};
+
+class CommandInterpreter {
+ public:
+  CommandInterpreter(Disk& disk, InterpreterHost& host);
+
+  // Runs one typed command line; a batch file it starts runs to its end (or until it starts the
+  // launcher). Returns the exit status of the last command: a program's own, 0 for a built-in
+  // command, 1 for an error of the interpreter's own.
+  int RunCommandLine(std::string_view line);
+
+  // Looks `name` up as an external command: in its own directory when it has one, else in the
+  // current directory and then each directory of PATH; in each, NAME.COM, NAME.EXE, NAME.BAT,
+  // then a host executable of that name, all without regard to case.
+  FoundCommand FindCommand(std::string_view name);
+
+  bool EchoOn() const { return echo_on_; }
+
+ private:
+  // Runs one line; sets `batch` to the lines of a batch file the line starts (replacing the one
+  // running), and returns the line's exit status.
+  int RunLine(std::string_view line, std::vector<std::string>& batch, bool& batch_started);
+  int RunExternal(std::string_view name,
+                  std::string_view tail,
+                  std::vector<std::string>& batch,
+                  bool& batch_started);
+  int ChangeDirectoryCommand(std::string_view argument);
+  int SelectDriveCommand(char letter);
+  int EchoCommand(std::string_view argument);
+  // Reports an error of the interpreter's own and waits for a key, so that the user can read it
+  // before whatever runs next paints over it.
+  int Fail(std::string_view message);
+  std::string Prompt();
+
+  Disk& disk_;
+  InterpreterHost& host_;
+  bool echo_on_ = true;
+};
+
+// Runs the stuffed keystrokes (up to the carriage return) as one typed command line with the
+// real terminal and processes. Returns the exit status; does not return when it starts the
+// launcher again, which replaces the process.
+int RunTypedCommand(Disk& disk, std::string_view keystrokes);
+
+}  // namespace tova
