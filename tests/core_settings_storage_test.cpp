@@ -138,7 +138,11 @@ class TempDirTest : public ::testing::Test {
   // Copies the launcher binary into the directory as "tova".
   fs::path CopyBinary() {
     const fs::path copy = dir_ / "tova";
-    fs::copy_file(TOVA_BINARY, copy);
+    std::error_code error;
+    if (!fs::copy_file(TOVA_BINARY, copy, error)) {
+      ADD_FAILURE() << "cannot copy the launcher " << TOVA_BINARY
+                    << " (is it built?): " << error.message();
+    }
     return copy;
   }
 
