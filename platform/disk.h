@@ -22,7 +22,9 @@ class Disk {
   // returns false and sets `error` to a message naming TOVA_DRIVES (and the bad entry).
   bool Configure(const char* tova_drives, const std::string& home, std::string& error);
   // The same, started in `start_dir`: it becomes the host's current directory first.
-  bool Configure(const char* tova_drives, const std::string& home, const std::string& start_dir,
+  bool Configure(const char* tova_drives,
+                 const std::string& home,
+                 const std::string& start_dir,
                  std::string& error);
 
   int CurrentDriveCode();
@@ -62,10 +64,12 @@ class Disk {
   bool IsStartDirectoryOrAbove(int drive, const std::vector<std::string>& directory) const;
   // 0, or the error number of a drive whose directory cannot be read.
   int DriveReadiness(int drive) const;
+  // Steps from `directory` on `drive` into the subdirectory `component` names (".", ".." and
+  // the start directory's own names included). Returns 0 or an error number.
+  int Descend(int drive, std::vector<std::string>& directory, const std::string& component) const;
   // Follows `path` from its drive's current directory (or root) through directories only.
   // Returns 0 or an error number; sets `drive` and `directory` on success.
-  int ResolveDirectory(const DosPath& path, int& drive,
-                       std::vector<std::string>& directory) const;
+  int ResolveDirectory(const DosPath& path, int& drive, std::vector<std::string>& directory) const;
   // Calls on_match(dos_name) for every entry that the search finds, in directory order, until it
   // returns false. Sets error_ when the spec or its directory is bad.
   template <typename OnMatch>

@@ -1,0 +1,713 @@
+#include "platform/disk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace tova {
+
+namespace {
+
+enum DiskError {
+  kNoError = 0,
+  kDeviceFault = 25,
+  kOutOfPaper = 27,
+  kFileNotFound = 53,
+  kDeviceIoError = 57,
+  kBadFileName = 64,
+  kDeviceUnavailable = 68,
+  kWriteProtected = 70,
+  kDriveNotReady = 71,
+  kDiskMediaError = 72,
+  kAccessError = 75,
+  kPathNotFound = 76,
+  kInvalidDrive = 77,
+  kNoDriveGiven = 82,
+  kSlotTooShort = 83,
+  kLockingConflict = 85,
+  kSharingConflict = 86,
+  kUndefinedError = 127,
+};
+
+// Name slots must hold the longest 8.3 name.
+constexpr size_t kNameSlotLength = 12;
+
+// What DOS sees in a directory entry. Links to directories, dangling links and links that loop
+// are nothing at all: following them could leave the drive or never end.
+enum class Kind { kInvisible, kFile, kDirectory };
+
+Kind Classify(int directory_fd, const char* name, unsigned char type) {
+  struct stat status;
+  switch (type) {
+    case DT_REG:
+      return Kind::kFile;
+    case DT_DIR:
+      return Kind::kDirectory;
+    case DT_LNK:
+      break;
+    case DT_UNKNOWN:
+      if (fstatat(directory_fd, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return Kind::kInvisible;
+      }
+      if (S_ISDIR(status.st_mode)) {
+        return Kind::kDirectory;
+      }
+      if (!S_ISLNK(status.st_mode)) {
+        return Kind::kFile;
+      }
+      break;
+    default:
+      // FIFOs, sockets and devices: files with the system attribute.
+      return Kind::kFile;
+  }
+  if (fstatat(directory_fd, name, &status, 0) != 0) {
+    return Kind::kInvisible;
+  }
+  return S_ISDIR(status.st_mode) ? Kind::kInvisible : Kind::kFile;
+}
+
+Kind ClassifyPath(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) {
+    return Kind::kInvisible;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    return Kind::kDirectory;
+  }
+  if (!S_ISLNK(status.st_mode)) {
+    return Kind::kFile;
+  }
+  if (stat(path.c_str(), &status) != 0) {
+    return Kind::kInvisible;
+  }
+  return S_ISDIR(status.st_mode) ? Kind::kInvisible : Kind::kFile;
+}
+
+enum class Want { kDirectory, kAny };
+
+bool Wanted(Kind kind, Want want) {
+  return kind == Kind::kDirectory || (want == Want::kAny && kind == Kind::kFile);
+}
+
+std::string Join(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (path.empty() || path.back() != '/') {
+    path += '/';
+  }
+  path += name;
+  return path;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// The host name in `host_directory` that the DOS name `name` (valid 8.3, either case) stands
+// for. A plain name wins over a hidden one; the usual spellings are tried before a scan.
+// `scan_errno` is set when the directory had to be scanned and could not be read.
+std::optional<std::string> FindEntry(const std::string& host_directory,
+                                     std::string_view name,
+                                     Want want,
+                                     int& scan_errno) {
+  scan_errno = 0;
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  const std::string candidates[] = {std::string(name), DosUpper(name), lower};
+  for (size_t i = 0; i < 3; ++i) {
+    if (std::find(candidates, candidates + i, candidates[i]) != candidates + i) {
+      continue;
+    }
+    if (Wanted(ClassifyPath(Join(host_directory, candidates[i])), want)) {
+      return candidates[i];
+    }
+  }
+  DirHandle dir(opendir(host_directory.c_str()));
+  if (!dir) {
+    scan_errno = errno;
+    return std::nullopt;
+  }
+  std::optional<std::string> hidden;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view host_name(entry->d_name);
+    const int start = DosNameStart(host_name);
+    if (start < 0 || (start > 0 && hidden) ||
+        !DosNamesEqual(host_name.substr(static_cast<size_t>(start)), name) ||
+        !Wanted(Classify(dirfd(dir.get()), entry->d_name, entry->d_type), want)) {
+      continue;
+    }
+    if (start == 0) {
+      return std::string(host_name);
+    }
+    hidden = std::string(host_name);
+  }
+  return hidden;
+}
+
+// The error of an operation on a path whose drive is ready.
+int PathErrorOf(int host_errno) {
+  switch (host_errno) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return kPathNotFound;
+    case EACCES:
+    case EPERM:
+      return kAccessError;
+    case EIO:
+      return kDeviceIoError;
+    case ENOMEDIUM:
+      return kDriveNotReady;
+    case EMEDIUMTYPE:
+      return kDiskMediaError;
+    case ENXIO:
+    case ENODEV:
+      return kDeviceUnavailable;
+    case EROFS:
+      return kWriteProtected;
+    default:
+      return kUndefinedError;
+  }
+}
+
+// The error of a drive whose root directory cannot be read: missing or unreadable is a drive
+// without a disk.
+int DriveErrorOf(int host_errno) {
+  switch (host_errno) {
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case ELOOP:
+    case ENAMETOOLONG:
+    case ENOMEDIUM:
+      return kDriveNotReady;
+    case EIO:
+      return kDeviceIoError;
+    case EMEDIUMTYPE:
+      return kDiskMediaError;
+    case ENXIO:
+    case ENODEV:
+      return kDeviceUnavailable;
+    default:
+      return kUndefinedError;
+  }
+}
+
+// 0 when the directory can be opened for reading, else errno.
+int ReadabilityOf(const std::string& host_path) {
+  const int fd = open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return errno;
+  }
+  close(fd);
+  return 0;
+}
+
+void PutName(std::string& slot, std::string_view name) {
+  std::fill(slot.begin(), slot.end(), ' ');
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    slot[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+}
+
+std::vector<std::string> SplitHostPath(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) {
+      end = path.size();
+    }
+    if (end > start) {
+      parts.emplace_back(path.substr(start, end - start));
+    }
+    start = end + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+bool Disk::Configure(const char* tova_drives, const std::string& home, std::string& error) {
+  current_ = -1;
+  start_drive_ = -1;
+  start_directory_.clear();
+  directories_ = {};
+  error_ = kNoError;
+  if (!table_.Parse(tova_drives, home, error)) {
+    return false;
+  }
+  std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+  if (!cwd) {
+    error = std::string("Cannot read the current directory: ") + std::strerror(errno);
+    return false;
+  }
+  const std::string start(cwd.get());
+  const int drive = table_.DriveContaining(start);
+  if (drive < 0) {
+    std::string mapped;
+    for (int d = 0; d < DriveTable::kDriveCount; ++d) {
+      if (table_.IsMapped(d)) {
+        mapped += mapped.empty() ? "" : ";";
+        mapped += static_cast<char>('A' + d);
+        mapped += "=" + table_.RootOf(d);
+      }
+    }
+    error = "The current directory " + start + " is on no drive of TOVA_DRIVES (" + mapped +
+            "); map a drive to it or to a directory above it";
+    return false;
+  }
+  const std::string& root = table_.RootOf(drive);
+  directories_[drive] =
+      SplitHostPath(std::string_view(start).substr(root == "/" ? 0 : root.size()));
+  current_ = drive;
+  start_drive_ = drive;
+  start_directory_ = directories_[drive];
+  return true;
+}
+
+bool Disk::Configure(const char* tova_drives,
+                     const std::string& home,
+                     const std::string& start_dir,
+                     std::string& error) {
+  if (chdir(start_dir.c_str()) != 0) {
+    error = "Cannot change to the directory " + start_dir + ": " + std::strerror(errno);
+    return false;
+  }
+  return Configure(tova_drives, home, error);
+}
+
+int Disk::DriveIndexOf(std::string_view drive) const {
+  if (drive.empty()) {
+    return current_;
+  }
+  const char letter = static_cast<char>(drive[0] & ~0x20);
+  if (letter < 'A' || letter > 'Z' || !table_.IsMapped(letter - 'A')) {
+    return -1;
+  }
+  return letter - 'A';
+}
+
+std::string Disk::HostDirectoryPath(int drive, const std::vector<std::string>& directory) const {
+  std::string path = table_.RootOf(drive);
+  for (const std::string& part : directory) {
+    path = Join(path, part);
+  }
+  return path;
+}
+
+std::string Disk::HostCurrentDirectory() const {
+  return current_ < 0 ? std::string() : HostDirectoryPath(current_, directories_[current_]);
+}
+
+std::string Disk::DosDirectoryOf(int drive) const {
+  std::string dos = "\\";
+  for (const std::string& part : directories_[drive]) {
+    if (dos.size() > 1) {
+      dos += '\\';
+    }
+    dos += DosFormOf(part);
+  }
+  return dos;
+}
+
+bool Disk::IsStartDirectoryOrAbove(int drive, const std::vector<std::string>& directory) const {
+  return drive == start_drive_ && directory.size() <= start_directory_.size() &&
+         std::equal(directory.begin(), directory.end(), start_directory_.begin());
+}
+
+int Disk::DriveReadiness(int drive) const {
+  const int host_errno = ReadabilityOf(table_.RootOf(drive));
+  return host_errno == 0 ? kNoError : DriveErrorOf(host_errno);
+}
+
+int Disk::Descend(int drive,
+                  std::vector<std::string>& directory,
+                  const std::string& component) const {
+  if (component == ".") {
+    return kNoError;
+  }
+  if (component == "..") {
+    // Above the root stays at the root, as in DOS.
+    if (!directory.empty()) {
+      directory.pop_back();
+    }
+    return kNoError;
+  }
+  if (drive == start_drive_ && directory.size() < start_directory_.size() &&
+      std::equal(directory.begin(), directory.end(), start_directory_.begin()) &&
+      DosUpper(component) == DosFormOf(start_directory_[directory.size()])) {
+    directory.push_back(start_directory_[directory.size()]);
+    return kNoError;
+  }
+  if (!IsValidDosName(component)) {
+    return kPathNotFound;
+  }
+  int scan_errno = 0;
+  std::optional<std::string> host_name =
+      FindEntry(HostDirectoryPath(drive, directory), component, Want::kDirectory, scan_errno);
+  if (!host_name) {
+    return scan_errno == EACCES || scan_errno == EPERM ? kAccessError : kPathNotFound;
+  }
+  directory.push_back(std::move(*host_name));
+  return kNoError;
+}
+
+int Disk::ResolveDirectory(const DosPath& path,
+                           int& drive,
+                           std::vector<std::string>& directory) const {
+  drive = path.drive == 0 ? current_ : path.drive - 'A';
+  if (!table_.IsMapped(drive)) {
+    return kInvalidDrive;
+  }
+  if (const int not_ready = DriveReadiness(drive); not_ready != kNoError) {
+    return not_ready;
+  }
+  directory = path.absolute ? std::vector<std::string>() : directories_[drive];
+  for (const std::string& component : path.components) {
+    if (const int failure = Descend(drive, directory, component); failure != kNoError) {
+      return failure;
+    }
+  }
+  return kNoError;
+}
+
+int Disk::CurrentDriveCode() {
+  error_ = kNoError;
+  return current_ < 0 ? 0 : 'A' + current_;
+}
+
+int Disk::HighestDriveCode() {
+  error_ = kNoError;
+  if (current_ < 0) {
+    return 0;
+  }
+  // Selecting a drive has no effect on the disk, so probing needs no real change of drive.
+  int highest = current_;
+  while (table_.IsMapped(highest + 1)) {
+    ++highest;
+  }
+  return 'A' + highest;
+}
+
+void Disk::SelectDrive(std::string_view drive) {
+  error_ = kNoError;
+  if (drive.empty()) {
+    error_ = kNoDriveGiven;
+    return;
+  }
+  const int index = DriveIndexOf(drive);
+  if (index < 0) {
+    error_ = kInvalidDrive;
+    return;
+  }
+  current_ = index;
+  // A drive that is not ready is still made current, as DOS does; the host's directory then
+  // stays where it was until the drive can be entered.
+  (void)chdir(HostDirectoryPath(index, directories_[index]).c_str());
+}
+
+int Disk::DriveIsReady(std::string_view drive) {
+  error_ = kNoError;
+  const int index = DriveIndexOf(drive);
+  if (index < 0) {
+    error_ = kInvalidDrive;
+    return 0;
+  }
+  if (ReadabilityOf(HostDirectoryPath(index, directories_[index])) == 0) {
+    return -1;
+  }
+  // A current directory that was removed or locked behind the launcher's back does not make the
+  // drive unusable: the medium is there when its root can be read.
+  error_ = DriveReadiness(index);
+  return error_ == kNoError ? -1 : 0;
+}
+
+std::string Disk::CurrentDirectoryOf(std::string_view drive) {
+  error_ = kNoError;
+  const int index = DriveIndexOf(drive);
+  if (index < 0) {
+    error_ = kInvalidDrive;
+    return std::string();
+  }
+  return DosDirectoryOf(index);
+}
+
+void Disk::ChangeDirectory(std::string_view path) {
+  error_ = kNoError;
+  const std::optional<DosPath> parsed = path.empty() ? std::nullopt : ParseDosPath(path);
+  if (!parsed) {
+    error_ = kBadFileName;
+    return;
+  }
+  int drive = -1;
+  std::vector<std::string> directory;
+  const int failure = ResolveDirectory(*parsed, drive, directory);
+  // Only the way back to the start directory may be longer than DOS allows.
+  const bool exempt = failure == kNoError && IsStartDirectoryOrAbove(drive, directory);
+  if (path.size() > static_cast<size_t>(kMaxDosPathLength) && !exempt) {
+    error_ = kBadFileName;
+    return;
+  }
+  if (failure != kNoError) {
+    error_ = failure;
+    return;
+  }
+  if (!exempt) {
+    size_t dos_length = 1;
+    for (const std::string& part : directory) {
+      dos_length += DosFormOf(part).size() + 1;
+    }
+    if (!directory.empty()) {
+      --dos_length;
+    }
+    if (dos_length > static_cast<size_t>(kMaxDosPathLength)) {
+      error_ = kPathNotFound;
+      return;
+    }
+  }
+  const std::string host = HostDirectoryPath(drive, directory);
+  const int entered = drive == current_ ? chdir(host.c_str()) : access(host.c_str(), X_OK);
+  if (entered != 0) {
+    error_ = PathErrorOf(errno);
+    return;
+  }
+  directories_[drive] = std::move(directory);
+}
+
+template <typename OnMatch>
+void Disk::Scan(std::string_view spec, Search search, OnMatch&& on_match) {
+  if (spec.empty() || spec.size() > static_cast<size_t>(kMaxDosPathLength)) {
+    error_ = kBadFileName;
+    return;
+  }
+  std::string_view directory_text;
+  std::string_view mask_text;
+  SplitSpec(spec, directory_text, mask_text);
+  const std::optional<FileMask> mask =
+      mask_text.empty() ? std::nullopt : FileMask::Parse(mask_text);
+  const std::optional<DosPath> path = ParseDosPath(directory_text);
+  if (!mask || !path) {
+    error_ = kBadFileName;
+    return;
+  }
+  int drive = -1;
+  std::vector<std::string> directory;
+  if (const int failure = ResolveDirectory(*path, drive, directory); failure != kNoError) {
+    error_ = failure;
+    return;
+  }
+  DirHandle dir(opendir(HostDirectoryPath(drive, directory).c_str()));
+  if (!dir) {
+    error_ = PathErrorOf(errno);
+    return;
+  }
+  const int fd = dirfd(dir.get());
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) {
+        error_ = PathErrorOf(errno);
+      }
+      return;
+    }
+    const std::string_view host_name(entry->d_name);
+    const int start = DosNameStart(host_name);
+    if (start < 0) {
+      continue;
+    }
+    const std::string_view name = host_name.substr(static_cast<size_t>(start));
+    if (!mask->Matches(name)) {
+      continue;
+    }
+    const Kind kind = Classify(fd, entry->d_name, entry->d_type);
+    if (search == Search::kFiles) {
+      if (kind != Kind::kFile) {
+        continue;
+      }
+    } else if (kind != Kind::kDirectory || start != 0 ||
+               faccessat(fd, entry->d_name, W_OK, AT_EACCESS) != 0) {
+      // A subdirectory counts only with the directory attribute alone: not hidden and not
+      // read-only (a directory the user cannot write).
+      continue;
+    }
+    if (!on_match(name)) {
+      return;
+    }
+  }
+}
+
+int Disk::FileExists(std::string_view spec) {
+  error_ = kNoError;
+  bool found = false;
+  Scan(spec, Search::kFiles, [&](std::string_view) {
+    found = true;
+    return false;
+  });
+  return found ? -1 : 0;
+}
+
+int Disk::CountMatchingFiles(std::string_view spec) {
+  error_ = kNoError;
+  int count = 0;
+  Scan(spec, Search::kFiles, [&](std::string_view) {
+    ++count;
+    return true;
+  });
+  return count;
+}
+
+int Disk::CountSubdirectories(std::string_view spec) {
+  error_ = kNoError;
+  int count = 0;
+  Scan(spec, Search::kSubdirectories, [&](std::string_view) {
+    ++count;
+    return true;
+  });
+  return count;
+}
+
+void Disk::ReadNames(std::string_view spec, Search search, std::vector<std::string>& list) {
+  size_t item = 0;
+  Scan(spec, search, [&](std::string_view name) {
+    if (++item >= list.size()) {
+      return false;
+    }
+    if (list[item].size() < kNameSlotLength) {
+      error_ = kSlotTooShort;
+      return false;
+    }
+    PutName(list[item], name);
+    return true;
+  });
+  if (error_ == kNoError && item == 0) {
+    error_ = kFileNotFound;
+  }
+}
+
+void Disk::ReadMatchingFileNames(std::vector<std::string>& list) {
+  error_ = kNoError;
+  if (list.empty()) {
+    error_ = kBadFileName;
+    return;
+  }
+  // The spec stays in item 0, which is never written, so a view of it stays valid.
+  ReadNames(list[0], Search::kFiles, list);
+}
+
+void Disk::ReadSubdirectoryNames(std::string_view spec, std::vector<std::string>& list) {
+  error_ = kNoError;
+  ReadNames(spec, Search::kSubdirectories, list);
+}
+
+int Disk::DosVersionNumber() {
+  error_ = kNoError;
+  return 500;
+}
+
+int Disk::LastDiskErrorNumber() const {
+  return error_;
+}
+
+std::string Disk::DiskErrorText(int number) {
+  switch (number) {
+    case kNoError:
+      return "";
+    case kDeviceFault:
+      return "Device fault";
+    case kOutOfPaper:
+      return "Out of paper";
+    case kFileNotFound:
+      return "File not found";
+    case kDeviceIoError:
+      return "Device I/O error";
+    case kBadFileName:
+      return "Bad file name";
+    case kDeviceUnavailable:
+      return "Device unavailable";
+    case kWriteProtected:
+      return "Write protect violation";
+    case kDriveNotReady:
+      return "Drive not ready";
+    case kDiskMediaError:
+      return "Disk media error";
+    case kAccessError:
+      return "Path/File access error";
+    case kPathNotFound:
+      return "Path not found";
+    case kInvalidDrive:
+      return "Invalid drive spec";
+    case kNoDriveGiven:
+      return "No drive specified";
+    case kSlotTooShort:
+      return "String too short";
+    case kLockingConflict:
+      return "Locking conflict";
+    case kSharingConflict:
+      return "Sharing conflict";
+    default:
+      return "Undefined error";
+  }
+}
+
+std::optional<std::string> Disk::HostPathOf(std::string_view dos_path) {
+  error_ = kNoError;
+  std::optional<DosPath> parsed = dos_path.empty() ? std::nullopt : ParseDosPath(dos_path);
+  if (!parsed) {
+    error_ = kBadFileName;
+    return std::nullopt;
+  }
+  std::string last;
+  if (!parsed->components.empty() && parsed->components.back() != "." &&
+      parsed->components.back() != "..") {
+    last = std::move(parsed->components.back());
+    parsed->components.pop_back();
+  }
+  int drive = -1;
+  std::vector<std::string> directory;
+  int failure = ResolveDirectory(*parsed, drive, directory);
+  // The last name may be a directory (a step towards the start directory included) or a file,
+  // which need not exist yet.
+  if (failure == kNoError && !last.empty() && Descend(drive, directory, last) == kNoError) {
+    last.clear();
+  }
+  // Only the way to the start directory may be longer than DOS allows.
+  if (dos_path.size() > static_cast<size_t>(kMaxDosPathLength) &&
+      (failure != kNoError || !last.empty() || !IsStartDirectoryOrAbove(drive, directory))) {
+    failure = kBadFileName;
+  }
+  if (failure != kNoError) {
+    error_ = failure;
+    return std::nullopt;
+  }
+  const std::string host_directory = HostDirectoryPath(drive, directory);
+  if (last.empty()) {
+    return host_directory;
+  }
+  if (!IsValidDosName(last)) {
+    error_ = kBadFileName;
+    return std::nullopt;
+  }
+  int scan_errno = 0;
+  if (std::optional<std::string> host_name =
+          FindEntry(host_directory, last, Want::kAny, scan_errno)) {
+    return Join(host_directory, *host_name);
+  }
+  return Join(host_directory, last);
+}
+
+}  // namespace tova

@@ -1,0 +1,37 @@
+// The drive table: which host directory each drive letter stands for.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tova {
+
+class DriveTable {
+ public:
+  static constexpr int kDriveCount = 26;
+
+  // Parses a TOVA_DRIVES value such as "C=/home/me/dos;D=/mnt/cdrom" (nullptr = unset: C: is
+  // `home`, D: is "/"). Empty entries are skipped. On a malformed entry returns false and sets
+  // `error` to a message naming TOVA_DRIVES and the entry. Directories need not exist: a missing
+  // one is a drive that is not ready.
+  bool Parse(const char* tova_drives, const std::string& home, std::string& error);
+
+  // `drive` is 0 for A: to 25 for Z:.
+  bool IsMapped(int drive) const;
+  // The host directory of a mapped drive, without a trailing slash except for "/" itself.
+  const std::string& RootOf(int drive) const;
+
+  // The mapped drive whose directory contains the absolute, canonical `host_path` most closely
+  // (the longest such directory; the lower letter on a tie), or -1.
+  int DriveContaining(std::string_view host_path) const;
+
+ private:
+  std::array<std::optional<std::string>, kDriveCount> roots_;
+};
+
+// Whether `host_path` is `root` or lies below it (whole components only).
+bool HostPathIsWithin(std::string_view host_path, std::string_view root);
+
+}  // namespace tova

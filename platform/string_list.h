@@ -1,0 +1,20 @@
+// Operations over lists of strings whose items are numbered from 1 (item 0 is the caller's).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tova {
+
+// Sorts items first .. first + count - 1 in place by character codes (a string comes before any
+// longer one it begins). count < 1 does nothing; items beyond the list's end are not touched.
+void SortStringRange(std::vector<std::string>& list, int first, int count, bool descending);
+
+// Looks at the count items ending at item `last` and returns the position, counted from the first
+// of them (1 = item last - count + 1), of the last non-empty one; 0 if none. Items outside the
+// list count as empty.
+int LastNonEmptyIndex(const std::vector<std::string>& list, int last, int count);
+
+int SmallerOf(int a, int b);
+
+}  // namespace tova

@@ -1,0 +1,614 @@
+#include "platform/disk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tova {
+namespace {
+
+// A directory tree under /tmp that is removed afterwards, permissions restored first.
+class TempTree {
+ public:
+  TempTree() {
+    char pattern[] = "/tmp/tova_disk_test_XXXXXX";
+    const char* made = mkdtemp(pattern);
+    EXPECT_NE(made, nullptr);
+    char resolved[PATH_MAX];
+    root_ = realpath(made, resolved);
+  }
+  ~TempTree() {
+    std::error_code ignored;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             root_, std::filesystem::directory_options::skip_permission_denied, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+      if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+        chmod(it->path().c_str(), 0755);
+      }
+    }
+    for (const std::string& locked : locked_) {
+      chmod(locked.c_str(), 0755);
+    }
+    std::filesystem::remove_all(root_, ignored);
+  }
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+  const std::string& Root() const { return root_; }
+
+  void Dir(const std::string& relative) const {
+    std::filesystem::create_directories(Path(relative));
+  }
+  void File(const std::string& relative) const {
+    std::filesystem::create_directories(std::filesystem::path(Path(relative)).parent_path());
+    const int fd = open(Path(relative).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << relative;
+    close(fd);
+  }
+  void Link(const std::string& target, const std::string& relative) const {
+    ASSERT_EQ(symlink(target.c_str(), Path(relative).c_str()), 0) << relative;
+  }
+  void Lock(const std::string& relative, mode_t mode) {
+    locked_.push_back(Path(relative));
+    ASSERT_EQ(chmod(Path(relative).c_str(), mode), 0) << relative;
+  }
+
+ private:
+  std::string root_;
+  std::vector<std::string> locked_;
+};
+
+std::string Cwd() {
+  char buffer[PATH_MAX];
+  return getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+bool RunningAsRoot() {
+  return geteuid() == 0;
+}
+
+class DiskTest : public testing::Test {
+ protected:
+  void SetUp() override { saved_cwd_ = Cwd(); }
+  void TearDown() override { ASSERT_EQ(chdir(saved_cwd_.c_str()), 0); }
+
+  // Maps the drives and starts in `start` (relative to the tree).
+  void Start(const std::string& drives, const std::string& start = "c") {
+    std::string error;
+    ASSERT_TRUE(disk_.Configure(drives.c_str(), "/nonexistent", tree_.Path(start), error)) << error;
+  }
+  // "C=<tree>/c;E=<tree>/e" from "C=c;E=e".
+  std::string Drives(const std::string& spec) const {
+    std::string result;
+    size_t start = 0;
+    while (start < spec.size()) {
+      size_t end = spec.find(';', start);
+      if (end == std::string::npos) {
+        end = spec.size();
+      }
+      const std::string entry = spec.substr(start, end - start);
+      result += (result.empty() ? "" : ";") + entry.substr(0, 2) + tree_.Path(entry.substr(2));
+      start = end + 1;
+    }
+    return result;
+  }
+
+  // What a file picker shows: counted, read into 15-blank slots, sorted, blanks trimmed.
+  std::vector<std::string> Files(const std::string& spec) {
+    const int count = disk_.CountMatchingFiles(spec);
+    std::vector<std::string> list(static_cast<size_t>(count) + 1, std::string(15, ' '));
+    list[0] = spec;
+    if (count > 0) {
+      disk_.ReadMatchingFileNames(list);
+      EXPECT_EQ(disk_.LastDiskErrorNumber(), 0) << spec;
+    }
+    return Trimmed(list, count);
+  }
+  std::vector<std::string> Subdirectories(const std::string& spec) {
+    const int count = disk_.CountSubdirectories(spec);
+    std::vector<std::string> list(static_cast<size_t>(count) + 1, std::string(12, ' '));
+    if (count > 0) {
+      disk_.ReadSubdirectoryNames(spec, list);
+      EXPECT_EQ(disk_.LastDiskErrorNumber(), 0) << spec;
+    }
+    return Trimmed(list, count);
+  }
+  static std::vector<std::string> Trimmed(std::vector<std::string> list, int count) {
+    SortStringRange(list, 1, count, false);
+    std::vector<std::string> names;
+    for (size_t i = 1; i < list.size(); ++i) {
+      names.push_back(list[i].substr(0, list[i].find_last_not_of(' ') + 1));
+    }
+    return names;
+  }
+
+  TempTree tree_;
+  Disk disk_;
+  std::string saved_cwd_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(DiskTest, MaskTable) {
+  tree_.Dir("c/SUB");
+  tree_.Dir("c/BASDIR.BAS");  // a directory never matches a file search
+  for (const char* name : {"GAME.BAS", "Tetris.Bas", "abs.bas", "AXIS.BUS", "README", "X",
+                           "NOTES.TXT", "DATA.B", "SUB/INNER.TXT", "SUB/deep.txt"}) {
+    tree_.File(std::string("c/") + name);
+  }
+  // Invisible to DOS: too long, two periods, a blank, not UTF-8, UTF-8 beyond ASCII.
+  for (const char* name : {"longfilename.bas", "two.dots.bas", "sp ace.bas", "\xFF\xFE.bas",
+                           "\xC3\xBC"
+                           "ber.bas",
+                           "GAME.BASIC"}) {
+    tree_.File(std::string("c/") + name);
+  }
+  Start(Drives("C=c"));
+
+  struct Case {
+    const char* spec;
+    Names names;
+  };
+  const Case cases[] = {
+      {"*.BAS", {"ABS.BAS", "GAME.BAS", "TETRIS.BAS"}},
+      {"*.bas", {"ABS.BAS", "GAME.BAS", "TETRIS.BAS"}},
+      {"*.*",
+       {"ABS.BAS", "AXIS.BUS", "DATA.B", "GAME.BAS", "NOTES.TXT", "README", "TETRIS.BAS", "X"}},
+      {"*", {"README", "X"}},
+      {"?", {"X"}},
+      {"A*.B?S", {"ABS.BAS", "AXIS.BUS"}},
+      {"*.B", {"DATA.B"}},
+      {"tetris.BAS", {"TETRIS.BAS"}},
+      {"SUB\\*.TXT", {"DEEP.TXT", "INNER.TXT"}},
+      {"sub/*.txt", {"DEEP.TXT", "INNER.TXT"}},
+      {"C:\\SUB\\I*.*", {"INNER.TXT"}},
+      {"C:*.TXT", {"NOTES.TXT"}},
+      {"BASDIR.BAS", {}},
+      {"*.EXE", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Files(c.spec), c.names) << "spec " << c.spec;
+    EXPECT_EQ(disk_.LastDiskErrorNumber(), 0) << "spec " << c.spec;
+    EXPECT_EQ(disk_.FileExists(c.spec), c.names.empty() ? 0 : -1) << "spec " << c.spec;
+  }
+}
+
+TEST_F(DiskTest, BadSpecsGiveZeroAndTheirError) {
+  tree_.Dir("c/SUB");
+  tree_.File("c/GAME.BAS");
+  Start(Drives("C=c"));
+  const struct {
+    const char* spec;
+    int error;
+  } cases[] = {
+      {"", 64},
+      {"SUB\\", 64},
+      {"A.B.C", 64},
+      {"SP ACE.BAS", 64},
+      {"NOWHERE\\*.*", 76},
+      {"GAME.BAS\\*.*", 76},  // a file is not a directory
+      {"S?B\\*.*", 76},
+      {"Q:*.*", 77},
+      {"\\A234567\\B234567\\C234567\\D234567\\E234567\\F234567\\G234567\\H2345\\*.*", 64},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(disk_.CountMatchingFiles(c.spec), 0) << c.spec;
+    EXPECT_EQ(disk_.LastDiskErrorNumber(), c.error) << c.spec;
+    EXPECT_EQ(disk_.FileExists(c.spec), 0) << c.spec;
+    EXPECT_EQ(disk_.LastDiskErrorNumber(), c.error) << c.spec;
+  }
+  // Every operation starts with the error number reset.
+  EXPECT_EQ(disk_.CountMatchingFiles("*.BAS"), 1);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+}
+
+TEST_F(DiskTest, AttributesOfFiles) {
+  tree_.Dir("c/LINKED");
+  tree_.Dir("c/.hidedir");
+  tree_.File("c/PLAIN.BAS");
+  tree_.File("c/.secret.bas");  // hidden
+  tree_.File("c/RO.BAS");
+  tree_.Lock("c/RO.BAS", 0444);                                  // read-only
+  ASSERT_EQ(mkfifo(tree_.Path("c/PIPE.BAS").c_str(), 0644), 0);  // system
+  tree_.Link("PLAIN.BAS", "c/TOFILE.BAS");
+  tree_.Link("LINKED", "c/TODIR.BAS");
+  tree_.Link("MISSING.BAS", "c/DANGLE.BAS");
+  tree_.Link("LOOP.BAS", "c/LOOP.BAS");
+  Start(Drives("C=c"));
+
+  EXPECT_EQ(Files("*.BAS"), (Names{"PIPE.BAS", "PLAIN.BAS", "RO.BAS", "SECRET.BAS", "TOFILE.BAS"}));
+  EXPECT_EQ(disk_.FileExists("secret.bas"), -1);
+  EXPECT_EQ(disk_.FileExists("LOOP.BAS"), 0);
+  EXPECT_EQ(disk_.FileExists("TODIR.BAS"), 0);
+  EXPECT_EQ(disk_.FileExists("HIDEDIR"), 0);
+  // A link to a directory is no subdirectory either, and cannot be entered.
+  EXPECT_EQ(Subdirectories("*.*"), (Names{"LINKED"}));
+  disk_.ChangeDirectory("TODIR.BAS");
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 76);
+  // A hidden directory can be entered by its DOS name.
+  disk_.ChangeDirectory("HIDEDIR");
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\HIDEDIR");
+  EXPECT_EQ(Cwd(), tree_.Path("c/.hidedir"));
+}
+
+TEST_F(DiskTest, SubdirectoriesHaveTheDirectoryAttributeAlone) {
+  for (const char* name :
+       {"c/SRC", "c/docs", "c/.git", "c/RO", "c/Long Name", "c/TARGET", "c/SRC/INNER", "c/X.DIR"}) {
+    tree_.Dir(name);
+  }
+  tree_.File("c/FILE.TXT");
+  tree_.Link("TARGET", "c/LINKDIR");
+  tree_.Lock("c/RO", 0555);
+  Start(Drives("C=c"));
+
+  // Root can write into any directory, so nothing is read-only for it.
+  const Names read_only = RunningAsRoot() ? Names{"RO"} : Names{};
+  Names expected = {"DOCS", "SRC", "TARGET", "X.DIR"};
+  expected.insert(expected.begin() + 1, read_only.begin(), read_only.end());
+  EXPECT_EQ(Subdirectories("*.*"), expected);
+  expected = {"DOCS", "SRC", "TARGET"};  // "*": only names without a period
+  expected.insert(expected.begin() + 1, read_only.begin(), read_only.end());
+  EXPECT_EQ(Subdirectories("*"), expected);
+  EXPECT_EQ(Subdirectories("S*"), (Names{"SRC"}));
+  EXPECT_EQ(Subdirectories("SRC\\*.*"), (Names{"INNER"}));
+  EXPECT_EQ(Subdirectories("SRC\\INNER\\*.*"), Names{});
+
+  // None found is an error; so are slots too short for a name.
+  std::vector<std::string> slots(3, std::string(12, ' '));
+  disk_.ReadSubdirectoryNames("SRC\\INNER\\*.*", slots);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 53);
+  std::vector<std::string> short_slots = {"", std::string(12, ' '), std::string(11, ' '), ""};
+  disk_.ReadSubdirectoryNames("*.*", short_slots);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 83);
+  EXPECT_NE(short_slots[1], std::string(12, ' '));  // the first slot was filled
+  EXPECT_EQ(short_slots[2], std::string(11, ' '));  // the short one was not touched
+  EXPECT_EQ(short_slots[3], "");
+}
+
+TEST_F(DiskTest, ReadMatchingFileNamesFillsSlotsInPlace) {
+  tree_.File("c/ONE.BAS");
+  tree_.File("c/TWO.BAS");
+  tree_.File("c/THREE.BAS");
+  Start(Drives("C=c"));
+
+  // Slots keep their length; a longer slot is padded over its whole length.
+  std::vector<std::string> list = {"*.BAS", std::string(15, ' '), std::string(20, 'x'),
+                                   std::string(12, '-')};
+  disk_.ReadMatchingFileNames(list);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(list[0], "*.BAS");
+  ASSERT_EQ(list[1].size(), 15u);
+  ASSERT_EQ(list[2].size(), 20u);
+  ASSERT_EQ(list[3].size(), 12u);
+  Names names;
+  for (size_t i = 1; i < 4; ++i) {
+    names.push_back(list[i].substr(0, list[i].find(' ')));
+    EXPECT_EQ(list[i].find_first_not_of(' ', names.back().size()), std::string::npos) << list[i];
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (Names{"ONE.BAS", "THREE.BAS", "TWO.BAS"}));
+
+  // Fewer slots than names: the slots there are get filled, and nothing more.
+  std::vector<std::string> small = {"*.BAS", std::string(15, ' ')};
+  disk_.ReadMatchingFileNames(small);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(small.size(), 2u);
+  EXPECT_NE(small[1], std::string(15, ' '));
+
+  std::vector<std::string> too_short = {"*.BAS", std::string(11, ' ')};
+  disk_.ReadMatchingFileNames(too_short);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 83);
+  EXPECT_EQ(too_short[1], std::string(11, ' '));
+
+  std::vector<std::string> none = {"*.EXE", std::string(15, ' ')};
+  disk_.ReadMatchingFileNames(none);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 53);
+  std::vector<std::string> empty;
+  disk_.ReadMatchingFileNames(empty);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 64);
+}
+
+TEST_F(DiskTest, NamesResolveWithoutRegardToCase) {
+  tree_.Dir("c/Src/deep");
+  tree_.File("c/Src/deep/File.txt");
+  tree_.Dir("c/Long Name");
+  Start(Drives("C=c"));
+
+  disk_.ChangeDirectory("src\\DEEP");
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\SRC\\DEEP");
+  EXPECT_EQ(Cwd(), tree_.Path("c/Src/deep"));
+  EXPECT_EQ(disk_.HostPathOf("FILE.TXT"), tree_.Path("c/Src/deep/File.txt"));
+  EXPECT_EQ(disk_.HostPathOf("\\sRc\\Deep\\file.TXT"), tree_.Path("c/Src/deep/File.txt"));
+  EXPECT_EQ(disk_.HostPathOf("..\\"), tree_.Path("c/Src"));
+  // A file that does not exist yet keeps the name as given, in the resolved directory.
+  EXPECT_EQ(disk_.HostPathOf("\\SRC\\NEW.BAT"), tree_.Path("c/Src/NEW.BAT"));
+  EXPECT_EQ(disk_.HostPathOf("\\NOWHERE\\NEW.BAT"), std::nullopt);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 76);
+  EXPECT_EQ(disk_.HostPathOf("*.BAT"), std::nullopt);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 64);
+
+  // Names DOS cannot hold cannot be reached.
+  disk_.ChangeDirectory("\\Long Name");
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 76);
+  disk_.ChangeDirectory("\\LONGNA~1");
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 76);
+  EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\SRC\\DEEP");
+}
+
+TEST_F(DiskTest, ClimbingAboveTheRootStaysAtTheRoot) {
+  tree_.Dir("c/SUB");
+  tree_.File("OUTSIDE.TXT");
+  Start(Drives("C=c"), "c/SUB");
+  EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\SUB");
+
+  disk_.ChangeDirectory("..\\..\\..");
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\");
+  EXPECT_EQ(Cwd(), tree_.Path("c"));
+  EXPECT_EQ(disk_.FileExists("..\\OUTSIDE.TXT"), 0);
+  EXPECT_EQ(disk_.HostPathOf("\\..\\..\\OUTSIDE.TXT"), tree_.Path("c/OUTSIDE.TXT"));
+  disk_.ChangeDirectory("C:/SUB/../SUB/./");
+  EXPECT_EQ(disk_.CurrentDirectoryOf("c"), "\\SUB");
+}
+
+TEST_F(DiskTest, EachDriveKeepsItsOwnDirectory) {
+  tree_.Dir("c/CSUB");
+  tree_.Dir("e/ESUB/DEEPER");
+  tree_.File("e/ESUB/DEEPER/E.TXT");
+  Start(Drives("C=c;E=e"), "c/CSUB");
+  EXPECT_EQ(disk_.CurrentDriveCode(), 'C');
+
+  // Changing to a path on another drive changes that drive's directory only.
+  disk_.ChangeDirectory("E:\\ESUB");
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.CurrentDriveCode(), 'C');
+  EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\CSUB");
+  EXPECT_EQ(disk_.CurrentDirectoryOf("e"), "\\ESUB");
+  EXPECT_EQ(Cwd(), tree_.Path("c/CSUB"));
+  disk_.ChangeDirectory("e:deeper");  // relative to E:'s own directory
+  EXPECT_EQ(disk_.CurrentDirectoryOf("E:"), "\\ESUB\\DEEPER");
+  EXPECT_EQ(disk_.FileExists("E:E.TXT"), -1);
+  EXPECT_EQ(disk_.FileExists("E.TXT"), 0);
+
+  disk_.SelectDrive("e:");
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.CurrentDriveCode(), 'E');
+  EXPECT_EQ(Cwd(), tree_.Path("e/ESUB/DEEPER"));
+  EXPECT_EQ(disk_.HostCurrentDirectory(), tree_.Path("e/ESUB/DEEPER"));
+  disk_.ChangeDirectory("/");
+  EXPECT_EQ(Cwd(), tree_.Path("e"));
+  disk_.SelectDrive("C");
+  EXPECT_EQ(Cwd(), tree_.Path("c/CSUB"));
+
+  disk_.ChangeDirectory("E:\\NOWHERE");
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 76);
+  EXPECT_EQ(disk_.CurrentDirectoryOf("E"), "\\");
+}
+
+TEST_F(DiskTest, DrivesThatAreMissingOrNotMapped) {
+  tree_.Dir("c");
+  tree_.Dir("d");
+  tree_.Dir("f");
+  Start(Drives("C=c;D=d;F=f;G=missing"));
+
+  // Probing goes upward from the current drive and stops at the gap.
+  EXPECT_EQ(disk_.HighestDriveCode(), 'D');
+  EXPECT_EQ(disk_.CurrentDriveCode(), 'C');
+  disk_.SelectDrive("F");
+  EXPECT_EQ(disk_.HighestDriveCode(), 'G');
+  EXPECT_EQ(disk_.CurrentDriveCode(), 'F');
+
+  EXPECT_EQ(disk_.DriveIsReady("c"), -1);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.DriveIsReady("G"), 0);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 71);
+  EXPECT_EQ(Disk::DiskErrorText(disk_.LastDiskErrorNumber()), "Drive not ready");
+  EXPECT_EQ(disk_.DriveIsReady("E"), 0);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 77);
+  EXPECT_EQ(Disk::DiskErrorText(77), "Invalid drive spec");
+
+  disk_.SelectDrive("E");
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 77);
+  EXPECT_EQ(disk_.CurrentDriveCode(), 'F');
+  disk_.SelectDrive("");
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 82);
+  EXPECT_EQ(disk_.CurrentDirectoryOf("e"), "");
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 77);
+
+  // A drive without its directory can be made current; reading it fails as "Drive not ready".
+  disk_.SelectDrive("g");
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.CurrentDriveCode(), 'G');
+  EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\");
+  EXPECT_EQ(disk_.CountMatchingFiles("*.*"), 0);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 71);
+  disk_.ChangeDirectory("\\");
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 71);
+
+  // The directory appears: the drive becomes ready.
+  tree_.Dir("missing");
+  EXPECT_EQ(disk_.DriveIsReady(""), -1);
+}
+
+TEST_F(DiskTest, RemovedCurrentDirectoryLeavesTheDriveReady) {
+  tree_.Dir("c");
+  tree_.Dir("e/GONE");
+  Start(Drives("C=c;E=e"));
+  disk_.ChangeDirectory("E:\\GONE");
+  ASSERT_EQ(disk_.LastDiskErrorNumber(), 0);
+  std::filesystem::remove(tree_.Path("e/GONE"));
+  EXPECT_EQ(disk_.DriveIsReady("E"), -1);
+  disk_.SelectDrive("E");
+  disk_.ChangeDirectory("/");
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(Cwd(), tree_.Path("e"));
+}
+
+TEST_F(DiskTest, UnreadableDirectories) {
+  if (RunningAsRoot()) {
+    GTEST_SKIP() << "permissions do not bind root";
+  }
+  tree_.Dir("c/LOCKED");
+  tree_.Dir("c/LISTLESS/INNER");
+  tree_.File("c/LOCKED/A.TXT");
+  tree_.Lock("c/LOCKED", 0000);
+  tree_.Lock("c/LISTLESS", 0311);  // can be entered, not listed
+  tree_.Dir("e");
+  tree_.Lock("e", 0000);
+  Start(Drives("C=c;E=e"));
+
+  EXPECT_EQ(disk_.CountMatchingFiles("LOCKED\\*.*"), 0);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 75);
+  disk_.ChangeDirectory("LOCKED");
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 75);
+  EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\");
+  // LOCKED cannot be written either, so it is read-only: no subdirectory.
+  EXPECT_EQ(Subdirectories("*.*"), (Names{"LISTLESS"}));
+
+  disk_.ChangeDirectory("LISTLESS\\INNER");  // found without listing the directory
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  disk_.ChangeDirectory("\\");
+  EXPECT_EQ(disk_.CountSubdirectories("LISTLESS\\*.*"), 0);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 75);
+
+  EXPECT_EQ(disk_.DriveIsReady("E"), 0);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 71);
+}
+
+TEST_F(DiskTest, PathLengthLimit) {
+  // "\" plus 63 characters is the longest current directory DOS holds.
+  const std::string a(8, 'A');
+  std::string path;
+  for (int i = 0; i < 7; ++i) {
+    path += "/" + a;
+  }
+  tree_.Dir("c" + path + "/ABCDEFG/B");  // "\AAAAAAAA" x 7 = 63, then "\ABCDEFG" is 71
+  Start(Drives("C=c"));
+
+  std::string dos;
+  for (int i = 0; i < 7; ++i) {
+    dos += "\\" + a;
+  }
+  disk_.ChangeDirectory(dos);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.CurrentDirectoryOf(""), dos);
+  disk_.ChangeDirectory("ABCDEFG");
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 76);
+  EXPECT_EQ(disk_.CurrentDirectoryOf(""), dos);
+
+  disk_.ChangeDirectory("C:\\" + std::string(60, '.') + "\\X");  // 65 characters
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 64);
+  disk_.ChangeDirectory("");
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 64);
+}
+
+TEST_F(DiskTest, StartDirectoryIsReachableWhateverItsNames) {
+  const std::string start =
+      "c/My Projects/\xC3\xBC"
+      "bung/a rather long directory name, longer than DOS allows";
+  tree_.Dir(start);
+  tree_.Dir("c/MY");
+  Start(Drives("C=c"), start);
+
+  const std::string dos = disk_.CurrentDirectoryOf("C");
+  EXPECT_EQ(dos,
+            "\\MY PROJECTS\\\xC3\xBC"
+            "BUNG\\A RATHER LONG DIRECTORY NAME, LONGER THAN DOS ALLOWS");
+  disk_.ChangeDirectory("\\");
+  EXPECT_EQ(Cwd(), tree_.Path("c"));
+  disk_.ChangeDirectory(dos);  // the batch file's CD line
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(Cwd(), tree_.Path(start));
+  EXPECT_EQ(disk_.HostPathOf("C:" + dos), tree_.Path(start));
+  disk_.ChangeDirectory("..");
+  EXPECT_EQ(disk_.CurrentDirectoryOf(""),
+            "\\MY PROJECTS\\\xC3\xBC"
+            "BUNG");
+  // Other names DOS cannot hold stay out of reach.
+  EXPECT_EQ(Subdirectories("\\*.*"), (Names{"MY"}));
+}
+
+TEST_F(DiskTest, StartsOnTheDriveThatHoldsTheDirectoryMostClosely) {
+  tree_.Dir("outer/inner/SUB");
+  Start(Drives("C=outer;D=outer/inner"), "outer/inner/SUB");
+  EXPECT_EQ(disk_.CurrentDriveCode(), 'D');
+  EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\SUB");
+  EXPECT_EQ(disk_.CurrentDirectoryOf("C"), "\\");
+
+  std::string error;
+  Disk unset;  // no TOVA_DRIVES: C: is home, D: is "/"
+  ASSERT_TRUE(unset.Configure(nullptr, tree_.Path("outer"), tree_.Path("outer/inner/SUB"), error))
+      << error;
+  EXPECT_EQ(unset.CurrentDriveCode(), 'C');
+  EXPECT_EQ(unset.CurrentDirectoryOf(""), "\\INNER\\SUB");
+  EXPECT_EQ(unset.CurrentDirectoryOf("D"), "\\");
+  EXPECT_EQ(unset.HighestDriveCode(), 'D');
+
+  Disk elsewhere;
+  EXPECT_FALSE(elsewhere.Configure(Drives("C=outer/inner/SUB").c_str(), "/nonexistent",
+                                   tree_.Path("outer"), error));
+  EXPECT_NE(error.find("TOVA_DRIVES"), std::string::npos) << error;
+  EXPECT_FALSE(elsewhere.Configure("C=/tmp;D:/x", "/nonexistent", tree_.Path("outer"), error));
+  EXPECT_NE(error.find("\"D:/x\""), std::string::npos) << error;
+}
+
+TEST_F(DiskTest, HundredThousandEntries) {
+  tree_.Dir("c");
+  const int directory_fd = open(tree_.Path("c").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directory_fd, 0);
+  char name[16];
+  for (int i = 0; i < 100000; ++i) {
+    std::snprintf(name, sizeof name, "F%07d.DAT", i);
+    const int fd = openat(directory_fd, name, O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0) << name;
+    close(fd);
+  }
+  close(directory_fd);
+  tree_.File("c/OTHER.TXT");
+  Start(Drives("C=c"));
+
+  const int count = disk_.CountMatchingFiles("*.DAT");
+  ASSERT_EQ(count, 100000);
+  std::vector<std::string> list(static_cast<size_t>(count) + 1, std::string(15, ' '));
+  list[0] = "*.DAT";
+  disk_.ReadMatchingFileNames(list);
+  ASSERT_EQ(disk_.LastDiskErrorNumber(), 0);
+  SortStringRange(list, 1, count, false);
+  EXPECT_EQ(list[1], "F0000000.DAT   ");
+  EXPECT_EQ(list[100000], "F0099999.DAT   ");
+  EXPECT_EQ(disk_.HostPathOf("f0054321.dat"), tree_.Path("c/F0054321.DAT"));
+}
+
+TEST(DiskErrorText, TextsOfTheErrorNumbers) {
+  const struct {
+    int number;
+    const char* text;
+  } cases[] = {
+      {71, "Drive not ready"},        {70, "Write protect violation"},
+      {68, "Device unavailable"},     {72, "Disk media error"},
+      {27, "Out of paper"},           {25, "Device fault"},
+      {57, "Device I/O error"},       {86, "Sharing conflict"},
+      {85, "Locking conflict"},       {77, "Invalid drive spec"},
+      {127, "Undefined error"},       {53, "File not found"},
+      {76, "Path not found"},         {64, "Bad file name"},
+      {75, "Path/File access error"}, {9999, "Undefined error"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Disk::DiskErrorText(c.number), c.text) << c.number;
+  }
+}
+
+}  // namespace
+}  // namespace tova

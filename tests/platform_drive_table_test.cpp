@@ -1,0 +1,70 @@
+#include "platform/drive_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tova {
+namespace {
+
+TEST(DriveTable, ParsesEntriesInEitherCaseAndSkipsEmptyOnes) {
+  DriveTable table;
+  std::string error;
+  ASSERT_TRUE(table.Parse("c=/nonexistent/dos//;;E=/nonexistent/cd/.;", "/home/me", error))
+      << error;
+  EXPECT_TRUE(table.IsMapped('C' - 'A'));
+  EXPECT_FALSE(table.IsMapped('D' - 'A'));
+  EXPECT_TRUE(table.IsMapped('E' - 'A'));
+  EXPECT_EQ(table.RootOf('C' - 'A'), "/nonexistent/dos");
+  EXPECT_EQ(table.RootOf('E' - 'A'), "/nonexistent/cd");
+}
+
+TEST(DriveTable, UnsetMeansHomeAndRoot) {
+  DriveTable table;
+  std::string error;
+  ASSERT_TRUE(table.Parse(nullptr, "/", error)) << error;
+  EXPECT_EQ(table.RootOf('C' - 'A'), "/");
+  EXPECT_EQ(table.RootOf('D' - 'A'), "/");
+  EXPECT_FALSE(table.IsMapped('E' - 'A'));
+
+  EXPECT_FALSE(table.Parse(nullptr, "", error));
+  EXPECT_NE(error.find("TOVA_DRIVES"), std::string::npos) << error;
+}
+
+TEST(DriveTable, MalformedEntryIsNamedInTheMessage) {
+  const char* const cases[][2] = {
+      {"C=/a;C:/x", "C:/x"}, {"CC=/x", "CC=/x"}, {"1=/x", "1=/x"},
+      {"C=dos", "C=dos"},    {"C=", "C="},       {"=/x", "=/x"},
+      {"C=/a;c=/b", "c=/b"}, {" C=/x", " C=/x"}, {"C", "C"},
+  };
+  for (const auto& c : cases) {
+    DriveTable table;
+    std::string error;
+    EXPECT_FALSE(table.Parse(c[0], "/home/me", error)) << c[0];
+    EXPECT_NE(error.find("TOVA_DRIVES"), std::string::npos) << error;
+    EXPECT_NE(error.find(std::string("\"") + c[1] + "\""), std::string::npos) << error;
+  }
+}
+
+TEST(DriveTable, EmptyValueMapsNoDrive) {
+  DriveTable table;
+  std::string error;
+  EXPECT_FALSE(table.Parse(";", "/home/me", error));
+  EXPECT_NE(error.find("TOVA_DRIVES"), std::string::npos) << error;
+}
+
+TEST(DriveTable, CurrentDriveIsTheClosestContainingDirectory) {
+  DriveTable table;
+  std::string error;
+  ASSERT_TRUE(table.Parse("D=/;C=/nonexistent/home;E=/nonexistent/home/me", "", error)) << error;
+  EXPECT_EQ(table.DriveContaining("/nonexistent/home/me/x"), 'E' - 'A');
+  EXPECT_EQ(table.DriveContaining("/nonexistent/home/me"), 'E' - 'A');
+  EXPECT_EQ(table.DriveContaining("/nonexistent/home/meat"), 'C' - 'A');
+  EXPECT_EQ(table.DriveContaining("/usr"), 'D' - 'A');
+
+  ASSERT_TRUE(table.Parse("C=/nonexistent/a", "", error)) << error;
+  EXPECT_EQ(table.DriveContaining("/nonexistent/ab"), -1);
+}
+
+}  // namespace
+}  // namespace tova
