@@ -1,0 +1,453 @@
+#include "platform/command_interpreter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tova {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records what the interpreter asks of the outside world instead of doing it.
+class FakeHost final : public InterpreterHost {
+ public:
+  struct Run {
+    std::string path;
+    std::vector<std::string> argv;
+    std::string directory;  // the process's current directory when it ran
+  };
+
+  void Print(std::string_view text) override { output += text; }
+  void ClearScreen() override {
+    ++clears;
+    output += "<CLS>";
+  }
+  void WaitForKey() override {
+    ++key_waits;
+    output += "<KEY>";
+  }
+  std::string EnvironmentValue(std::string_view name) override {
+    return name == "PATH" ? path : std::string();
+  }
+  bool IsLauncher(const std::string& host_path) override { return host_path == launcher; }
+  int RunHostProgram(const std::string& host_path,
+                     const std::vector<std::string>& argv,
+                     std::string&) override {
+    runs.push_back({host_path, argv, fs::current_path().string()});
+    return host_status;
+  }
+  int RunDosProgram(const std::string& host_path,
+                    std::string_view tail,
+                    std::string& error) override {
+    dos_runs.push_back({host_path, {std::string(tail)}, fs::current_path().string()});
+    error = "needs a DOS emulator";
+    return -1;
+  }
+  void ReplaceProcess(const std::string& host_path,
+                      const std::vector<std::string>& argv,
+                      std::string& error) override {
+    replaced.push_back({host_path, argv, fs::current_path().string()});
+    error = replace_error;
+  }
+
+  std::string output;
+  int clears = 0;
+  int key_waits = 0;
+  std::string path;
+  std::string launcher;
+  int host_status = 0;
+  std::string replace_error = "exec refused";
+  std::vector<Run> runs;
+  std::vector<Run> dos_runs;
+  std::vector<Run> replaced;
+};
+
+// Drive C: is a temporary root holding \TOOLS and the launcher's directory \TOVA, where the
+// interpreter starts; D: is another; PATH directories live outside both drives.
+class InterpreterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tova_interp_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    base_ = pattern;
+    old_dir_ = fs::current_path();
+    for (const char* dir : {"c/tools", "c/tova", "d/work", "bin1", "bin2"}) {
+      fs::create_directories(base_ / dir);
+    }
+    const std::string drives = "C=" + (base_ / "c").string() + ";D=" + (base_ / "d").string();
+    std::string error;
+    ASSERT_TRUE(disk_.Configure(drives.c_str(), base_.string(), (base_ / "c/tova").string(), error))
+        << error;
+    host_.path = (base_ / "bin1").string() + ":" + (base_ / "bin2").string();
+  }
+  void TearDown() override {
+    fs::current_path(old_dir_);
+    fs::remove_all(base_);
+  }
+
+  std::string Write(const std::string& relative, std::string_view content, bool executable) {
+    const fs::path file = base_ / relative;
+    fs::create_directories(file.parent_path());
+    {
+      std::ofstream out(file, std::ios::binary);
+      out << content;
+    }
+    fs::permissions(file, executable ? fs::perms(0755) : fs::perms(0644));
+    return file.string();
+  }
+  // Runs `line` with echo already off, so that only the command's own output is recorded.
+  int RunQuietly(std::string_view line) {
+    (void)interpreter_.RunCommandLine("ECHO OFF");
+    host_.output.clear();
+    return interpreter_.RunCommandLine(line);
+  }
+  std::string CurrentDos() {
+    const std::string drive(1, static_cast<char>(disk_.CurrentDriveCode()));
+    return drive + ":" + disk_.CurrentDirectoryOf(drive);
+  }
+
+  fs::path base_;
+  fs::path old_dir_;
+  Disk disk_;
+  FakeHost host_;
+  CommandInterpreter interpreter_{disk_, host_};
+};
+
+const std::string kScript = "#!/bin/sh\nexit 0\n";
+const std::string kDosImage = std::string("MZ") + std::string(62, '\0');
+const std::string kBadCommand = "Bad command or file name\nPress any key to continue . . .<KEY>\n";
+
+struct BuiltinCase {
+  const char* name;
+  const char* line;
+  std::string want_output;
+  std::string want_directory;  // the current drive and directory afterwards
+  int want_status;
+};
+
+class BuiltinTest : public InterpreterTest, public testing::WithParamInterface<BuiltinCase> {};
+
+TEST_P(BuiltinTest, RunsAsDosWould) {
+  const BuiltinCase& c = GetParam();
+  EXPECT_EQ(RunQuietly(c.line), c.want_status);
+  EXPECT_EQ(host_.output, c.want_output);
+  EXPECT_EQ(CurrentDos(), c.want_directory);
+  EXPECT_EQ(host_.key_waits, c.want_status == 0 ? 0 : 1);
+  EXPECT_TRUE(host_.runs.empty());
+}
+
+std::string CaseName(const testing::TestParamInfo<BuiltinCase>& case_info) {
+  return case_info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines,
+    BuiltinTest,
+    testing::Values(
+        BuiltinCase{"DriveChange", "d:", "", "D:\\", 0},
+        BuiltinCase{"DriveChangeToUnmappedDrive",
+                    "Q:", "Invalid drive specification\nPress any key to continue . . .<KEY>\n",
+                    "C:\\TOVA", 1},
+        BuiltinCase{"CdWithoutBlank", "CD\\TOOLS", "", "C:\\TOOLS", 0},
+        BuiltinCase{"CdLowerCase", "cd \\tools", "", "C:\\TOOLS", 0},
+        BuiltinCase{"CdDotDot", "CD ..", "", "C:\\", 0},
+        BuiltinCase{"CdDotDotWithoutBlank", "CD..", "", "C:\\", 0},
+        BuiltinCase{"ChdirRelative", "CHDIR ..\\TOOLS", "", "C:\\TOOLS", 0},
+        BuiltinCase{"CdAloneShowsDirectory", "CD", "C:\\TOVA\n", "C:\\TOVA", 0},
+        BuiltinCase{"CdOfOtherDrive", "CD D:", "D:\\\n", "C:\\TOVA", 0},
+        // Another drive's directory changes; the current drive stays.
+        BuiltinCase{"CdOnOtherDrive", "CD D:\\WORK", "", "C:\\TOVA", 0},
+        BuiltinCase{"CdToMissingDirectory", "CD \\NOPE",
+                    "Invalid directory\nPress any key to continue . . .<KEY>\n", "C:\\TOVA", 1},
+        BuiltinCase{"EchoText", "ECHO hello  World", "hello  World\n", "C:\\TOVA", 0},
+        BuiltinCase{"EchoDotIsEmptyLine", "ECHO.", "\n", "C:\\TOVA", 0},
+        BuiltinCase{"EchoAloneShowsState", "echo", "ECHO is off\n", "C:\\TOVA", 0},
+        BuiltinCase{"Cls", "CLS", "<CLS>", "C:\\TOVA", 0},
+        BuiltinCase{"Rem", "REM QB /RUN", "", "C:\\TOVA", 0},
+        BuiltinCase{"BlankLine", "   ", "", "C:\\TOVA", 0},
+        // A built-in's name must end there: these are external and unknown.
+        BuiltinCase{"NameLongerThanBuiltin", "CDX", kBadCommand, "C:\\TOVA", 1},
+        BuiltinCase{"UnknownCommand", "NOSUCH /X", kBadCommand, "C:\\TOVA", 1}),
+    CaseName);
+
+TEST_F(InterpreterTest, EchoOnAndOffSwitchTheState) {
+  EXPECT_TRUE(interpreter_.EchoOn());
+  (void)interpreter_.RunCommandLine("echo off");
+  EXPECT_FALSE(interpreter_.EchoOn());
+  (void)interpreter_.RunCommandLine("ECHO ON");
+  EXPECT_TRUE(interpreter_.EchoOn());
+}
+
+struct SearchCase {
+  const char* name;
+  // Files to create: path below the base, content, executable.
+  std::vector<std::tuple<std::string, std::string, bool>> files;
+  const char* command;
+  FoundCommand::Kind want_kind;
+  std::string want_path;  // below the base; empty when nothing is found
+};
+
+class SearchTest : public InterpreterTest, public testing::WithParamInterface<SearchCase> {};
+
+TEST_P(SearchTest, FindsInOrder) {
+  const SearchCase& c = GetParam();
+  for (const auto& [path, content, executable] : c.files) {
+    Write(path, content, executable);
+  }
+  const FoundCommand found = interpreter_.FindCommand(c.command);
+  EXPECT_EQ(found.kind, c.want_kind) << found.reason;
+  EXPECT_EQ(found.host_path, c.want_path.empty() ? "" : (base_ / c.want_path).string());
+}
+
+std::string SearchName(const testing::TestParamInfo<SearchCase>& case_info) {
+  return case_info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Order,
+    SearchTest,
+    testing::Values(SearchCase{"CurrentDirectoryBeforePath",
+                               {{"bin1/QB.BAT", "", false}, {"c/tova/qb.bat", "", false}},
+                               "QB",
+                               FoundCommand::Kind::kBatchFile,
+                               "c/tova/qb.bat"},
+                    SearchCase{"HostExecutableInCurrentDirectoryBeforeDosProgramOnPath",
+                               {{"bin1/QB.EXE", kDosImage, false}, {"c/tova/qb", kScript, true}},
+                               "QB",
+                               FoundCommand::Kind::kHostProgram,
+                               "c/tova/qb"},
+                    SearchCase{"ComBeforeExeBeforeBat",
+                               {{"bin1/QB.BAT", "", false},
+                                {"bin1/QB.EXE", kDosImage, false},
+                                {"bin1/QB.COM", "", false}},
+                               "QB",
+                               FoundCommand::Kind::kDosProgram,
+                               "bin1/QB.COM"},
+                    SearchCase{"BatBeforeHostExecutable",
+                               {{"bin1/qb", kScript, true}, {"bin1/Qb.Bat", "", false}},
+                               "qb",
+                               FoundCommand::Kind::kBatchFile,
+                               "bin1/Qb.Bat"},
+                    SearchCase{"PathInOrder",
+                               {{"bin2/QB", kScript, true}},
+                               "QB",
+                               FoundCommand::Kind::kHostProgram,
+                               "bin2/QB"},
+                    SearchCase{"FirstPathDirectoryWins",
+                               {{"bin1/qb", kScript, true}, {"bin2/QB.EXE", kDosImage, false}},
+                               "QB",
+                               FoundCommand::Kind::kHostProgram,
+                               "bin1/qb"},
+                    SearchCase{"HostNameWithoutRegardToCase",
+                               {{"bin1/tova", kScript, true}},
+                               "TOVA",
+                               FoundCommand::Kind::kHostProgram,
+                               "bin1/tova"},
+                    // A host name needs the execute permission to count as a command.
+                    SearchCase{"HostFileWithoutExecutePermission",
+                               {{"bin1/qb", kScript, false}},
+                               "QB",
+                               FoundCommand::Kind::kNone,
+                               ""},
+                    SearchCase{"DirectoryIsNoCommand",
+                               {{"c/tova/QB.BAT/x", "", false}},
+                               "QB",
+                               FoundCommand::Kind::kNone,
+                               ""},
+                    SearchCase{"ExtensionGiven",
+                               {{"bin1/QB.COM", "", false}, {"bin1/qb.exe", kDosImage, false}},
+                               "qb.exe",
+                               FoundCommand::Kind::kDosProgram,
+                               "bin1/qb.exe"},
+                    // The content decides: an MZ image is a DOS program whatever its name.
+                    SearchCase{"MzImageUnderHostName",
+                               {{"bin1/qb", kDosImage, true}},
+                               "QB",
+                               FoundCommand::Kind::kDosProgram,
+                               "bin1/qb"},
+                    SearchCase{"ExeThatIsAHostProgram",
+                               {{"bin1/QB.EXE", kScript, true}},
+                               "QB",
+                               FoundCommand::Kind::kHostProgram,
+                               "bin1/QB.EXE"},
+                    SearchCase{"ExeThatIsNeither",
+                               {{"bin1/QB.EXE", "text", false}},
+                               "QB",
+                               FoundCommand::Kind::kNotRunnable,
+                               "bin1/QB.EXE"},
+                    SearchCase{"PathGivenSearchesOnlyThere",
+                               {{"bin1/QB.BAT", "", false}, {"c/tools/qb.bat", "", false}},
+                               "C:\\TOOLS\\QB",
+                               FoundCommand::Kind::kBatchFile,
+                               "c/tools/qb.bat"},
+                    SearchCase{"PathGivenWithoutMatch",
+                               {{"bin1/QB.BAT", "", false}},
+                               "\\TOOLS\\QB",
+                               FoundCommand::Kind::kNone,
+                               ""},
+                    SearchCase{"DriveRelativeName",
+                               {{"d/work/QB.BAT", "", false}},
+                               "D:QB",
+                               FoundCommand::Kind::kNone,
+                               ""}),
+    SearchName);
+
+TEST_F(InterpreterTest, PeImageIsNotADosProgram) {
+  std::string pe = kDosImage;
+  pe[0x3C] = 0x40;
+  pe += std::string("PE\0\0", 4);
+  Write("bin1/QB.EXE", pe, true);
+  EXPECT_EQ(interpreter_.FindCommand("QB").kind, FoundCommand::Kind::kHostProgram);
+}
+
+TEST_F(InterpreterTest, HostProgramGetsTheLineSplitOnBlanksInTheCurrentDirectory) {
+  const std::string qb = Write("bin1/qb", kScript, true);
+  host_.host_status = 3;
+  EXPECT_EQ(RunQuietly("cd \\tools"), 0);
+  EXPECT_EQ(interpreter_.RunCommandLine("QB/RUN  C:\\X.BAS /CMD a;b  $(x)   "), 3);
+  ASSERT_EQ(host_.runs.size(), 1u);
+  EXPECT_EQ(host_.runs[0].path, qb);
+  EXPECT_EQ(host_.runs[0].argv,
+            (std::vector<std::string>{qb, "/RUN", "C:\\X.BAS", "/CMD", "a;b", "$(x)"}));
+  EXPECT_EQ(host_.runs[0].directory, (base_ / "c/tools").string());
+  EXPECT_EQ(host_.output, "");
+}
+
+// The script F7 leaves, run from the launcher's directory: the program runs there, then the
+// batch returns to the start directory and replaces the process with the launcher.
+TEST_F(InterpreterTest, LaunchScriptRunsProgramAndStartsLauncher) {
+  const std::string qb = Write("bin1/QB", kScript, true);
+  host_.launcher = Write("c/tova/tova", kScript, true);
+  Write("c/tova/QBBAT.BAT", "echo off\r\ncls\r\nQB /RUN\r\nC:\r\nCD\\TOVA\r\nTOVA", false);
+  (void)interpreter_.RunCommandLine("D:");
+  (void)interpreter_.RunCommandLine("C:");
+  host_.output.clear();
+  EXPECT_EQ(interpreter_.RunCommandLine("QBBAT"), 1);
+  EXPECT_EQ(host_.output, "C:\\TOVA>QBBAT\n\nC:\\TOVA>echo off\n<CLS>Cannot start " +
+                              host_.launcher +
+                              ": exec refused\nPress any key to continue . . .<KEY>\n");
+  ASSERT_EQ(host_.runs.size(), 1u);
+  EXPECT_EQ(host_.runs[0].argv, (std::vector<std::string>{qb, "/RUN"}));
+  EXPECT_EQ(host_.runs[0].directory, (base_ / "c/tova").string());
+  ASSERT_EQ(host_.replaced.size(), 1u);
+  EXPECT_EQ(host_.replaced[0].argv, std::vector<std::string>{host_.launcher});
+  EXPECT_EQ(host_.replaced[0].directory, (base_ / "c/tova").string());
+}
+
+TEST_F(InterpreterTest, BatchGoesBackToStartDirectoryAfterProgramMovedAway) {
+  host_.launcher = Write("c/tova/tova", kScript, true);
+  Write("c/tova/GO.BAT", "@echo off\ncd \\tools\nd:\nC:\nCD\\TOVA\nTOVA", false);
+  (void)RunQuietly("GO");
+  ASSERT_EQ(host_.replaced.size(), 1u);
+  EXPECT_EQ(host_.replaced[0].directory, (base_ / "c/tova").string());
+}
+
+TEST_F(InterpreterTest, UnknownCommandInBatchWaitsForKeyAndGoesOn) {
+  host_.launcher = Write("c/tova/tova", kScript, true);
+  Write("c/tova/QBBAT.BAT", "echo off\r\nQB /RUN\r\nTOVA", false);
+  (void)RunQuietly("QBBAT");
+  EXPECT_EQ(host_.output, kBadCommand + "Cannot start " + host_.launcher +
+                              ": exec refused\nPress any key to continue . . .<KEY>\n");
+  EXPECT_EQ(host_.key_waits, 2);
+  EXPECT_EQ(host_.replaced.size(), 1u);
+}
+
+TEST_F(InterpreterTest, DosProgramIsReportedAndBatchGoesOn) {
+  const std::string qb = Write("bin2/qb.exe", kDosImage, false);
+  Write("c/tova/QBBAT.BAT", "echo off\r\nQB /RUN  X.BAS \r\necho after", false);
+  (void)RunQuietly("QBBAT");
+  ASSERT_EQ(host_.dos_runs.size(), 1u);
+  EXPECT_EQ(host_.dos_runs[0].argv, std::vector<std::string>{" /RUN  X.BAS"});
+  EXPECT_EQ(host_.output, "Cannot run " + qb +
+                              ": needs a DOS emulator\nPress any key to continue . . .<KEY>\n"
+                              "after\n");
+}
+
+TEST_F(InterpreterTest, BatchStartedFromBatchReplacesIt) {
+  Write("c/tova/A.BAT", "echo off\nB\necho not reached", false);
+  Write("c/tova/B.BAT", "echo in b\n", false);
+  (void)RunQuietly("A");
+  EXPECT_EQ(host_.output, "in b\n");
+}
+
+TEST_F(InterpreterTest, EchoOnShowsEachLineAfterPrompt) {
+  Write("c/tools/T.BAT",
+        "echo hi\r\n\r\n:label\r\n@echo hidden\r\ncd ..\r\nrem x\x1A"
+        "echo gone",
+        false);
+  (void)interpreter_.RunCommandLine("CD \\TOOLS");
+  host_.output.clear();
+  (void)interpreter_.RunCommandLine("t");
+  EXPECT_EQ(host_.output,
+            "C:\\TOOLS>t\n"
+            "\nC:\\TOOLS>echo hi\nhi\n"
+            "hidden\n"
+            "\nC:\\TOOLS>cd ..\n"
+            "\nC:\\>rem x\n");
+}
+
+TEST_F(InterpreterTest, LastLineWithoutLineEndRuns) {
+  Write("c/tova/E.BAT", "echo off\r\necho last", false);
+  (void)RunQuietly("E");
+  EXPECT_EQ(host_.output, "last\n");
+}
+
+// The real host: the program runs as a process of its own, with its arguments passed as they
+// are, never through a shell.
+TEST_F(InterpreterTest, RunTypedCommandRunsHostProgram) {
+  const fs::path record = base_ / "record";
+  Write("bin1/QB",
+        "#!/bin/sh\n"
+        "pwd > '" +
+            record.string() +
+            "'\n"
+            "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> '" +
+            record.string() +
+            "'; done\n"
+            "exit 5\n",
+        true);
+  const char* old_path = std::getenv("PATH");
+  const std::string saved_path = old_path == nullptr ? "" : old_path;
+  setenv("PATH", host_.path.c_str(), 1);
+  // No terminal to wait on: an error must not block.
+  const int saved_stdin = dup(STDIN_FILENO);
+  const int saved_stdout = dup(STDOUT_FILENO);
+  const int null_fd = open("/dev/null", O_RDONLY);
+  const std::string shown_path = (base_ / "shown").string();
+  const int shown_fd = open(shown_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(null_fd, STDIN_FILENO);
+  dup2(shown_fd, STDOUT_FILENO);
+  const int status = RunTypedCommand(disk_, "QB /CMD a;touch${IFS}x `y`\rignored");
+  const int unknown_status = RunTypedCommand(disk_, "NOSUCH\r");
+  dup2(saved_stdin, STDIN_FILENO);
+  dup2(saved_stdout, STDOUT_FILENO);
+  for (int fd : {saved_stdin, saved_stdout, null_fd, shown_fd}) {
+    close(fd);
+  }
+  setenv("PATH", saved_path.c_str(), 1);
+
+  EXPECT_EQ(status, 5);
+  EXPECT_EQ(unknown_status, 1);
+  std::ifstream in(record);
+  const std::string recorded((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(recorded, (base_ / "c/tova").string() + "\n[/CMD]\n[a;touch${IFS}x]\n[`y`]\n");
+  EXPECT_FALSE(fs::exists(base_ / "c/tova/x"));
+  std::ifstream shown_in(shown_path);
+  const std::string shown((std::istreambuf_iterator<char>(shown_in)), {});
+  EXPECT_EQ(shown,
+            "C:\\TOVA>QB /CMD a;touch${IFS}x `y`\nC:\\TOVA>NOSUCH\n"
+            "Bad command or file name\nPress any key to continue . . .\n");
+}
+
+}  // namespace
+}  // namespace tova
