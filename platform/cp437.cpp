@@ -89,32 +89,95 @@ char AsciiOf(std::uint8_t code) {
 // single ones), or 0.
 char AcsOf(std::uint8_t code) {
   switch (code) {
-    case 0x04: return '`';  // diamond
-    case 0x07: case 0xF9: case 0xFA: return '~';  // bullets
-    case 0x18: case 0x1E: return '-';  // up arrows
-    case 0x19: case 0x1F: return '.';  // down arrows
-    case 0x1A: case 0x10: return '+';  // right arrows
-    case 0x1B: case 0x11: return ',';  // left arrows
-    case 0x9C: return '}';  // pound sign
-    case 0xB0: case 0xB1: case 0xB2: return 'a';  // shades: the checker board
-    case 0xDB: return '0';  // full block
-    case 0xE3: return '{';  // pi
-    case 0xF1: return 'g';  // plus-minus
-    case 0xF2: return 'z';  // greater or equal
-    case 0xF3: return 'y';  // less or equal
-    case 0xF8: return 'f';  // degree
-    case 0xB3: case 0xBA: return 'x';
-    case 0xC4: case 0xCD: return 'q';
-    case 0xB4: case 0xB5: case 0xB6: case 0xB9: return 'u';
-    case 0xC3: case 0xC6: case 0xC7: case 0xCC: return 't';
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return 'v';
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return 'w';
-    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return 'n';
-    case 0xBF: case 0xB7: case 0xB8: case 0xBB: return 'k';
-    case 0xD9: case 0xBC: case 0xBD: case 0xBE: return 'j';
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return 'l';
-    case 0xC0: case 0xC8: case 0xD3: case 0xD4: return 'm';
-    default: return 0;
+    case 0x04:
+      return '`';  // diamond
+    case 0x07:
+    case 0xF9:
+    case 0xFA:
+      return '~';  // bullets
+    case 0x18:
+    case 0x1E:
+      return '-';  // up arrows
+    case 0x19:
+    case 0x1F:
+      return '.';  // down arrows
+    case 0x1A:
+    case 0x10:
+      return '+';  // right arrows
+    case 0x1B:
+    case 0x11:
+      return ',';  // left arrows
+    case 0x9C:
+      return '}';  // pound sign
+    case 0xB0:
+    case 0xB1:
+    case 0xB2:
+      return 'a';  // shades: the checker board
+    case 0xDB:
+      return '0';  // full block
+    case 0xE3:
+      return '{';  // pi
+    case 0xF1:
+      return 'g';  // plus-minus
+    case 0xF2:
+      return 'z';  // greater or equal
+    case 0xF3:
+      return 'y';  // less or equal
+    case 0xF8:
+      return 'f';  // degree
+    case 0xB3:
+    case 0xBA:
+      return 'x';
+    case 0xC4:
+    case 0xCD:
+      return 'q';
+    case 0xB4:
+    case 0xB5:
+    case 0xB6:
+    case 0xB9:
+      return 'u';
+    case 0xC3:
+    case 0xC6:
+    case 0xC7:
+    case 0xCC:
+      return 't';
+    case 0xC1:
+    case 0xCA:
+    case 0xCF:
+    case 0xD0:
+      return 'v';
+    case 0xC2:
+    case 0xCB:
+    case 0xD1:
+    case 0xD2:
+      return 'w';
+    case 0xC5:
+    case 0xCE:
+    case 0xD7:
+    case 0xD8:
+      return 'n';
+    case 0xBF:
+    case 0xB7:
+    case 0xB8:
+    case 0xBB:
+      return 'k';
+    case 0xD9:
+    case 0xBC:
+    case 0xBD:
+    case 0xBE:
+      return 'j';
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6:
+      return 'l';
+    case 0xC0:
+    case 0xC8:
+    case 0xD3:
+    case 0xD4:
+      return 'm';
+    default:
+      return 0;
   }
 }
 

@@ -17,12 +17,12 @@ TEST(KeyCodeTest, NamedKeysGiveTheirDosCodes) {
     int code;
   };
   const Case cases[] = {
-      {TermKey::kF1, -59},        {TermKey::kF2, -60},        {TermKey::kF5, -63},
-      {TermKey::kF9, -67},        {TermKey::kF10, -68},       {TermKey::kUp, -72},
-      {TermKey::kDown, -80},      {TermKey::kLeft, -75},      {TermKey::kRight, -77},
-      {TermKey::kHome, -71},      {TermKey::kEnd, -79},       {TermKey::kPgUp, -73},
-      {TermKey::kPgDn, -81},      {TermKey::kIns, -82},       {TermKey::kDel, -83},
-      {TermKey::kBackTab, -15},   {TermKey::kBackspace, 8},   {TermKey::kEnter, 13},
+      {TermKey::kF1, -59},        {TermKey::kF2, -60},         {TermKey::kF5, -63},
+      {TermKey::kF9, -67},        {TermKey::kF10, -68},        {TermKey::kUp, -72},
+      {TermKey::kDown, -80},      {TermKey::kLeft, -75},       {TermKey::kRight, -77},
+      {TermKey::kHome, -71},      {TermKey::kEnd, -79},        {TermKey::kPgUp, -73},
+      {TermKey::kPgDn, -81},      {TermKey::kIns, -82},        {TermKey::kDel, -83},
+      {TermKey::kBackTab, -15},   {TermKey::kBackspace, 8},    {TermKey::kEnter, 13},
       {TermKey::kCtrlLeft, -115}, {TermKey::kCtrlRight, -116}, {TermKey::kCtrlEnd, -117},
       {TermKey::kNone, 0},
   };
@@ -34,14 +34,14 @@ TEST(KeyCodeTest, NamedKeysGiveTheirDosCodes) {
 TEST(KeyCodeTest, CharactersAndAltCombinations) {
   EXPECT_EQ(CharKeyCode(13), 13);
   EXPECT_EQ(CharKeyCode(9), 9);
-  EXPECT_EQ(CharKeyCode(8), 8);     // Ctrl-H
-  EXPECT_EQ(CharKeyCode(127), 8);   // what Backspace sends as a character
+  EXPECT_EQ(CharKeyCode(8), 8);    // Ctrl-H
+  EXPECT_EQ(CharKeyCode(127), 8);  // what Backspace sends as a character
   EXPECT_EQ(CharKeyCode(27), 27);
   EXPECT_EQ(CharKeyCode(' '), 32);
   EXPECT_EQ(CharKeyCode('a'), 'a');
   EXPECT_EQ(CharKeyCode(U'\u00E9'), 130);  // typed e acute is its CP437 code
   EXPECT_EQ(CharKeyCode(U'\u00C7'), 128);
-  EXPECT_EQ(CharKeyCode(U'\u20AC'), 0);    // no euro sign in CP437
+  EXPECT_EQ(CharKeyCode(U'\u20AC'), 0);  // no euro sign in CP437
 
   EXPECT_EQ(AltKeyCode('r'), -19);
   EXPECT_EQ(AltKeyCode('R'), -19);
@@ -125,13 +125,16 @@ TEST(KeyDecoderTest, EscAloneAltLetterAndSequences) {
       {"Esc Esc", {C(27), C(27)}, {27, 27}},
       {"Esc Esc letter is Esc then Alt-letter", {C(27), C(27), C('c')}, {27, -46}},
       {"unknown CSI sequence is dropped",
-       {C(27), C('['), C('1'), C(';'), C('7'), C('D'), C('x')}, {'x'}},
+       {C(27), C('['), C('1'), C(';'), C('7'), C('D'), C('x')},
+       {'x'}},
       {"unknown SS3 sequence is dropped", {C(27), C('O'), C('M'), C('y')}, {'y'}},
       {"raw SGR mouse report is dropped",
-       {C(27), C('['), C('<'), C('0'), C(';'), C('5'), C(';'), C('9'), C('M'), C('z')}, {'z'}},
+       {C(27), C('['), C('<'), C('0'), C(';'), C('5'), C(';'), C('9'), C('M'), C('z')},
+       {'z'}},
       {"mouse event right after Esc", {C(27), TermInput::Other(7)}, {27, 1007}},
       {"keys and characters in order",
-       {K(TermKey::kF10), C('a'), C(13), C(127), K(TermKey::kBackTab)}, {-68, 'a', 13, 8, -15}},
+       {K(TermKey::kF10), C('a'), C(13), C(127), K(TermKey::kBackTab)},
+       {-68, 'a', 13, 8, -15}},
       {"Alt with a character DOS has no code for", {C(27), C(';'), C('b')}, {'b'}},
   };
   for (const Case& c : cases) {

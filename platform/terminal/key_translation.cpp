@@ -9,41 +9,76 @@ namespace tova {
 
 int KeyCode(TermKey key) {
   switch (key) {
-    case TermKey::kNone: return 0;
-    case TermKey::kF1: return key::kF1;
-    case TermKey::kF2: return key::kF2;
-    case TermKey::kF3: return key::kF3;
-    case TermKey::kF4: return key::kF4;
-    case TermKey::kF5: return key::kF5;
-    case TermKey::kF6: return key::kF6;
-    case TermKey::kF7: return key::kF7;
-    case TermKey::kF8: return key::kF8;
-    case TermKey::kF9: return key::kF9;
-    case TermKey::kF10: return key::kF10;
-    case TermKey::kF11: return -133;
-    case TermKey::kF12: return -134;
-    case TermKey::kUp: return key::kUp;
-    case TermKey::kDown: return key::kDown;
-    case TermKey::kLeft: return key::kLeft;
-    case TermKey::kRight: return key::kRight;
-    case TermKey::kHome: return key::kHome;
-    case TermKey::kEnd: return key::kEnd;
-    case TermKey::kPgUp: return key::kPgUp;
-    case TermKey::kPgDn: return key::kPgDn;
-    case TermKey::kIns: return key::kIns;
-    case TermKey::kDel: return key::kDel;
-    case TermKey::kCentre: return -76;
-    case TermKey::kBackTab: return key::kShiftTab;
-    case TermKey::kBackspace: return key::kBackspace;
-    case TermKey::kEnter: return key::kEnter;
-    case TermKey::kCtrlLeft: return key::kCtrlLeft;
-    case TermKey::kCtrlRight: return key::kCtrlRight;
-    case TermKey::kCtrlUp: return -141;
-    case TermKey::kCtrlDown: return -145;
-    case TermKey::kCtrlHome: return -119;
-    case TermKey::kCtrlEnd: return key::kCtrlEnd;
-    case TermKey::kCtrlPgUp: return -132;
-    case TermKey::kCtrlPgDn: return -118;
+    case TermKey::kNone:
+      return 0;
+    case TermKey::kF1:
+      return key::kF1;
+    case TermKey::kF2:
+      return key::kF2;
+    case TermKey::kF3:
+      return key::kF3;
+    case TermKey::kF4:
+      return key::kF4;
+    case TermKey::kF5:
+      return key::kF5;
+    case TermKey::kF6:
+      return key::kF6;
+    case TermKey::kF7:
+      return key::kF7;
+    case TermKey::kF8:
+      return key::kF8;
+    case TermKey::kF9:
+      return key::kF9;
+    case TermKey::kF10:
+      return key::kF10;
+    case TermKey::kF11:
+      return -133;
+    case TermKey::kF12:
+      return -134;
+    case TermKey::kUp:
+      return key::kUp;
+    case TermKey::kDown:
+      return key::kDown;
+    case TermKey::kLeft:
+      return key::kLeft;
+    case TermKey::kRight:
+      return key::kRight;
+    case TermKey::kHome:
+      return key::kHome;
+    case TermKey::kEnd:
+      return key::kEnd;
+    case TermKey::kPgUp:
+      return key::kPgUp;
+    case TermKey::kPgDn:
+      return key::kPgDn;
+    case TermKey::kIns:
+      return key::kIns;
+    case TermKey::kDel:
+      return key::kDel;
+    case TermKey::kCentre:
+      return -76;
+    case TermKey::kBackTab:
+      return key::kShiftTab;
+    case TermKey::kBackspace:
+      return key::kBackspace;
+    case TermKey::kEnter:
+      return key::kEnter;
+    case TermKey::kCtrlLeft:
+      return key::kCtrlLeft;
+    case TermKey::kCtrlRight:
+      return key::kCtrlRight;
+    case TermKey::kCtrlUp:
+      return -141;
+    case TermKey::kCtrlDown:
+      return -145;
+    case TermKey::kCtrlHome:
+      return -119;
+    case TermKey::kCtrlEnd:
+      return key::kCtrlEnd;
+    case TermKey::kCtrlPgUp:
+      return -132;
+    case TermKey::kCtrlPgDn:
+      return -118;
   }
   return 0;
 }
@@ -70,10 +105,14 @@ int AltKeyCode(char32_t c) {
     return -(120 + static_cast<int>(c - '1'));
   }
   switch (c) {
-    case '0': return -129;
-    case '-': return -130;
-    case '=': return -131;
-    default: return 0;
+    case '0':
+      return -129;
+    case '-':
+      return -130;
+    case '=':
+      return -131;
+    default:
+      return 0;
   }
 }
 

@@ -1,0 +1,384 @@
+#include "platform/terminal/screen_writer.h"
+
+#include <utility>
+
+#include "platform/cp437.h"
+
+namespace tova {
+namespace {
+
+// DOS colour order (black, blue, green, cyan, red, magenta, brown, grey) to ANSI order.
+constexpr int kAnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// The 256-colour entry nearest to VGA brown (#AA5500); ANSI yellow looks olive or yellow.
+constexpr int kVgaBrown = 130;
+
+bool IsBlank(std::uint8_t code) {
+  return code == 0 || code == ' ' || code == 255;
+}
+
+void AppendNumber(std::string& out, int n) {
+  out += std::to_string(n);
+}
+
+// CSI <n> <final>, with the number left out when it is 1.
+std::string CsiCount(int n, char final_byte) {
+  std::string s = "\x1b[";
+  if (n != 1) {
+    AppendNumber(s, n);
+  }
+  s += final_byte;
+  return s;
+}
+
+}  // namespace
+
+ScreenWriter::ScreenWriter(TerminalCaps caps) : caps_(std::move(caps)) {}
+
+void ScreenWriter::Reset(int term_rows, int term_cols, int origin_row, int origin_col, bool clear) {
+  term_rows_ = term_rows;
+  term_cols_ = term_cols;
+  origin_row_ = origin_row;
+  origin_col_ = origin_col;
+  clear_pending_ = clear;
+  Invalidate();
+}
+
+void ScreenWriter::Invalidate() {
+  valid_ = false;
+  cursor_row_ = -1;
+  cursor_col_ = -1;
+  rendition_known_ = false;
+}
+
+void ScreenWriter::SetMonochrome(bool monochrome) {
+  if (monochrome != monochrome_) {
+    monochrome_ = monochrome;
+    valid_ = false;
+  }
+}
+
+ScreenWriter::Rendition ScreenWriter::RenditionOf(std::uint8_t attribute) const {
+  const int fg = attribute & 0x0F;
+  const int bg = (attribute >> 4) & 0x07;
+  Rendition r;
+  r.blink = (attribute & 0x80) != 0;
+  if (monochrome_ || caps_.colours < 8) {
+    r.bold = (fg & 8) != 0;
+    r.reverse = bg != 0;
+    return r;
+  }
+  const bool vga = caps_.colours >= 256;
+  if (caps_.colours >= 16) {
+    r.fg = (vga && fg == 6) ? kVgaBrown : kAnsiOf[fg & 7] + (fg & 8);
+  } else {
+    r.fg = kAnsiOf[fg & 7];
+    r.bold = (fg & 8) != 0;
+  }
+  r.bg = (vga && bg == 6) ? kVgaBrown : kAnsiOf[bg];
+  return r;
+}
+
+void ScreenWriter::AppendColour(std::string& params, int colour, bool background) const {
+  if (!params.empty()) {
+    params += ';';
+  }
+  if (colour < 0) {
+    params += background ? "49" : "39";
+  } else if (colour < 8) {
+    params += background ? '4' : '3';
+    AppendNumber(params, colour);
+  } else if (colour < 16) {
+    params += background ? "10" : "9";
+    AppendNumber(params, colour - 8);
+  } else {
+    params += background ? "48;5;" : "38;5;";
+    AppendNumber(params, colour);
+  }
+}
+
+void ScreenWriter::AppendSgr(std::string& out, const Rendition& to) {
+  if (rendition_known_ && rendition_ == to) {
+    return;
+  }
+  auto flag = [](std::string& params, const char* value) {
+    if (!params.empty()) {
+      params += ';';
+    }
+    params += value;
+  };
+  // From a reset: only what differs from the default.
+  std::string full;
+  if (to.bold) {
+    flag(full, "1");
+  }
+  if (to.blink) {
+    flag(full, "5");
+  }
+  if (to.reverse) {
+    flag(full, "7");
+  }
+  if (to.fg >= 0) {
+    AppendColour(full, to.fg, false);
+  }
+  if (to.bg >= 0) {
+    AppendColour(full, to.bg, true);
+  }
+  full = full.empty() ? std::string() : "0;" + full;
+  std::string params = full;
+  if (rendition_known_) {
+    std::string change;
+    if (to.bold != rendition_.bold) {
+      flag(change, to.bold ? "1" : "22");
+    }
+    if (to.blink != rendition_.blink) {
+      flag(change, to.blink ? "5" : "25");
+    }
+    if (to.reverse != rendition_.reverse) {
+      flag(change, to.reverse ? "7" : "27");
+    }
+    if (to.fg != rendition_.fg) {
+      AppendColour(change, to.fg, false);
+    }
+    if (to.bg != rendition_.bg) {
+      AppendColour(change, to.bg, true);
+    }
+    if (change.size() < params.size() || params.empty()) {
+      params = change;
+    }
+  }
+  out += "\x1b[";
+  out += params;
+  out += 'm';
+  rendition_ = to;
+  rendition_known_ = true;
+}
+
+void ScreenWriter::AppendMove(std::string& out, int row, int col) {
+  if (row == cursor_row_ && col == cursor_col_) {
+    return;
+  }
+  std::string best = "\x1b[";
+  if (row != 0) {
+    AppendNumber(best, row + 1);
+  }
+  if (col != 0) {
+    best += ';';
+    AppendNumber(best, col + 1);
+  }
+  best += 'H';
+  auto consider = [&best](std::string candidate) {
+    if (candidate.size() < best.size()) {
+      best = std::move(candidate);
+    }
+  };
+  if (row == cursor_row_) {
+    consider(CsiCount(col + 1, 'G'));
+    if (cursor_col_ >= 0) {
+      const int d = col - cursor_col_;
+      consider(d > 0 ? CsiCount(d, 'C') : CsiCount(-d, 'D'));
+    }
+    if (col == 0) {
+      consider("\r");
+    }
+  } else if (cursor_row_ >= 0 && row > cursor_row_) {
+    const std::string down = CsiCount(row - cursor_row_, 'B');
+    if (col == cursor_col_) {
+      consider(down);
+    } else if (col == 0) {
+      consider("\r" + down);
+    } else {
+      consider(down + CsiCount(col + 1, 'G'));
+    }
+  }
+  out += best;
+  cursor_row_ = row;
+  cursor_col_ = col;
+}
+
+int ScreenWriter::CharCost(std::uint8_t code) const {
+  if (caps_.utf8) {
+    return static_cast<int>(Cp437ToUtf8(code).size());
+  }
+  return 1;
+}
+
+void ScreenWriter::AppendChar(std::string& out, std::uint8_t code) {
+  auto acs = [&](bool on) {
+    if (on != acs_on_) {
+      out += on ? caps_.enter_acs : caps_.exit_acs;
+      acs_on_ = on;
+    }
+  };
+  if (caps_.utf8) {
+    acs(false);
+    out += Cp437ToUtf8(code);
+    return;
+  }
+  if (code >= 32 && code < 127) {
+    acs(false);
+    out += static_cast<char>(code);
+    return;
+  }
+  const Cp437Fallback fallback = Cp437ToAscii(code);
+  const char line = fallback.acs != 0 ? caps_.acs[static_cast<unsigned char>(fallback.acs)] : 0;
+  if (line != 0 && !caps_.enter_acs.empty()) {
+    acs(true);
+    out += line;
+  } else {
+    acs(false);
+    out += fallback.ascii;
+  }
+}
+
+void ScreenWriter::WriteRow(std::string& out, const VideoMemory& video, int row) {
+  const int term_row = origin_row_ + row;
+  if (term_row < 0 || term_row >= term_rows_) {
+    return;
+  }
+  const bool erase_to_end = caps_.back_colour_erase && origin_col_ + kScreenCols == term_cols_;
+  auto changed = [&](int col) {
+    return !valid_ || video.At(row + 1, col + 1) != shown_.At(row + 1, col + 1);
+  };
+  int col = 0;
+  while (col < kScreenCols) {
+    if (!changed(col)) {
+      ++col;
+      continue;
+    }
+    const Cell cell = video.At(row + 1, col + 1);
+    const std::uint8_t code = CellChar(cell);
+    const Rendition rendition = RenditionOf(CellAttr(cell));
+
+    // A few unchanged cells in the current rendition cost less to write again than to skip.
+    if (cursor_row_ == term_row && cursor_col_ >= origin_col_ && cursor_col_ < origin_col_ + col &&
+        rendition_known_) {
+      const int from = cursor_col_ - origin_col_;
+      int cost = 0;
+      bool same = true;
+      for (int c = from; c < col && same; ++c) {
+        const Cell gap = video.At(row + 1, c + 1);
+        same = RenditionOf(CellAttr(gap)) == rendition_ && (caps_.utf8 || !acs_on_) &&
+               (caps_.utf8 || (CellChar(gap) >= 32 && CellChar(gap) < 127));
+        cost += CharCost(CellChar(gap));
+      }
+      const int skip_cost = static_cast<int>(CsiCount(col - from, 'C').size());
+      if (same && cost <= skip_cost) {
+        for (int c = from; c < col; ++c) {
+          AppendChar(out, CellChar(video.At(row + 1, c + 1)));
+          shown_.At(row + 1, c + 1) = video.At(row + 1, c + 1);
+        }
+        cursor_col_ = origin_col_ + col;
+      }
+    }
+
+    // Blanks to the end of the row: erase them.
+    if (erase_to_end && IsBlank(code) && !rendition.reverse && kScreenCols - col >= 4) {
+      bool all_blank = true;
+      for (int c = col; c < kScreenCols && all_blank; ++c) {
+        const Cell rest = video.At(row + 1, c + 1);
+        all_blank = IsBlank(CellChar(rest)) && RenditionOf(CellAttr(rest)).bg == rendition.bg &&
+                    !RenditionOf(CellAttr(rest)).reverse;
+      }
+      if (all_blank) {
+        AppendMove(out, term_row, origin_col_ + col);
+        AppendSgr(out, rendition);
+        out += "\x1b[K";
+        for (int c = col; c < kScreenCols; ++c) {
+          shown_.At(row + 1, c + 1) = video.At(row + 1, c + 1);
+        }
+        return;
+      }
+    }
+
+    const int term_col = origin_col_ + col;
+    const bool last_cell = term_row == term_rows_ - 1 && term_col == term_cols_ - 1;
+    if (last_cell && !caps_.deferred_wrap) {
+      // Writing there would scroll the terminal.
+      shown_.At(row + 1, col + 1) = cell;
+      ++col;
+      continue;
+    }
+    AppendMove(out, term_row, term_col);
+    AppendSgr(out, rendition);
+    AppendChar(out, code);
+    shown_.At(row + 1, col + 1) = cell;
+    int written = 1;
+
+    // A run of the same cell: REP when that is shorter than the characters.
+    if (caps_.repeat) {
+      int run = 1;
+      while (col + run < kScreenCols && video.At(row + 1, col + run + 1) == cell &&
+             !(term_row == term_rows_ - 1 && term_col + run == term_cols_ - 1 &&
+               !caps_.deferred_wrap)) {
+        ++run;
+      }
+      if (run > 1) {
+        const std::string rep = CsiCount(run - 1, 'b');
+        if (static_cast<int>(rep.size()) < (run - 1) * CharCost(code)) {
+          out += rep;
+          for (int c = col + 1; c < col + run; ++c) {
+            shown_.At(row + 1, c + 1) = cell;
+          }
+          written = run;
+        }
+      }
+    }
+    col += written;
+    // After the terminal's last column the cursor waits to wrap: its column is not to be trusted.
+    cursor_col_ = origin_col_ + col >= term_cols_ ? -1 : origin_col_ + col;
+  }
+}
+
+std::string ScreenWriter::Render(const VideoMemory& video, const CursorState& cursor) {
+  std::string out;
+  if (clear_pending_) {
+    AppendSgr(out, Rendition{});
+    out += "\x1b[H\x1b[2J";
+    cursor_row_ = 0;
+    cursor_col_ = 0;
+    clear_pending_ = false;
+  }
+  for (int row = 0; row < kScreenRows; ++row) {
+    WriteRow(out, video, row);
+  }
+  shown_ = video;
+  valid_ = true;
+
+  const bool visible = cursor.visible && cursor.row >= 1 && cursor.row <= kScreenRows &&
+                       cursor.col >= 1 && cursor.col <= kScreenCols;
+  if (visible) {
+    if (caps_.cursor_shape) {
+      // A tall cursor (insert mode) is a block; any other is the terminal's own.
+      const bool block = cursor.last_scan_line - cursor.first_scan_line >= 3;
+      if (block != cursor_block_) {
+        out += block ? "\x1b[2 q" : "\x1b[0 q";
+        cursor_block_ = block;
+        shape_changed_ = true;
+      }
+    }
+    if (cursor_visible_ != 1) {
+      out += caps_.cursor_normal;
+      cursor_visible_ = 1;
+    }
+    AppendMove(out, origin_row_ + cursor.row - 1, origin_col_ + cursor.col - 1);
+  } else if (cursor_visible_ != 0) {
+    out += caps_.cursor_invisible;
+    cursor_visible_ = 0;
+  }
+  return out;
+}
+
+std::string ScreenWriter::Restore() const {
+  std::string out;
+  if (acs_on_) {
+    out += caps_.exit_acs;
+  }
+  out += "\x1b[m";
+  if (shape_changed_) {
+    out += "\x1b[0 q";
+  }
+  out += caps_.cursor_normal;
+  return out;
+}
+
+}  // namespace tova

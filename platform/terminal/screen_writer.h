@@ -1,0 +1,98 @@
+// Turns video memory into the bytes that bring a terminal up to date: only the cells that changed
+// since the last frame, with the cheapest cursor motion and an SGR only where the rendition
+// changes. Knows nothing of ncurses; the backend hands it what terminfo says about the terminal.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/console.h"
+
+namespace tova {
+
+struct TerminalCaps {
+  bool utf8 = true;
+  // 0 (no colour), 8, 16 or more.
+  int colours = 256;
+  // REP (CSI n b) repeats the last character.
+  bool repeat = false;
+  // Erasing fills with the current background colour, so EL can blank the end of a row.
+  bool back_colour_erase = false;
+  // The last column can be written without the terminal scrolling or wrapping at once.
+  bool deferred_wrap = true;
+  // Without UTF-8: the terminal's character for each VT100 line-drawing letter (0 = none), and
+  // the strings that switch the alternate character set on and off.
+  std::array<char, 128> acs{};
+  std::string enter_acs;
+  std::string exit_acs;
+  std::string cursor_invisible = "\x1b[?25l";
+  std::string cursor_normal = "\x1b[?25h";
+  // DECSCUSR (CSI n SP q) sets the cursor's shape.
+  bool cursor_shape = false;
+};
+
+class ScreenWriter {
+ public:
+  explicit ScreenWriter(TerminalCaps caps);
+
+  // The terminal's size and where the 80 x 25 grid's top-left cell lies on it (0-based). Forgets
+  // what the terminal shows; the next frame clears it (when the grid does not cover it) and
+  // repaints every cell.
+  void Reset(int term_rows, int term_cols, int origin_row, int origin_col, bool clear);
+  // Forgets what the terminal shows without clearing it (something else wrote to it).
+  void Invalidate();
+  void SetMonochrome(bool monochrome);
+
+  // The bytes that make the terminal show `video` and `cursor`, and takes them as shown.
+  std::string Render(const VideoMemory& video, const CursorState& cursor);
+
+  // What restores the rendition, charset and cursor the program found (for the way out).
+  std::string Restore() const;
+
+  const TerminalCaps& Caps() const { return caps_; }
+
+ private:
+  // A rendition as the terminal applies it. Colours are terminal colour numbers, -1 the default.
+  struct Rendition {
+    int fg = -1;
+    int bg = -1;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+    bool operator==(const Rendition&) const = default;
+  };
+
+  Rendition RenditionOf(std::uint8_t attribute) const;
+  void AppendSgr(std::string& out, const Rendition& to);
+  void AppendColour(std::string& params, int colour, bool background) const;
+  void AppendMove(std::string& out, int row, int col);
+  // Appends the character and returns the bytes it took; also switches the character set.
+  void AppendChar(std::string& out, std::uint8_t code);
+  // Bytes that AppendChar would take for the character in the current character set.
+  int CharCost(std::uint8_t code) const;
+  void WriteRow(std::string& out, const VideoMemory& video, int row);
+
+  TerminalCaps caps_;
+  bool monochrome_ = false;
+  int term_rows_ = kScreenRows;
+  int term_cols_ = kScreenCols;
+  int origin_row_ = 0;
+  int origin_col_ = 0;
+  bool clear_pending_ = false;
+
+  // What the terminal shows: the cells of the grid (valid_ false = unknown), the cursor's
+  // position (-1 = unknown), the rendition, the character set and the cursor's look.
+  VideoMemory shown_{};
+  bool valid_ = false;
+  int cursor_row_ = -1;
+  int cursor_col_ = -1;
+  bool rendition_known_ = false;
+  Rendition rendition_{};
+  bool acs_on_ = false;
+  int cursor_visible_ = -1;
+  bool cursor_block_ = false;
+  bool shape_changed_ = false;
+};
+
+}  // namespace tova
