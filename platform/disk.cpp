@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 namespace tova {
@@ -34,6 +35,9 @@ enum DiskError {
   kSharingConflict = 86,
   kUndefinedError = 127,
 };
+
+// How long ago a directory must have changed for a count's names to be kept for the read.
+constexpr long long kSettledNs = 50'000'000;
 
 // Name slots must hold the longest 8.3 name.
 constexpr size_t kNameSlotLength = 12;
@@ -489,7 +493,7 @@ void Disk::ChangeDirectory(std::string_view path) {
 }
 
 template <typename OnMatch>
-void Disk::Scan(std::string_view spec, Search search, OnMatch&& on_match) {
+void Disk::Scan(std::string_view spec, Search search, Reuse reuse, OnMatch&& on_match) {
   if (spec.empty() || spec.size() > static_cast<size_t>(kMaxDosPathLength)) {
     error_ = kBadFileName;
     return;
@@ -510,18 +514,63 @@ void Disk::Scan(std::string_view spec, Search search, OnMatch&& on_match) {
     error_ = failure;
     return;
   }
-  DirHandle dir(opendir(HostDirectoryPath(drive, directory).c_str()));
+  const std::string host_directory = HostDirectoryPath(drive, directory);
+  DirHandle dir(opendir(host_directory.c_str()));
   if (!dir) {
     error_ = PathErrorOf(errno);
     return;
   }
   const int fd = dirfd(dir.get());
+  Snapshot snapshot;
+  if (reuse != Reuse::kNone) {
+    struct stat status;
+    if (fstat(fd, &status) == 0) {
+      snapshot.valid = true;
+      snapshot.search = search;
+      snapshot.mask = mask_text;
+      snapshot.host_directory = host_directory;
+      snapshot.device = status.st_dev;
+      snapshot.inode = status.st_ino;
+      snapshot.modified_ns = status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec;
+      snapshot.changed_ns = status.st_ctim.tv_sec * 1000000000LL + status.st_ctim.tv_nsec;
+    }
+  }
+  if (reuse == Reuse::kReplay) {
+    Snapshot recorded = std::move(snapshot_);
+    snapshot_ = Snapshot();
+    if (snapshot.valid && recorded.valid && recorded.search == snapshot.search &&
+        recorded.mask == snapshot.mask && recorded.host_directory == snapshot.host_directory &&
+        recorded.device == snapshot.device && recorded.inode == snapshot.inode &&
+        recorded.modified_ns == snapshot.modified_ns &&
+        recorded.changed_ns == snapshot.changed_ns) {
+      unsigned begin = 0;
+      for (const unsigned end : recorded.ends) {
+        if (!on_match(std::string_view(recorded.names).substr(begin, end - begin))) {
+          return;
+        }
+        begin = end;
+      }
+      return;
+    }
+  }
+  // File systems stamp changes with a clock tick of some milliseconds: a directory changed
+  // within the last moments could change again without a new time, so it is not kept.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const long long now_ns = now.tv_sec * 1000000000LL + now.tv_nsec;
+  const bool record =
+      reuse == Reuse::kRecord && snapshot.valid && snapshot.modified_ns < now_ns - kSettledNs;
+  if (reuse == Reuse::kRecord) {
+    snapshot_ = Snapshot();
+  }
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir.get());
     if (entry == nullptr) {
       if (errno != 0) {
         error_ = PathErrorOf(errno);
+      } else if (record) {
+        snapshot_ = std::move(snapshot);
       }
       return;
     }
@@ -545,6 +594,10 @@ void Disk::Scan(std::string_view spec, Search search, OnMatch&& on_match) {
       // read-only (a directory the user cannot write).
       continue;
     }
+    if (record) {
+      snapshot.names += name;
+      snapshot.ends.push_back(static_cast<unsigned>(snapshot.names.size()));
+    }
     if (!on_match(name)) {
       return;
     }
@@ -554,7 +607,7 @@ void Disk::Scan(std::string_view spec, Search search, OnMatch&& on_match) {
 int Disk::FileExists(std::string_view spec) {
   error_ = kNoError;
   bool found = false;
-  Scan(spec, Search::kFiles, [&](std::string_view) {
+  Scan(spec, Search::kFiles, Reuse::kNone, [&](std::string_view) {
     found = true;
     return false;
   });
@@ -564,7 +617,7 @@ int Disk::FileExists(std::string_view spec) {
 int Disk::CountMatchingFiles(std::string_view spec) {
   error_ = kNoError;
   int count = 0;
-  Scan(spec, Search::kFiles, [&](std::string_view) {
+  Scan(spec, Search::kFiles, Reuse::kRecord, [&](std::string_view) {
     ++count;
     return true;
   });
@@ -574,7 +627,7 @@ int Disk::CountMatchingFiles(std::string_view spec) {
 int Disk::CountSubdirectories(std::string_view spec) {
   error_ = kNoError;
   int count = 0;
-  Scan(spec, Search::kSubdirectories, [&](std::string_view) {
+  Scan(spec, Search::kSubdirectories, Reuse::kRecord, [&](std::string_view) {
     ++count;
     return true;
   });
@@ -583,7 +636,7 @@ int Disk::CountSubdirectories(std::string_view spec) {
 
 void Disk::ReadNames(std::string_view spec, Search search, std::vector<std::string>& list) {
   size_t item = 0;
-  Scan(spec, search, [&](std::string_view name) {
+  Scan(spec, search, Reuse::kReplay, [&](std::string_view name) {
     if (++item >= list.size()) {
       return false;
     }

@@ -54,6 +54,21 @@ class Disk {
 
  private:
   enum class Search { kFiles, kSubdirectories };
+  // A count keeps the names it found so that the read that follows it need not read the
+  // directory again; the read uses them only while the directory is unchanged.
+  enum class Reuse { kNone, kRecord, kReplay };
+  struct Snapshot {
+    bool valid = false;
+    Search search = Search::kFiles;
+    std::string mask;
+    std::string host_directory;
+    unsigned long device = 0;
+    unsigned long inode = 0;
+    long long modified_ns = 0;
+    long long changed_ns = 0;
+    std::string names;           // the names found, one after another
+    std::vector<unsigned> ends;  // where each name ends in `names`
+  };
 
   // Drive index 0..25 named by a drive text (empty = the current drive), or -1.
   int DriveIndexOf(std::string_view drive) const;
@@ -73,7 +88,7 @@ class Disk {
   // Calls on_match(dos_name) for every entry that the search finds, in directory order, until it
   // returns false. Sets error_ when the spec or its directory is bad.
   template <typename OnMatch>
-  void Scan(std::string_view spec, Search search, OnMatch&& on_match);
+  void Scan(std::string_view spec, Search search, Reuse reuse, OnMatch&& on_match);
   void ReadNames(std::string_view spec, Search search, std::vector<std::string>& list);
 
   DriveTable table_;
@@ -83,6 +98,7 @@ class Disk {
   int start_drive_ = -1;
   std::vector<std::string> start_directory_;
   int error_ = 0;
+  Snapshot snapshot_;
 };
 
 }  // namespace tova

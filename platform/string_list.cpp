@@ -1,27 +1,58 @@
 #include "platform/string_list.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstdint>
 
 namespace tova {
 
+namespace {
+
+// The first eight bytes of `text`, zero-padded, as one number that orders like the bytes do.
+std::uint64_t PrefixKey(const std::string& text) {
+  std::uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    key = (key << 8) | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  }
+  return key;
+}
+
+}  // namespace
+
 void SortStringRange(std::vector<std::string>& list, int first, int count, bool descending) {
-  if (count < 1 || first < 0) {
+  if (count < 1 || first < 0 || static_cast<size_t>(first) >= list.size()) {
     return;
   }
-  const size_t begin = static_cast<size_t>(first);
-  if (begin >= list.size()) {
-    return;
+  const auto begin = list.begin() + first;
+  const size_t length =
+      std::min(list.size() - static_cast<size_t>(first), static_cast<size_t>(count));
+  // Sorting small keys and moving each string once is several times faster than sorting the
+  // strings themselves; equal prefixes fall back to comparing the whole strings.
+  struct Entry {
+    std::uint64_t prefix;
+    std::uint32_t index;
+  };
+  std::vector<Entry> entries(length);
+  for (size_t i = 0; i < length; ++i) {
+    entries[i] = {PrefixKey(begin[static_cast<std::ptrdiff_t>(i)]), static_cast<std::uint32_t>(i)};
   }
-  const size_t end = std::min(list.size(), begin + static_cast<size_t>(count));
-  // std::string compares as unsigned characters, a prefix before the longer string.
+  const auto before = [&](const Entry& a, const Entry& b) {
+    if (a.prefix != b.prefix) {
+      return a.prefix < b.prefix;
+    }
+    return begin[a.index] < begin[b.index];
+  };
   if (descending) {
-    std::sort(list.begin() + static_cast<std::ptrdiff_t>(begin),
-              list.begin() + static_cast<std::ptrdiff_t>(end), std::greater<>());
+    std::sort(entries.begin(), entries.end(),
+              [&](const Entry& a, const Entry& b) { return before(b, a); });
   } else {
-    std::sort(list.begin() + static_cast<std::ptrdiff_t>(begin),
-              list.begin() + static_cast<std::ptrdiff_t>(end));
+    std::sort(entries.begin(), entries.end(), before);
   }
+  std::vector<std::string> sorted;
+  sorted.reserve(length);
+  for (const Entry& entry : entries) {
+    sorted.push_back(std::move(begin[entry.index]));
+  }
+  std::move(sorted.begin(), sorted.end(), begin);
 }
 
 int LastNonEmptyIndex(const std::vector<std::string>& list, int last, int count) {

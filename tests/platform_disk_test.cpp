@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,6 +58,14 @@ class TempTree {
   }
   void Link(const std::string& target, const std::string& relative) const {
     ASSERT_EQ(symlink(target.c_str(), Path(relative).c_str()), 0) << relative;
+  }
+  // Dates the last change of a directory an hour back.
+  void Age(const std::string& relative) const {
+    timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, Path(relative).c_str(), times, 0), 0) << relative;
   }
   void Lock(const std::string& relative, mode_t mode) {
     locked_.push_back(Path(relative));
@@ -317,6 +326,36 @@ TEST_F(DiskTest, ReadMatchingFileNamesFillsSlotsInPlace) {
   std::vector<std::string> empty;
   disk_.ReadMatchingFileNames(empty);
   EXPECT_EQ(disk_.LastDiskErrorNumber(), 64);
+}
+
+TEST_F(DiskTest, ReadAfterCountSeesTheDirectoryAsItIsThen) {
+  tree_.File("c/ONE.BAS");
+  tree_.File("c/SUB/INNER.BAS");
+  tree_.Age("c");
+  tree_.Age("c/SUB");
+  Start(Drives("C=c"));
+  ASSERT_EQ(disk_.CountMatchingFiles("*.BAS"), 1);
+  tree_.File("c/TWO.BAS");
+  std::vector<std::string> list = {"*.BAS", std::string(15, ' '), std::string(15, ' ')};
+  disk_.ReadMatchingFileNames(list);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(Trimmed(list, 2), (Names{"ONE.BAS", "TWO.BAS"}));
+
+  // The same spec after a change of directory means another directory.
+  tree_.Age("c");
+  ASSERT_EQ(disk_.CountMatchingFiles("*.BAS"), 2);
+  disk_.ChangeDirectory("SUB");
+  std::vector<std::string> sub = {"*.BAS", std::string(15, ' '), std::string(15, ' ')};
+  disk_.ReadMatchingFileNames(sub);
+  EXPECT_EQ(Trimmed(sub, 2), (Names{"", "INNER.BAS"}));
+
+  tree_.Age("c");
+  ASSERT_EQ(disk_.CountSubdirectories("\\*.*"), 1);
+  std::filesystem::remove(tree_.Path("c/SUB/INNER.BAS"));
+  std::filesystem::remove(tree_.Path("c/SUB"));
+  std::vector<std::string> slots(2, std::string(12, ' '));
+  disk_.ReadSubdirectoryNames("\\*.*", slots);
+  EXPECT_EQ(disk_.LastDiskErrorNumber(), 53);
 }
 
 TEST_F(DiskTest, NamesResolveWithoutRegardToCase) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,30 @@ TEST(SortStringRange, ShorterNameBeforeTheLongerItBegins) {
   EXPECT_EQ(bare, (std::vector<std::string>{"", "AB", "AB.C", "ABC", "Z", "\xC4"}));
   SortStringRange(bare, 1, 5, true);
   EXPECT_EQ(bare, (std::vector<std::string>{"", "\xC4", "Z", "ABC", "AB.C", "AB"}));
+}
+
+TEST(SortStringRange, AgreesWithPlainByteOrderOnSharedPrefixes) {
+  // Long shared prefixes, bytes above 127, embedded zero bytes and empty strings.
+  std::vector<std::string> list = {"x"};
+  unsigned seed = 7;
+  const char alphabet[] = {'A', 'B', '.', ' ', '\0', '\xE9'};
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    std::string text = (seed >> 8) % 3 == 0 ? "ABCDEFGH" : "";
+    const unsigned length = (seed >> 16) % 12;
+    for (unsigned j = 0; j < length; ++j) {
+      seed = seed * 1103515245u + 12345u;
+      text += alphabet[(seed >> 16) % sizeof alphabet];
+    }
+    list.push_back(text);
+  }
+  std::vector<std::string> expected = list;
+  std::sort(expected.begin() + 1, expected.end());
+  SortStringRange(list, 1, 3000, false);
+  EXPECT_EQ(list, expected);
+  std::sort(expected.begin() + 1, expected.end(), std::greater<>());
+  SortStringRange(list, 1, 3000, true);
+  EXPECT_EQ(list, expected);
 }
 
 TEST(SortStringRange, TouchesOnlyTheRange) {
