@@ -249,7 +249,9 @@ bool Disk::Configure(const char* tova_drives, const std::string& home, std::stri
   current_ = -1;
   start_drive_ = -1;
   start_directory_.clear();
+  start_dos_form_.clear();
   directories_ = {};
+  snapshot_ = Snapshot();
   error_ = kNoError;
   if (!table_.Parse(tova_drives, home, error)) {
     return false;
@@ -280,6 +282,7 @@ bool Disk::Configure(const char* tova_drives, const std::string& home, std::stri
   current_ = drive;
   start_drive_ = drive;
   start_directory_ = directories_[drive];
+  start_dos_form_ = DosDirectoryOf(drive);
   return true;
 }
 
@@ -331,6 +334,21 @@ std::string Disk::DosDirectoryOf(int drive) const {
 bool Disk::IsStartDirectoryOrAbove(int drive, const std::vector<std::string>& directory) const {
   return drive == start_drive_ && directory.size() <= start_directory_.size() &&
          std::equal(directory.begin(), directory.end(), start_directory_.begin());
+}
+
+bool Disk::NamesStartDirectory(std::string_view path) const {
+  if (start_drive_ < 0) {
+    return false;
+  }
+  if (path.size() >= 2 && path[1] == ':') {
+    if ((path[0] & ~0x20) != 'A' + start_drive_) {
+      return false;
+    }
+    path.remove_prefix(2);
+  } else if (current_ != start_drive_) {
+    return false;
+  }
+  return DosNamesEqual(path, start_dos_form_);
 }
 
 int Disk::DriveReadiness(int drive) const {
@@ -452,14 +470,20 @@ std::string Disk::CurrentDirectoryOf(std::string_view drive) {
 
 void Disk::ChangeDirectory(std::string_view path) {
   error_ = kNoError;
-  const std::optional<DosPath> parsed = path.empty() ? std::nullopt : ParseDosPath(path);
-  if (!parsed) {
-    error_ = kBadFileName;
-    return;
-  }
   int drive = -1;
   std::vector<std::string> directory;
-  const int failure = ResolveDirectory(*parsed, drive, directory);
+  int failure = kNoError;
+  if (NamesStartDirectory(path)) {
+    drive = start_drive_;
+    directory = start_directory_;
+  } else {
+    const std::optional<DosPath> parsed = path.empty() ? std::nullopt : ParseDosPath(path);
+    if (!parsed) {
+      error_ = kBadFileName;
+      return;
+    }
+    failure = ResolveDirectory(*parsed, drive, directory);
+  }
   // Only the way back to the start directory may be longer than DOS allows.
   const bool exempt = failure == kNoError && IsStartDirectoryOrAbove(drive, directory);
   if (path.size() > static_cast<size_t>(kMaxDosPathLength) && !exempt) {
@@ -719,6 +743,9 @@ std::string Disk::DiskErrorText(int number) {
 
 std::optional<std::string> Disk::HostPathOf(std::string_view dos_path) {
   error_ = kNoError;
+  if (NamesStartDirectory(dos_path)) {
+    return HostDirectoryPath(start_drive_, start_directory_);
+  }
   std::optional<DosPath> parsed = dos_path.empty() ? std::nullopt : ParseDosPath(dos_path);
   if (!parsed) {
     error_ = kBadFileName;

@@ -77,6 +77,9 @@ class Disk {
   // Whether `directory` on `drive` is the start directory or one above it: these are reachable
   // whatever their names and length.
   bool IsStartDirectoryOrAbove(int drive, const std::vector<std::string>& directory) const;
+  // Whether `path` is the start directory as CurrentDirectoryOf gives it (with or without its
+  // drive): that text leads back even where its names hold separators or colons.
+  bool NamesStartDirectory(std::string_view path) const;
   // 0, or the error number of a drive whose directory cannot be read.
   int DriveReadiness(int drive) const;
   // Steps from `directory` on `drive` into the subdirectory `component` names (".", ".." and
@@ -97,6 +100,7 @@ class Disk {
   int current_ = -1;
   int start_drive_ = -1;
   std::vector<std::string> start_directory_;
+  std::string start_dos_form_;
   int error_ = 0;
   Snapshot snapshot_;
 };

@@ -575,6 +575,21 @@ TEST_F(DiskTest, StartDirectoryIsReachableWhateverItsNames) {
   EXPECT_EQ(disk_.CurrentDirectoryOf(""),
             "\\MY PROJECTS\\\xC3\xBC"
             "BUNG");
+  // Names may hold what DOS takes for separators and drive colons; the whole text still leads
+  // back, with its drive or without.
+  const std::string odd = "c/odd\\name/with:colon";
+  tree_.Dir(odd);
+  Disk odd_disk;
+  std::string error;
+  ASSERT_TRUE(odd_disk.Configure(Drives("C=c").c_str(), "/nonexistent", tree_.Path(odd), error));
+  const std::string odd_dos = odd_disk.CurrentDirectoryOf("");
+  EXPECT_EQ(odd_dos, "\\ODD\\NAME\\WITH:COLON");
+  odd_disk.ChangeDirectory("\\");
+  odd_disk.ChangeDirectory("c:" + odd_dos);
+  EXPECT_EQ(odd_disk.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(Cwd(), tree_.Path(odd));
+  EXPECT_EQ(odd_disk.HostPathOf(odd_dos), tree_.Path(odd));
+
   // Other names DOS cannot hold stay out of reach.
   EXPECT_EQ(Subdirectories("\\*.*"), (Names{"MY"}));
 }
