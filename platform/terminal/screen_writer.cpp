@@ -305,7 +305,8 @@ void ScreenWriter::WriteRow(std::string& out, const VideoMemory& video, int row)
     int written = 1;
 
     // A run of the same cell: REP when that is shorter than the characters.
-    if (caps_.repeat) {
+    // Only for ASCII: terminals that take REP (tmux) may repeat nothing else.
+    if (caps_.repeat && CharCost(code) == 1 && (caps_.utf8 || (code >= 32 && code < 127))) {
       int run = 1;
       while (col + run < kScreenCols && video.At(row + 1, col + run + 1) == cell &&
              !(term_row == term_rows_ - 1 && term_col + run == term_cols_ - 1 &&

@@ -46,6 +46,15 @@ def copy_binary(binary, directory=None, name=None):
     return target
 
 
+def _is_zombie(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+    except OSError:
+        return False
+    return stat[stat.rindex(")") + 2:].split()[0] == "Z"
+
+
 class Style:
     """Graphic rendition of one captured cell. Colours are None (the terminal's default) or an
     index: 0-7 for SGR 30-37/40-47, 8-15 for 90-97/100-107, 0-255 for 38;5;n / 48;5;n."""
@@ -143,10 +152,12 @@ class Cell:
 _ESCAPE = re.compile(r"\x1b(?:\[([0-9;:]*)([@-~])|\][^\x07\x1b]*(?:\x07|\x1b\\)|[()][0-9A-Za-z]|.)")
 
 
-def parse_cells(line, width):
-    """Splits one line of `capture-pane -e` output into `width` cells. tmux starts every line from
-    the default rendition and emits an SGR only where the rendition changes."""
-    style = Style()
+def parse_cells(line, width, style=None):
+    """Splits one line of `capture-pane -e` output into `width` cells. tmux emits an SGR only where
+    the rendition changes, also from the end of one line to the next, so `style` is the rendition
+    at the end of the line before (None: the default); it is updated to this line's end."""
+    if style is None:
+        style = Style()
     cells = []
     pos = 0
     for match in _ESCAPE.finditer(line):
@@ -263,7 +274,8 @@ class TmuxSession:
         out = self._tmux("capture-pane", "-p", "-e", "-N", "-t", self.target)
         lines = out.split("\n")[:self.rows]
         lines += [""] * (self.rows - len(lines))
-        return [parse_cells(line, self.cols) for line in lines]
+        style = Style()
+        return [parse_cells(line, self.cols, style) for line in lines]
 
     def screen_text(self):
         return "\n".join(self.capture())
@@ -301,12 +313,29 @@ class TmuxSession:
 
     def wait_exit(self, timeout=DEFAULT_TIMEOUT_S):
         """Waits for the program to end and returns its exit status (128 + n for signal n)."""
-        self.wait_until(self.is_dead, timeout, "the program to exit")
-        status = self.display("#{pane_dead_status}")
-        if status:
-            return int(status)
-        signal_number = self.display("#{pane_dead_signal}")
-        return 128 + int(signal_number) if signal_number else -1
+        result = []
+
+        pane_pid = self.pane_pid()
+        server_pid = int(self.display("#{pid}"))
+
+        def ended():
+            if self.is_dead():
+                # tmux may mark the pane dead a moment before it has the status.
+                fields = self.display("#{pane_dead_status} #{pane_dead_signal}").split(" ")
+                if fields[0]:
+                    result.append(int(fields[0]))
+                    return True
+                if len(fields) > 1 and fields[1]:
+                    result.append(128 + int(fields[1]))
+                    return True
+            # tmux can miss the SIGCHLD of a program that ends quickly and leave it a zombie
+            # (seen with tmux 3.3a); a SIGCHLD of our own makes the server reap it.
+            if _is_zombie(pane_pid):
+                os.kill(server_pid, signals.SIGCHLD)
+            return False
+
+        self.wait_until(ended, timeout, "the program to exit")
+        return result[0]
 
     def pane_pid(self):
         return int(self.display("#{pane_pid}"))

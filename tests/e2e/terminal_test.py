@@ -1,0 +1,178 @@
+"""The launcher on a real terminal (tmux): the shaded background, F10, and the terminal given back
+as it was found on every way out.
+
+Run: python3 terminal_test.py path/to/tova
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_session import TmuxSession, copy_binary  # noqa: E402
+
+BINARY = None
+SHADE = "\u2591"
+
+# The program runs inside a shell that notes the tty's settings before and after it, its exit
+# status, and then waits for a line so the pane's modes can be read while the shell still owns it.
+WRAPPER = ('stty -g >before; "$@"; echo $? >status; stty -g >after; '
+           'echo done >finished; read line')
+
+
+def shade_outside_window(rows):
+    """The shade where no window of the launcher lies: all of row 1 and columns 1-4 of rows
+    1-24; row 25 blank."""
+    if rows[0] != SHADE * 80:
+        return False
+    if any(rows[r][:4] != SHADE * 4 for r in range(24)):
+        return False
+    return rows[24].strip() == ""
+
+
+class TerminalTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="tova-terminal-")
+        self.binary = copy_binary(BINARY, self.dir, "tova")
+        self.sessions = []
+
+    def tearDown(self):
+        for session in self.sessions:
+            session.teardown()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def start(self, *args, term="tmux-256color", cols=80, rows=25, wrapped=True, lang="C.UTF-8"):
+        argv = [self.binary, *args]
+        if wrapped:
+            argv = ["sh", "-c", WRAPPER, "sh", *argv]
+        session = TmuxSession(argv, cwd=self.dir, term=term, cols=cols, rows=rows, lang=lang,
+                              drives="C=%s" % self.dir)
+        self.sessions.append(session)
+        return session
+
+    def file(self, name):
+        with open(os.path.join(self.dir, name)) as f:
+            return f.read().strip()
+
+    def wait_finished(self, tmux):
+        tmux.wait_until(lambda: os.path.exists(os.path.join(self.dir, "finished")),
+                        what="the program to end")
+
+    def assert_terminal_given_back(self, tmux):
+        flags = tmux.flags()
+        for name in ("alternate_on", "keypad_flag", "keypad_cursor_flag", "mouse_standard_flag",
+                     "mouse_button_flag", "mouse_any_flag", "mouse_sgr_flag"):
+            self.assertFalse(flags[name], "%s still on after the program ended" % name)
+        self.assertTrue(flags["cursor_flag"], "cursor left hidden")
+        self.assertEqual(self.file("before"), self.file("after"), "tty settings changed")
+
+    def program_pid(self, tmux):
+        pids = [p for p in tmux.descendants() if os.path.realpath("/proc/%d/exe" % p)
+                == os.path.realpath(self.binary)]
+        self.assertTrue(pids, "the program is not running")
+        return pids[0]
+
+    def test_background_then_f10_ends_and_gives_the_terminal_back(self):
+        tmux = self.start()
+        tmux.wait_for(shade_outside_window)
+        cells = tmux.capture_cells()
+        for row, col in ((0, 0), (0, 79), (12, 0), (23, 3)):
+            style = cells[row][col].style
+            self.assertEqual((style.fg, style.bg), (15, 4), "cell %d,%d: %r" % (row, col, style))
+        modes = tmux.flags()
+        self.assertTrue(modes["alternate_on"])
+        self.assertFalse(modes["cursor_flag"], "the cursor should be hidden")
+        tmux.send_keys("F10")
+        self.wait_finished(tmux)
+        self.assertEqual(self.file("status"), "0")
+        self.assert_terminal_given_back(tmux)
+
+    def test_every_terminal_type_shows_the_background_and_reads_f10(self):
+        # Under 8-colour descriptions bright white is bold white.
+        expected = {"tmux-256color": (15, False), "screen-256color": (15, False),
+                    "xterm-256color": (15, False), "linux": (7, True)}
+        for term, (fg, bold) in expected.items():
+            with self.subTest(term=term):
+                tmux = self.start(term=term, wrapped=False)
+                tmux.wait_for(shade_outside_window)
+                style = tmux.capture_cells()[0][0].style
+                self.assertEqual((style.fg, style.bg, style.bold), (fg, 4, bold), term)
+                # Esc first: F10 still counts after it, once the Esc delay has passed.
+                tmux.send_keys("Escape", "F10")
+                self.assertEqual(tmux.wait_exit(), 0, term)
+
+    def test_signals_give_the_terminal_back(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                for name in ("before", "after", "status", "finished"):
+                    path = os.path.join(self.dir, name)
+                    if os.path.exists(path):
+                        os.remove(path)
+                tmux = self.start()
+                tmux.wait_for(shade_outside_window)
+                tmux.kill(sig, self.program_pid(tmux))
+                self.wait_finished(tmux)
+                self.assertEqual(self.file("status"), str(128 + sig), sig.name)
+                self.assert_terminal_given_back(tmux)
+
+    def test_small_terminal_shows_a_notice_until_it_is_large_enough(self):
+        tmux = self.start(cols=60, rows=20, wrapped=False)
+        rows = tmux.wait_for(r"80 x 25")
+        self.assertNotIn(SHADE, "".join(rows))
+        tmux.resize(80, 25)
+        tmux.wait_for(shade_outside_window)
+        tmux.send_keys("F10")
+        self.assertEqual(tmux.wait_exit(), 0)
+
+    def test_larger_terminal_shows_the_screen_centred(self):
+        tmux = self.start(cols=100, rows=31, wrapped=False)
+        # 80 x 25 centred: rows 4-28, columns 11-90 (1-based).
+        tmux.wait_for(lambda rows: rows[3][10:90] == SHADE * 80)
+        rows = tmux.capture()
+        for r in range(3, 27):
+            self.assertEqual(rows[r][10:14], SHADE * 4, "row %d" % (r + 1))
+            self.assertEqual(rows[r][:10].strip(), "", "left of the screen, row %d" % (r + 1))
+            self.assertEqual(rows[r][90:].strip(), "", "right of the screen, row %d" % (r + 1))
+        self.assertEqual(rows[2].strip(), "")
+        self.assertEqual(rows[27][10:90].strip(), "")
+        tmux.send_keys("F10")
+        self.assertEqual(tmux.wait_exit(), 0)
+
+    def test_monochrome_switch_renders_bright_as_bold_and_colour_as_reverse(self):
+        tmux = self.start("/b", wrapped=False)
+        tmux.wait_for(shade_outside_window)
+        style = tmux.capture_cells()[0][0].style
+        self.assertEqual((style.fg, style.bg, style.bold, style.reverse), (None, None, True, True))
+        tmux.send_keys("F10")
+        self.assertEqual(tmux.wait_exit(), 0)
+
+    def test_without_utf8_the_shade_falls_back_to_line_drawing(self):
+        tmux = self.start(wrapped=False, lang="C")
+        # The checker board of the alternate character set, however tmux shows it.
+        rows = tmux.wait_for(lambda rows: rows[0].strip() != "")
+        self.assertEqual(len(set(rows[0])), 1, rows[0])
+        self.assertNotEqual(rows[0][0], " ")
+        self.assertEqual(rows[24].strip(), "")
+        tmux.send_keys("F10")
+        self.assertEqual(tmux.wait_exit(), 0)
+
+    def test_not_a_terminal_is_a_clear_error(self):
+        result = subprocess.run([self.binary], cwd=self.dir, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=20,
+                                env={"TERM": "xterm-256color", "PATH": "/usr/bin:/bin",
+                                     "HOME": self.dir, "TOVA_DRIVES": "C=%s" % self.dir,
+                                     "LANG": "C.UTF-8"})
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("terminal", result.stderr)
+        self.assertEqual(result.stdout, "")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit("usage: terminal_test.py path/to/tova")
+    BINARY = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0], "-v"])
