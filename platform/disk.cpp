@@ -437,9 +437,10 @@ void Disk::SelectDrive(std::string_view drive) {
     return;
   }
   current_ = index;
-  // A drive that is not ready is still made current, as DOS does; the host's directory then
-  // stays where it was until the drive can be entered.
-  (void)chdir(HostDirectoryPath(index, directories_[index]).c_str());
+  if (chdir(HostDirectoryPath(index, directories_[index]).c_str()) != 0) {
+    // A drive that is not ready is still made current, as DOS does; the host's directory then
+    // stays where it was until the drive can be entered.
+  }
 }
 
 int Disk::DriveIsReady(std::string_view drive) {

@@ -645,6 +645,52 @@ TEST_F(DiskTest, HundredThousandEntries) {
   EXPECT_EQ(disk_.HostPathOf("f0054321.dat"), tree_.Path("c/F0054321.DAT"));
 }
 
+TEST_F(DiskTest, ArbitraryTextNeverLeavesTheDrives) {
+  tree_.Dir("c/SUB/DEEP");
+  tree_.Dir("e/X");
+  tree_.File("c/SUB/A.BAS");
+  tree_.File("SECRET.TXT");  // beside the drives, never reachable
+  Start(Drives("C=c;E=e"), "c/SUB");
+  const char alphabet[] = {'\\', '/', ':', '.', '*',    '?',  'A', 'e', 'S', 'u',
+                           'B',  ' ', 'C', 'E', '\xFF', '\0', 'x', 'D', 'P'};
+  const int valid_errors[] = {0, 53, 64, 71, 75, 76, 77, 82, 83};
+  unsigned seed = 1;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    seed = seed * 1103515245u + 12345u;
+    const unsigned length = (seed >> 16) % 24;
+    for (unsigned j = 0; j < length; ++j) {
+      seed = seed * 1103515245u + 12345u;
+      text += alphabet[(seed >> 16) % sizeof alphabet];
+    }
+    const auto check = [&](const char* operation) {
+      const int error = disk_.LastDiskErrorNumber();
+      EXPECT_NE(std::find(std::begin(valid_errors), std::end(valid_errors), error),
+                std::end(valid_errors))
+          << operation << " \"" << text << "\" gave " << error;
+    };
+    if (std::optional<std::string> host = disk_.HostPathOf(text)) {
+      EXPECT_TRUE(host->rfind(tree_.Path("c"), 0) == 0 || host->rfind(tree_.Path("e"), 0) == 0)
+          << "\"" << text << "\" -> " << *host;
+    }
+    check("HostPathOf");
+    disk_.CountMatchingFiles(text);
+    check("CountMatchingFiles");
+    std::vector<std::string> slots(3, std::string(12, ' '));
+    disk_.ReadSubdirectoryNames(text, slots);
+    check("ReadSubdirectoryNames");
+    disk_.ChangeDirectory(text);
+    check("ChangeDirectory");
+    const std::string host = disk_.HostCurrentDirectory();
+    EXPECT_TRUE(host.rfind(tree_.Path("c"), 0) == 0 || host.rfind(tree_.Path("e"), 0) == 0)
+        << "\"" << text << "\" -> " << host;
+    disk_.SelectDrive(text);
+    check("SelectDrive");
+    disk_.DriveIsReady(text);
+    check("DriveIsReady");
+  }
+}
+
 TEST(DiskErrorText, TextsOfTheErrorNumbers) {
   const struct {
     int number;
