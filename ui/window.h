@@ -1,0 +1,75 @@
+// WINDOW: framed pop-up windows with an optional drop shadow and a bracketed title, kept on a
+// stack of at most four. Each window saves the screen under itself (shadow included) when it
+// opens and puts it back when it closes. Prints take offsets from the current window's
+// top-left frame corner. Nothing here moves the text cursor.
+#pragma once
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace tova {
+
+class Window {
+ public:
+  static constexpr int kMaxWindows = 4;
+  // The fixed attribute of a drop shadow: dark grey on black.
+  static constexpr int kShadowAttribute = 8;
+
+  explicit Window(Console& console) : console_(console) {}
+
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Pushes a new current window and draws it. `style` is a frame style of DrawBoxFrame;
+  // `shadow` 1 = right and below, 2 = left and below, anything else none; `title_position`
+  // 1 left, 2 centred, 3 right, anything else no title. The geometry is not checked: the
+  // window and its shadow must lie on the screen, and no more than four may be open.
+  void OpenWindow(int top,
+                  int left,
+                  int bottom,
+                  int right,
+                  int style,
+                  int fg,
+                  int bg,
+                  int shadow,
+                  std::string_view title,
+                  int title_position,
+                  int title_fg);
+  // Restores the screen under the current window and its shadow and pops it.
+  void CloseWindow();
+  // Prints at (top + row_offset, left + col_offset) of the current window, unclipped. fg and bg
+  // both -1 take the window's own colours; any other pair goes to MakeAttribute as it is.
+  void WindowPrint(int row_offset, int col_offset, std::string_view text, int fg, int bg);
+  // The same on row top + row_offset, centred between the window's side borders.
+  void WindowPrintCentered(int row_offset, std::string_view text, int fg, int bg);
+
+  int OpenCount() const { return count_; }
+  // The current window's frame, in screen coordinates. Needs an open window.
+  Corners CurrentCorners() const;
+
+ private:
+  struct Level {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    int foreground = 0;
+    int background = 0;
+    int shadow = 0;
+    std::vector<Cell> saved_area;
+  };
+
+  // The rectangle saved for a window: the frame plus the cells its shadow kind covers.
+  static Corners SavedRectangle(const Level& level);
+  const Level& Current() const;
+  int AttributeFor(int fg, int bg) const;
+
+  Console& console_;
+  std::array<Level, kMaxWindows> levels_{};
+  int count_ = 0;
+};
+
+}  // namespace tova
