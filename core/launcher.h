@@ -1,0 +1,109 @@
+// The launcher's spine: start-up, the key loop of the parameter screens, the F9 mode switches,
+// loading and saving the settings on F5 and F6, and the clean-up of F10. One Launcher holds
+// the state of one run; the console and the disk services are handed in.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/launch_settings.h"
+#include "core/message_box.h"
+#include "core/parameter_screens.h"
+#include "core/screen_colors.h"
+#include "platform/console.h"
+#include "platform/disk.h"
+#include "ui/display_config.h"
+#include "ui/window.h"
+
+namespace tova {
+
+// Values of LoopState.
+inline constexpr int kKeepLooping = 0;
+inline constexpr int kLeave = -1;
+inline constexpr int kLaunch = -2;
+
+class Launcher {
+ public:
+  Launcher(Console& console, Disk& disk);
+
+  Launcher(const Launcher&) = delete;
+  Launcher& operator=(const Launcher&) = delete;
+
+  // Start-up, once the launcher is known to run from its own directory (`self_file_name` is
+  // its executable, which holds the settings): remembers the start drive and directory, paints
+  // the background, fills the tables, loads the settings and opens the stored mode's screen.
+  // "/B" (`monochrome`) renders in black and white. False, with `error` naming the file and
+  // the reason, when the settings cannot be loaded; nothing is shown then but the background.
+  bool Start(const std::string& self_file_name, bool monochrome, std::string& error);
+
+  // One pass of the key loop: the values, the highlight, one key and what it does. May set
+  // `loop_state` to kLaunch (F7) or kLeave (F10).
+  void RunParameterScreen(int& loop_state);
+  // Passes until F7 or F10 ends the loop.
+  void RunKeyLoop();
+
+  // F9 on the QBX screen and on the QB screen.
+  void SwitchToQb();
+  void SwitchToQbx();
+  // The pick lists' colours; every picker calls it before its list is shown.
+  void SetPickerColors();
+
+  // Message n of the MessageTable in the message box; returns once Esc has closed it.
+  void ShowMessage(int n);
+  // A failure text, wrapped, in the same box.
+  void ShowFailure(std::string_view text);
+
+  // F5 and F6. A failure is shown in the message box and changes nothing.
+  void LoadFromFile();
+  void SaveToFile();
+
+  // Deletes "QBBAT.BAT" and "QBXBAT.BAT" from the current directory where present. False, with
+  // `error` naming each file that could not be deleted and why, when a deletion fails.
+  bool DeleteLeftOverScripts(std::string& error);
+
+  // Up, Down, Left and Right on the current screen. Right and Left change column on the QBX
+  // screen only.
+  void MoveHighlight(int key);
+
+  // The entry of the highlighted parameter: QB 1..12; QBX 1..9 left and 10..17 right.
+  int CurrentEntry() const;
+  bool OnQbxScreen() const { return settings.ModeFlag[0] == 'B'; }
+
+  Console& console;
+  Disk& disk;
+  // The parameter window is the bottom window for the whole run.
+  Window window;
+
+  LaunchSettings settings{};
+  ScreenColors screen_colors;
+  DisplayConfig display_config;
+  MessageTable message_table;
+
+  int LoopState = kKeepLooping;
+  // Window row of the highlighted parameter: QB 2..13, QBX 2..10 left and 2..9 right.
+  int CurrentRow = kFirstParameterRow;
+  // QBX screen: the highlight is in the left column.
+  bool LeftColumnActive = true;
+  // The drive letter and DOS directory the launcher was started in.
+  std::string StartDrive;
+  std::string StartDir;
+  std::string SelfFileName;
+  std::string SwitchOnValue;
+  std::string SwitchOffValue;
+  QbLabelTable QbParameterLabels;
+  QbxLabelTable QbxParameterLabels;
+
+ private:
+  // A mode flag other than "Q" and "B" (a damaged record) is taken as "Q".
+  void TakeUnknownModeAsQb();
+  // Opens the window of the current mode, draws its labels and puts the highlight on its
+  // first parameter.
+  void OpenModeScreen();
+  void DrawHighlight();
+  // Prints the label at the highlight in its ordinary colour again, before a move.
+  void RemoveHighlight();
+  void MoveQb(int key);
+  void MoveQbx(int key);
+};
+
+}  // namespace tova

@@ -1,0 +1,51 @@
+// The message box: the one modal red box through which the launcher refuses input and reports
+// failures, with its two-note alert.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/screen_colors.h"
+#include "platform/console.h"
+#include "ui/window.h"
+
+namespace tova {
+
+// Messages 0..12, lines 0..7. Line 0 of a message holds its line count as a decimal digit
+// string, lines 1..count its text; message 0 and unused lines stay empty.
+using MessageTable = std::array<std::array<std::string, 8>, 13>;
+
+inline constexpr int kMessageCount = 12;
+inline constexpr int kMessageBoxLeft = 22;
+inline constexpr int kMessageBoxRight = 58;
+// Text columns inside the frame.
+inline constexpr int kMessageBoxWidth = kMessageBoxRight - kMessageBoxLeft - 1;
+
+void FillMessageTable(MessageTable& table);
+
+// The two short tones of every message box.
+void AlertSound(Console& console);
+
+// Shows message n (1..12) of `table`, sounds the alert and waits for Esc; the box is gone and
+// the screen as before when it returns.
+void ShowMessage(Window& window,
+                 Console& console,
+                 const MessageTable& table,
+                 const ScreenColors& colors,
+                 int n);
+
+// The same box for lines of the caller's own, each at most kMessageBoxWidth characters (longer
+// ones are cut). At most kMaxMessageLines are shown.
+inline constexpr int kMaxMessageLines = 19;
+void ShowMessageLines(Window& window,
+                      Console& console,
+                      const ScreenColors& colors,
+                      const std::vector<std::string>& lines);
+
+// Breaks `text` into lines of at most `width` characters at blanks; a word longer than a line
+// is split.
+std::vector<std::string> WrapText(std::string_view text, std::size_t width);
+
+}  // namespace tova
