@@ -348,7 +348,7 @@ class TerminalHost final : public InterpreterHost {
   }
 
   int RunDosProgram(const std::string&, std::string_view, std::string& error) override {
-    error = "it is a DOS program, and running it needs a DOS emulator";
+    error = "DOS programs need a DOS emulator";
     return -1;
   }
 
