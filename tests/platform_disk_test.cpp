@@ -610,6 +610,15 @@ TEST_F(DiskTest, StartsOnTheDriveThatHoldsTheDirectoryMostClosely) {
   EXPECT_EQ(unset.CurrentDirectoryOf("D"), "\\");
   EXPECT_EQ(unset.HighestDriveCode(), 'D');
 
+  // A drive mapped through a link holds the directories below the link's target.
+  tree_.Link("outer", "alias");
+  Disk linked;
+  ASSERT_TRUE(linked.Configure(Drives("C=alias/").c_str(), "/nonexistent",
+                               tree_.Path("outer/inner"), error))
+      << error;
+  EXPECT_EQ(linked.CurrentDirectoryOf(""), "\\INNER");
+  EXPECT_EQ(linked.HostPathOf("\\INNER\\SUB"), tree_.Path("outer/inner/SUB"));
+
   Disk elsewhere;
   EXPECT_FALSE(elsewhere.Configure(Drives("C=outer/inner/SUB").c_str(), "/nonexistent",
                                    tree_.Path("outer"), error));
