@@ -27,21 +27,41 @@ class Disk {
                  const std::string& start_dir,
                  std::string& error);
 
+  // Every operation below first resets LastDiskErrorNumber() to 0. A drive text names its drive
+  // by its first character, in either case; empty means the current drive. Specs and paths are
+  // 1 to 64 characters (error 64); "\" and "/" both separate names.
+
+  // 65 = A.
   int CurrentDriveCode();
+  // The last drive letter mapped without a gap upward from the current drive.
   int HighestDriveCode();
+  // Error 82 when `drive` is empty, 77 when it is not mapped. A drive that is not ready can be
+  // made current, as in DOS; the host's current directory follows when it can.
   void SelectDrive(std::string_view drive);
+  // -1 when the drive's current directory (or, if that vanished, its root) can be read; else 0
+  // with the error: 71 for a missing or unreadable mapped directory, 77 for no such drive.
   int DriveIsReady(std::string_view drive);
+  // "\" plus the path in capitals ("\" for the root); empty with error 77 for no such drive.
   std::string CurrentDirectoryOf(std::string_view drive);
+  // Changes the directory of the drive the path names; the host's current directory follows
+  // when that is the current drive. Errors 64, 71, 75, 76, 77; nothing changes on an error.
   void ChangeDirectory(std::string_view path);
+  // -1 when a file matches `spec` (wildcards allowed), else 0.
   int FileExists(std::string_view spec);
+  // Files (not directories) whose names match; a bad spec or unreadable directory gives 0.
   int CountMatchingFiles(std::string_view spec);
-  // list[0] holds the spec; names go into list[1], list[2], ...
+  // list[0] holds the spec; names go into list[1], list[2], ..., in directory order, in
+  // capitals, left-aligned over each item's own length. Stops at the list's end, or with error
+  // 83 at an item shorter than 12 characters; error 53 when nothing matches.
   void ReadMatchingFileNames(std::vector<std::string>& list);
+  // Plain subdirectories: not hidden, not read-only, not links, name not beginning with ".".
   int CountSubdirectories(std::string_view spec);
-  // Names go into list[1], list[2], ... (12-character slots).
+  // As ReadMatchingFileNames, for subdirectories, with the spec given apart.
   void ReadSubdirectoryNames(std::string_view spec, std::vector<std::string>& list);
+  // 500: DOS 5.00.
   int DosVersionNumber();
   int LastDiskErrorNumber() const;
+  // The message of an error number ("" for 0, "Undefined error" for one not known).
   static std::string DiskErrorText(int number);
 
   // The host path that a DOS path (drive and directory optional) names, resolved without regard
