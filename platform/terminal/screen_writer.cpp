@@ -371,7 +371,8 @@ std::string ScreenWriter::Render(const VideoMemory& video, const CursorState& cu
 
 std::string ScreenWriter::Restore() const {
   std::string out;
-  if (acs_on_) {
+  // Always, so that the same string serves a signal handler whatever the last frame left on.
+  if (!caps_.utf8) {
     out += caps_.exit_acs;
   }
   out += "\x1b[m";

@@ -47,7 +47,7 @@ class ScreenWriter {
   // The bytes that make the terminal show `video` and `cursor`, and takes them as shown.
   std::string Render(const VideoMemory& video, const CursorState& cursor);
 
-  // What restores the rendition, charset and cursor the program found (for the way out).
+  // What restores the rendition, character set and cursor the program found (for the way out).
   std::string Restore() const;
 
   const TerminalCaps& Caps() const { return caps_; }

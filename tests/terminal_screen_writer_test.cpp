@@ -1,0 +1,531 @@
+#include "platform/terminal/screen_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+
+namespace tova {
+namespace {
+
+// A small ECMA-48 terminal: just what the writer may send, strict about everything else, so a
+// frame is checked by what it does to a screen and not by its exact bytes.
+class FakeTerminal {
+ public:
+  struct Glyph {
+    std::string text = " ";
+    int fg = -1, bg = -1;
+    bool bold = false, blink = false, reverse = false, acs = false;
+    bool operator==(const Glyph&) const = default;
+  };
+
+  FakeTerminal(int rows, int cols) : rows_(rows), cols_(cols), cells_(rows * cols) {}
+
+  void Feed(const std::string& bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      const auto c = static_cast<unsigned char>(bytes[i]);
+      if (c == 0x1B) {
+        i = Escape(bytes, i + 1);
+      } else if (c == '\r') {
+        col_ = 0;
+        pending_wrap_ = false;
+        ++i;
+      } else if (c == 0x0E || c == 0x0F) {
+        shift_out_ = c == 0x0E;
+        ++i;
+      } else if (c < 0x20 || c == 0x7F) {
+        ADD_FAILURE() << "control character " << int{c};
+        ++i;
+      } else {
+        std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        Put(bytes.substr(i, length));
+        i += length;
+      }
+    }
+  }
+
+  const Glyph& At(int row, int col) const { return cells_[row * cols_ + col]; }
+  int Row() const { return row_; }
+  int Col() const { return col_; }
+  bool CursorVisible() const { return cursor_visible_; }
+
+ private:
+  void Put(const std::string& text) {
+    if (pending_wrap_) {
+      ADD_FAILURE() << "wrote past the end of row " << row_;
+      return;
+    }
+    last_ = text;
+    Glyph g = pen_;
+    g.text = text;
+    g.acs = shift_out_ || g0_acs_;
+    cells_[row_ * cols_ + col_] = g;
+    if (col_ == cols_ - 1) {
+      pending_wrap_ = true;
+    } else {
+      ++col_;
+    }
+  }
+
+  std::size_t Escape(const std::string& s, std::size_t i) {
+    if (i < s.size() && (s[i] == '(' || s[i] == ')')) {
+      if (s[i] == '(' && i + 1 < s.size()) {
+        g0_acs_ = s[i + 1] == '0';
+      }
+      return i + 2;
+    }
+    if (i >= s.size() || s[i] != '[') {
+      ADD_FAILURE() << "unexpected escape";
+      return i + 1;
+    }
+    ++i;
+    bool private_mode = false;
+    if (i < s.size() && s[i] == '?') {
+      private_mode = true;
+      ++i;
+    }
+    std::vector<int> params;
+    std::string number;
+    bool any = false;
+    while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) {
+      if (s[i] == ';') {
+        params.push_back(number.empty() ? 0 : std::stoi(number));
+        number.clear();
+      } else {
+        number += s[i];
+      }
+      any = true;
+      ++i;
+    }
+    if (any) {
+      params.push_back(number.empty() ? 0 : std::stoi(number));
+    }
+    std::string intermediate;
+    while (i < s.size() && s[i] == ' ') {
+      intermediate += s[i++];
+    }
+    const char final_byte = s[i++];
+    auto p = [&](std::size_t n, int fallback) {
+      return n < params.size() && params[n] != 0 ? params[n] : fallback;
+    };
+    if (private_mode) {
+      if (!params.empty() && params[0] == 25) {
+        cursor_visible_ = final_byte == 'h';
+      }
+      return i;
+    }
+    if (!intermediate.empty()) {
+      return i;  // cursor shape
+    }
+    switch (final_byte) {
+      case 'H':
+        row_ = p(0, 1) - 1;
+        col_ = p(1, 1) - 1;
+        break;
+      case 'G':
+        col_ = p(0, 1) - 1;
+        break;
+      case 'C':
+        col_ += p(0, 1);
+        break;
+      case 'D':
+        col_ -= p(0, 1);
+        break;
+      case 'B':
+        row_ += p(0, 1);
+        break;
+      case 'K':
+        for (int c = col_; c < cols_; ++c) {
+          Glyph g;
+          g.bg = pen_.bg;
+          cells_[row_ * cols_ + c] = g;
+        }
+        break;
+      case 'J':
+        for (Glyph& g : cells_) {
+          g = Glyph{};
+          g.bg = pen_.bg;
+        }
+        break;
+      case 'b':
+        for (int n = p(0, 1); n > 0; --n) {
+          Put(last_);
+        }
+        break;
+      case 'm':
+        Sgr(params);
+        break;
+      case 'h':
+      case 'l':
+        break;  // modes (the cursor's visibility on some terminals)
+      default:
+        ADD_FAILURE() << "unexpected CSI " << final_byte << " in " << s.substr(0, 200);
+    }
+    if (final_byte != 'b' && final_byte != 'm') {
+      pending_wrap_ = false;
+    }
+    EXPECT_TRUE(row_ >= 0 && row_ < rows_ && col_ >= 0 && col_ < cols_)
+        << "cursor off the screen: " << row_ << "," << col_;
+    return i;
+  }
+
+  void Sgr(std::vector<int> params) {
+    if (params.empty()) {
+      params.push_back(0);
+    }
+    for (std::size_t n = 0; n < params.size(); ++n) {
+      const int v = params[n];
+      if (v == 0) {
+        pen_ = Glyph{};
+      } else if (v == 1) {
+        pen_.bold = true;
+      } else if (v == 22) {
+        pen_.bold = false;
+      } else if (v == 5) {
+        pen_.blink = true;
+      } else if (v == 25) {
+        pen_.blink = false;
+      } else if (v == 7) {
+        pen_.reverse = true;
+      } else if (v == 27) {
+        pen_.reverse = false;
+      } else if (v >= 30 && v <= 37) {
+        pen_.fg = v - 30;
+      } else if (v >= 90 && v <= 97) {
+        pen_.fg = v - 90 + 8;
+      } else if (v >= 40 && v <= 47) {
+        pen_.bg = v - 40;
+      } else if (v == 39) {
+        pen_.fg = -1;
+      } else if (v == 49) {
+        pen_.bg = -1;
+      } else if ((v == 38 || v == 48) && n + 2 < params.size() && params[n + 1] == 5) {
+        (v == 38 ? pen_.fg : pen_.bg) = params[n + 2];
+        n += 2;
+      } else {
+        ADD_FAILURE() << "unexpected SGR " << v;
+      }
+    }
+  }
+
+  int rows_, cols_;
+  std::vector<Glyph> cells_;
+  int row_ = 0, col_ = 0;
+  bool pending_wrap_ = false;
+  bool shift_out_ = false, g0_acs_ = false;
+  bool cursor_visible_ = true;
+  Glyph pen_;
+  std::string last_;
+};
+
+constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// What a cell of `attribute` must look like on a 256-colour terminal.
+FakeTerminal::Glyph Expected(Cell cell) {
+  FakeTerminal::Glyph g;
+  g.text = std::string(Cp437ToUtf8(CellChar(cell)));
+  const int fg = CellAttr(cell) & 15, bg = (CellAttr(cell) >> 4) & 7;
+  g.fg = fg == 6 ? 130 : kAnsi[fg & 7] + (fg & 8);
+  g.bg = bg == 6 ? 130 : kAnsi[bg];
+  g.blink = (CellAttr(cell) & 0x80) != 0;
+  return g;
+}
+
+void ExpectShows(const FakeTerminal& term,
+                 const VideoMemory& video,
+                 int origin_row = 0,
+                 int origin_col = 0) {
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenCols; ++c) {
+      const FakeTerminal::Glyph& got = term.At(origin_row + r - 1, origin_col + c - 1);
+      const FakeTerminal::Glyph want = Expected(video.At(r, c));
+      // A blank shows only its background.
+      if (want.text == " " && got.text == " ") {
+        ASSERT_EQ(got.bg, want.bg) << "cell " << r << "," << c;
+        continue;
+      }
+      ASSERT_EQ(got, want) << "cell " << r << "," << c << ": got '" << got.text << "' fg " << got.fg
+                           << " bg " << got.bg;
+    }
+  }
+}
+
+VideoMemory Background() {
+  VideoMemory video;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    for (int c = 1; c <= kScreenCols; ++c) {
+      video.At(r, c) = r < kScreenRows ? MakeCell(176, 0x1F) : MakeCell(' ', 0x07);
+    }
+  }
+  return video;
+}
+
+void WriteText(VideoMemory& video,
+               int row,
+               int col,
+               const std::string& text,
+               std::uint8_t attribute) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    video.At(row, col + static_cast<int>(i)) =
+        MakeCell(static_cast<std::uint8_t>(text[i]), attribute);
+  }
+}
+
+CursorState Hidden() {
+  CursorState cursor;
+  cursor.visible = false;
+  return cursor;
+}
+
+TerminalCaps Xterm() {
+  TerminalCaps caps;
+  caps.repeat = true;
+  caps.back_colour_erase = true;
+  caps.cursor_shape = true;
+  return caps;
+}
+
+TerminalCaps Tmux() {
+  TerminalCaps caps;  // no REP, no bce
+  caps.cursor_invisible = "\x1b[?25l";
+  caps.cursor_normal = "\x1b[34h\x1b[?25h";
+  return caps;
+}
+
+TEST(ScreenWriterTest, FirstFramePaintsEveryCellAndARepeatSendsNothing) {
+  for (const TerminalCaps& caps : {Xterm(), Tmux()}) {
+    ScreenWriter writer(caps);
+    writer.Reset(25, 80, 0, 0, false);
+    FakeTerminal term(25, 80);
+    VideoMemory video = Background();
+    WriteText(video, 10, 20, "Hello \xDB\xB2 world", 0x4E);
+    WriteText(video, 3, 70, "brown", 0x06);
+    term.Feed(writer.Render(video, Hidden()));
+    ExpectShows(term, video);
+    EXPECT_FALSE(term.CursorVisible());
+    EXPECT_EQ(writer.Render(video, Hidden()), "");
+  }
+}
+
+TEST(ScreenWriterTest, HighlightMoveBetweenTwoLabelsCostsLittle) {
+  // The minimum for this change is 43 bytes: two cursor moves, two colour changes and 14
+  // characters.
+  ScreenWriter writer(Tmux());
+  writer.Reset(25, 80, 0, 0, false);
+  FakeTerminal term(25, 80);
+  VideoMemory before = Background();
+  WriteText(before, 20, 27, "< OK >", 0x4E);
+  WriteText(before, 20, 43, "<Cancel>", 0x70);
+  term.Feed(writer.Render(before, Hidden()));
+  VideoMemory after = before;
+  WriteText(after, 20, 27, "< OK >", 0x70);
+  WriteText(after, 20, 43, "<Cancel>", 0x4E);
+  const std::string bytes = writer.Render(after, Hidden());
+  term.Feed(bytes);
+  ExpectShows(term, after);
+  EXPECT_LE(bytes.size(), 60u) << bytes;
+}
+
+TEST(ScreenWriterTest, RandomChangesAlwaysLeaveTheTerminalShowingVideoMemory) {
+  std::mt19937 random(437);
+  for (const TerminalCaps& caps : {Xterm(), Tmux()}) {
+    ScreenWriter writer(caps);
+    writer.Reset(25, 80, 0, 0, false);
+    FakeTerminal term(25, 80);
+    VideoMemory video = Background();
+    for (int frame = 0; frame < 200; ++frame) {
+      const int changes = static_cast<int>(random() % 40);
+      for (int n = 0; n < changes; ++n) {
+        const int row = 1 + static_cast<int>(random() % kScreenRows);
+        const int col = 1 + static_cast<int>(random() % kScreenCols);
+        const int length = 1 + static_cast<int>(random() % 12);
+        const auto attribute = static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 0x1F);
+        for (int c = col; c < col + length && c <= kScreenCols; ++c) {
+          const auto code =
+              static_cast<std::uint8_t>(random() % 3 == 0 ? random() : (random() % 2 ? ' ' : 176));
+          video.At(row, c) = MakeCell(code, attribute);
+        }
+      }
+      term.Feed(writer.Render(video, Hidden()));
+      ASSERT_NO_FATAL_FAILURE(ExpectShows(term, video)) << "frame " << frame;
+    }
+  }
+}
+
+TEST(ScreenWriterTest, LargerTerminalGetsTheGridCentredAndNothingOutsideIt) {
+  ScreenWriter writer(Xterm());
+  writer.Reset(31, 100, 3, 10, true);
+  FakeTerminal term(31, 100);
+  const VideoMemory video = Background();
+  term.Feed(writer.Render(video, Hidden()));
+  ExpectShows(term, video, 3, 10);
+  for (int r = 0; r < 31; ++r) {
+    for (int c = 0; c < 100; ++c) {
+      const bool inside = r >= 3 && r < 28 && c >= 10 && c < 90;
+      if (!inside) {
+        ASSERT_EQ(term.At(r, c), FakeTerminal::Glyph{}) << r << "," << c;
+      }
+    }
+  }
+}
+
+TEST(ScreenWriterTest, EightColoursMakeBrightForegroundsBold) {
+  TerminalCaps caps = Tmux();
+  caps.colours = 8;
+  ScreenWriter writer(caps);
+  writer.Reset(25, 80, 0, 0, false);
+  FakeTerminal term(25, 80);
+  VideoMemory video = Background();
+  WriteText(video, 1, 1, "A", 0x0E);  // yellow: bright brown
+  WriteText(video, 1, 2, "B", 0x06);  // brown
+  WriteText(video, 1, 3, "C", 0x9F);  // blinking bright white on blue
+  term.Feed(writer.Render(video, Hidden()));
+  EXPECT_EQ(term.At(0, 0).fg, 3);
+  EXPECT_TRUE(term.At(0, 0).bold);
+  EXPECT_EQ(term.At(0, 1).fg, 3);
+  EXPECT_FALSE(term.At(0, 1).bold);
+  EXPECT_EQ(term.At(0, 2).fg, 7);
+  EXPECT_EQ(term.At(0, 2).bg, 4);
+  EXPECT_TRUE(term.At(0, 2).bold);
+  EXPECT_TRUE(term.At(0, 2).blink);
+}
+
+TEST(ScreenWriterTest, MonochromeShowsBrightAsBoldAndColouredBackgroundsReversed) {
+  ScreenWriter writer(Xterm());
+  writer.Reset(25, 80, 0, 0, false);
+  writer.SetMonochrome(true);
+  FakeTerminal term(25, 80);
+  VideoMemory video = Background();
+  WriteText(video, 25, 1, "n", 0x07);
+  WriteText(video, 25, 2, "r", 0x70);
+  term.Feed(writer.Render(video, Hidden()));
+  const FakeTerminal::Glyph& shade = term.At(0, 0);
+  EXPECT_EQ(shade.text, "\u2591");
+  EXPECT_EQ(shade.fg, -1);
+  EXPECT_EQ(shade.bg, -1);
+  EXPECT_TRUE(shade.bold);
+  EXPECT_TRUE(shade.reverse);
+  EXPECT_FALSE(term.At(24, 0).bold || term.At(24, 0).reverse);
+  EXPECT_TRUE(term.At(24, 1).reverse);
+  EXPECT_FALSE(term.At(24, 1).bold);
+  // Switching back repaints in colour.
+  writer.SetMonochrome(false);
+  term.Feed(writer.Render(video, Hidden()));
+  ExpectShows(term, video);
+}
+
+TEST(ScreenWriterTest, WithoutUtf8FramesAndShadesUseTheAlternateCharacterSet) {
+  TerminalCaps caps = Tmux();
+  caps.utf8 = false;
+  caps.enter_acs = "\x0E";
+  caps.exit_acs = "\x0F";
+  for (char letter : std::string("aqxlkmjtuvwn")) {
+    caps.acs[static_cast<unsigned char>(letter)] = letter;
+  }
+  ScreenWriter writer(caps);
+  writer.Reset(25, 80, 0, 0, false);
+  FakeTerminal term(25, 80);
+  VideoMemory video = Background();
+  WriteText(video, 2, 1,
+            "\xC9\xCD\xBB"
+            "Ab\x18\xFB",
+            0x1F);
+  const std::string bytes = writer.Render(video, Hidden());
+  term.Feed(bytes);
+  EXPECT_EQ(bytes.find('\xE2'), std::string::npos) << "UTF-8 sent to a non-UTF-8 terminal";
+  struct Want {
+    int col;
+    const char* text;
+    bool acs;
+  };
+  for (const Want& w :
+       {Want{0, "l", true}, Want{1, "q", true}, Want{2, "k", true}, Want{3, "A", false},
+        Want{4, "b", false}, Want{5, "^", false}, Want{6, "v", false}}) {
+    EXPECT_EQ(term.At(1, w.col).text, w.text) << "column " << w.col;
+    EXPECT_EQ(term.At(1, w.col).acs, w.acs) << "column " << w.col;
+  }
+  EXPECT_EQ(term.At(0, 0).text, "a");
+  EXPECT_TRUE(term.At(0, 0).acs);
+  // The way out leaves the alternate character set.
+  const std::string restore = writer.Restore();
+  EXPECT_EQ(restore.find('\x0E'), std::string::npos);
+  EXPECT_NE(restore.find('\x0F'), std::string::npos);
+}
+
+TEST(ScreenWriterTest, RepeatIsUsedForAsciiRunsOnly) {
+  ScreenWriter writer(Xterm());
+  writer.Reset(25, 80, 0, 0, false);
+  VideoMemory video;
+  for (Cell& cell : video.cells) {
+    cell = MakeCell('x', 0x07);
+  }
+  WriteText(video, 5, 1, std::string(40, '\xB0'), 0x1F);
+  FakeTerminal term(25, 80);
+  const std::string bytes = writer.Render(video, Hidden());
+  term.Feed(bytes);
+  ExpectShows(term, video);
+  // Forty shade characters, written out: no REP after a multi-byte character.
+  std::size_t shades = 0;
+  for (std::size_t at = bytes.find("\u2591"); at != std::string::npos;
+       at = bytes.find("\u2591", at + 1)) {
+    ++shades;
+  }
+  EXPECT_EQ(shades, 40u);
+  // Written out, the x alone would take 1,960 bytes.
+  EXPECT_LT(bytes.size(), 600u) << "runs of x should have been repeated";
+}
+
+TEST(ScreenWriterTest, CursorIsShownWhereVideoMemoryPutsItAndHiddenOnce) {
+  ScreenWriter writer(Xterm());
+  writer.Reset(25, 80, 0, 0, false);
+  FakeTerminal term(25, 80);
+  VideoMemory video = Background();
+  CursorState cursor;
+  cursor.row = 7;
+  cursor.col = 33;
+  term.Feed(writer.Render(video, cursor));
+  EXPECT_TRUE(term.CursorVisible());
+  EXPECT_EQ(term.Row(), 6);
+  EXPECT_EQ(term.Col(), 32);
+  const std::string hide = writer.Render(video, Hidden());
+  term.Feed(hide);
+  EXPECT_FALSE(term.CursorVisible());
+  EXPECT_EQ(writer.Render(video, Hidden()), "");
+}
+
+TEST(ScreenWriterTest, LastCellIsLeftAloneWhenWritingThereWouldScroll) {
+  TerminalCaps caps = Tmux();
+  caps.deferred_wrap = false;
+  ScreenWriter writer(caps);
+  writer.Reset(25, 80, 0, 0, false);
+  FakeTerminal term(25, 80);
+  VideoMemory video = Background();
+  WriteText(video, 25, 71, "0123456789", 0x70);
+  const std::string bytes = writer.Render(video, Hidden());
+  term.Feed(bytes);
+  EXPECT_EQ(term.At(24, 78).text, "8");
+  EXPECT_EQ(term.At(24, 79).text, " ");
+}
+
+TEST(ScreenWriterTest, ResetRepaintsEverythingAfterAClear) {
+  ScreenWriter writer(Tmux());
+  writer.Reset(25, 80, 0, 0, false);
+  const VideoMemory video = Background();
+  FakeTerminal term(25, 80);
+  term.Feed(writer.Render(video, Hidden()));
+  writer.Reset(25, 80, 0, 0, true);
+  const std::string again = writer.Render(video, Hidden());
+  EXPECT_NE(again.find("\x1b[2J"), std::string::npos);
+  FakeTerminal fresh(25, 80);
+  fresh.Feed(again);
+  ExpectShows(fresh, video);
+}
+
+}  // namespace
+}  // namespace tova
