@@ -1,0 +1,191 @@
+"""F7 as a user meets it: the batch file runs the environment from the launcher's directory, then
+brings the launcher back with the settings as last saved; a missing or DOS-only environment is
+explained and waits for a key before the launcher comes back."""
+
+import os
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_session import TmuxSession, copy_binary  # noqa: E402
+
+QB_TITLE = "TOVA for QuickBasic 4.5"
+LONG_S = 30.0  # a launch starts two programs and the launcher twice; CI machines are slow
+
+
+def switch_value(rows, row):
+    """The value shown for the QB screen's parameter on window row `row` (column 20)."""
+    return rows[2 + row - 1][29:32]
+
+
+class Launch:
+    """A launcher copied to C:\\TOVA of a temporary drive C:, and a PATH directory outside it."""
+
+    def __init__(self, binary):
+        self.base = tempfile.mkdtemp(prefix="tova-launch-")
+        self.drive_c = os.path.join(self.base, "c")
+        self.home = os.path.join(self.drive_c, "TOVA")
+        self.bin = os.path.join(self.base, "bin")
+        os.makedirs(self.home)
+        os.makedirs(self.bin)
+        self.tova = copy_binary(binary, self.home, "tova")
+        self.record = os.path.join(self.base, "record")
+
+    def add_qb_script(self):
+        path = os.path.join(self.bin, "QB")
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\n"
+                    "pwd -P > '%s'\n"
+                    "for a in \"$@\"; do printf '[%%s]\\n' \"$a\" >> '%s'; done\n"
+                    "exit 0\n" % (self.record, self.record))
+        os.chmod(path, 0o755)
+
+    def session(self):
+        return TmuxSession([self.tova], cwd=self.home, drives="C=" + self.drive_c,
+                           path=self.bin + ":/usr/bin:/bin")
+
+    def batch_file(self):
+        return os.path.join(self.home, "QBBAT.BAT")
+
+    def cleanup(self):
+        shutil.rmtree(self.base, ignore_errors=True)
+
+
+def reading_terminal(pid):
+    """Whether `pid` is blocked reading its standard input (a key wait), where /proc tells."""
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            fields = f.read().split()
+    except OSError:
+        return False
+    # read(0, ...) on x86-64 and on the generic syscall table.
+    return len(fields) > 1 and fields[0] in ("0", "63") and int(fields[1], 16) == 0
+
+
+def highlighted_row(tmux):
+    """The screen row (1-based) whose QB label carries the highlight, or None: the label's first
+    cell (column 12) then has a background other than the window's (column 11)."""
+    for number, cells in enumerate(tmux.capture_cells(), start=1):
+        if 4 <= number <= 15 and cells[11].style.bg != cells[10].style.bg:
+            return number
+    return None
+
+
+def send_when_waiting(tmux, key):
+    """Sends one key once the program is blocked reading the terminal. The key loop drops keys
+    typed ahead of it, so each key waits for the one before to have been handled."""
+    pid = tmux.pane_pid()
+    tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+    tmux.send_keys(key)
+
+
+def move_to(tmux, screen_row):
+    while highlighted_row(tmux) != screen_row:
+        before = highlighted_row(tmux)
+        send_when_waiting(tmux, "Down")
+        tmux.wait_until(lambda: highlighted_row(tmux) != before, what="the highlight to move")
+
+
+def toggle(tmux, window_row, want):
+    send_when_waiting(tmux, "Enter")
+    tmux.wait_for(lambda rows: switch_value(rows, window_row) == want)
+
+
+def save(tmux, executable):
+    # Saving renames a new copy over the executable.
+    before = os.stat(executable).st_ino
+    send_when_waiting(tmux, "F6")
+    tmux.wait_until(lambda: os.stat(executable).st_ino != before, LONG_S, "the save")
+
+
+def wait_for_qb_screen(tmux, timeout=LONG_S):
+    return tmux.wait_for(lambda rows: QB_TITLE in "\n".join(rows), timeout)
+
+
+def test_launch_runs_script_and_comes_back(binary):
+    launch = Launch(binary)
+    launch.add_qb_script()
+    try:
+        with launch.session() as tmux:
+            wait_for_qb_screen(tmux)
+            pid = tmux.pane_pid()
+            # /B on and saved; /G on but not saved: the launch uses both, the launcher that
+            # comes back shows only what was saved.
+            tmux.wait_until(lambda: highlighted_row(tmux) == 4, what="the highlight on /RUN")
+            move_to(tmux, 6)
+            toggle(tmux, 4, "ON ")
+            save(tmux, launch.tova)
+            move_to(tmux, 7)
+            toggle(tmux, 5, "ON ")
+            send_when_waiting(tmux, "F7")
+            tmux.wait_until(lambda: os.path.exists(launch.record), LONG_S, "QB to run")
+            rows = tmux.wait_for(lambda rows: QB_TITLE in "\n".join(rows)
+                                 and switch_value(rows, 4) == "ON "
+                                 and switch_value(rows, 5) == "OFF", LONG_S)
+            with open(launch.record) as f:
+                recorded = f.read()
+            assert recorded == "%s\n[/B]\n[/G]\n" % os.path.realpath(launch.home), recorded
+            with open(launch.batch_file(), "rb") as f:
+                script = f.read()
+            assert script == (b"echo off\r\ncls\r\nQB /B /G\r\nC:\r\nCD\\TOVA\r\nTOVA"), script
+            # The launcher replaced the interpreter: same process, nothing left below it.
+            assert tmux.pane_pid() == pid
+            assert not tmux.is_dead()
+            assert tmux.descendants() == [], tmux.descendants()
+            assert "Bad command" not in "\n".join(rows)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+            assert not os.path.exists(launch.batch_file())
+    finally:
+        launch.cleanup()
+
+
+def run_failing_launch(binary, expected_line, prepare=None):
+    """F7 where QB cannot run: the reason and the key prompt stay until a key, then the
+    launcher is back."""
+    launch = Launch(binary)
+    try:
+        if prepare:
+            prepare(launch)
+        with launch.session() as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F7")
+            rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
+            # A long path wraps the line: the rows run on into each other.
+            text = "".join(rows)
+            assert expected_line in text, "\n".join(rows)
+            assert QB_TITLE not in text, text
+            send_when_waiting(tmux, "Space")
+            wait_for_qb_screen(tmux)
+            assert os.path.exists(launch.batch_file())
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+            assert not os.path.exists(launch.batch_file())
+    finally:
+        launch.cleanup()
+
+
+def test_missing_environment_is_explained(binary):
+    run_failing_launch(binary, "Bad command or file name")
+
+
+def write_dos_program(launch):
+    with open(os.path.join(launch.bin, "qb.exe"), "wb") as f:
+        f.write(b"MZ" + b"\0" * 62)
+
+
+def test_dos_environment_needs_emulator(binary):
+    run_failing_launch(binary, "DOS programs need a DOS emulator", write_dos_program)
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    for test in (test_launch_runs_script_and_comes_back, test_missing_environment_is_explained,
+                 test_dos_environment_needs_emulator):
+        test(binary)
+        print("ok", test.__name__)
+
+
+if __name__ == "__main__":
+    main()
