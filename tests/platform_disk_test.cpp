@@ -1,6 +1,7 @@
 #include "platform/disk.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,13 @@ class TempTree {
   void Link(const std::string& target, const std::string& relative) const {
     ASSERT_EQ(symlink(target.c_str(), Path(relative).c_str()), 0) << relative;
   }
+  // Makes the whole tree someone else's.
+  void GiveTo(unsigned user) const {
+    ASSERT_EQ(lchown(root_.c_str(), user, user), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+      ASSERT_EQ(lchown(entry.path().c_str(), user, user), 0) << entry.path();
+    }
+  }
   // Dates the last change of a directory an hour back.
   void Age(const std::string& relative) const {
     timespec times[2];
@@ -81,6 +89,8 @@ std::string Cwd() {
   char buffer[PATH_MAX];
   return getcwd(buffer, sizeof buffer) ? buffer : "";
 }
+
+constexpr unsigned kNobody = 65534;
 
 bool RunningAsRoot() {
   return geteuid() == 0;
@@ -496,34 +506,54 @@ TEST_F(DiskTest, RemovedCurrentDirectoryLeavesTheDriveReady) {
 }
 
 TEST_F(DiskTest, UnreadableDirectories) {
-  if (RunningAsRoot()) {
-    GTEST_SKIP() << "permissions do not bind root";
-  }
   tree_.Dir("c/LOCKED");
   tree_.Dir("c/LISTLESS/INNER");
+  tree_.Dir("c/RO");
   tree_.File("c/LOCKED/A.TXT");
+  tree_.Dir("e");
+  // Permissions do not bind root: then the checks run in a child that is "nobody".
+  const bool as_nobody = RunningAsRoot();
+  if (as_nobody) {
+    tree_.GiveTo(kNobody);
+  }
   tree_.Lock("c/LOCKED", 0000);
   tree_.Lock("c/LISTLESS", 0311);  // can be entered, not listed
-  tree_.Dir("e");
+  tree_.Lock("c/RO", 0555);
   tree_.Lock("e", 0000);
-  Start(Drives("C=c;E=e"));
 
-  EXPECT_EQ(disk_.CountMatchingFiles("LOCKED\\*.*"), 0);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 75);
-  disk_.ChangeDirectory("LOCKED");
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 75);
-  EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\");
-  // LOCKED cannot be written either, so it is read-only: no subdirectory.
-  EXPECT_EQ(Subdirectories("*.*"), (Names{"LISTLESS"}));
+  const auto checks = [&] {
+    Start(Drives("C=c;E=e"));
+    EXPECT_EQ(disk_.CountMatchingFiles("LOCKED\\*.*"), 0);
+    EXPECT_EQ(disk_.LastDiskErrorNumber(), 75);
+    disk_.ChangeDirectory("LOCKED");
+    EXPECT_EQ(disk_.LastDiskErrorNumber(), 75);
+    EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\");
+    // RO and LOCKED cannot be written, so they are read-only: no subdirectories.
+    EXPECT_EQ(Subdirectories("*.*"), (Names{"LISTLESS"}));
 
-  disk_.ChangeDirectory("LISTLESS\\INNER");  // found without listing the directory
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
-  disk_.ChangeDirectory("\\");
-  EXPECT_EQ(disk_.CountSubdirectories("LISTLESS\\*.*"), 0);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 75);
+    disk_.ChangeDirectory("LISTLESS\\INNER");  // found without listing the directory
+    EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+    disk_.ChangeDirectory("\\");
+    EXPECT_EQ(disk_.CountSubdirectories("LISTLESS\\*.*"), 0);
+    EXPECT_EQ(disk_.LastDiskErrorNumber(), 75);
 
-  EXPECT_EQ(disk_.DriveIsReady("E"), 0);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 71);
+    EXPECT_EQ(disk_.DriveIsReady("E"), 0);
+    EXPECT_EQ(disk_.LastDiskErrorNumber(), 71);
+  };
+  if (!as_nobody) {
+    checks();
+    return;
+  }
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+          std::_Exit(2);
+        }
+        checks();
+        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DiskTest, PathLengthLimit) {
