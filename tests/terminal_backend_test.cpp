@@ -1,0 +1,279 @@
+// The terminal backend on a pseudo-terminal of its own: the bytes that tmux, xterm and the Linux
+// console send for each key, under each terminal description, must arrive as the key's code.
+#include "platform/terminal/terminal_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace tova {
+namespace {
+
+// Runs a backend on a new pty under `term` and reports every event on a pipe, one line each,
+// until F10 arrives.
+class PtyBackend {
+ public:
+  explicit PtyBackend(const char* term) {
+    int report[2];
+    EXPECT_EQ(pipe(report), 0);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      close(report[0]);
+      setenv("TERM", term, 1);
+      setenv("LANG", "C.UTF-8", 1);
+      unsetenv("LC_ALL");
+      unsetenv("ESCDELAY");
+      std::string error;
+      std::unique_ptr<TerminalBackend> backend = TerminalBackend::Create(error);
+      if (!backend) {
+        dprintf(report[1], "E %s\n", error.c_str());
+        _exit(2);
+      }
+      VideoMemory video;
+      backend->Present(video, CursorState{});
+      dprintf(report[1], "R %d\n", backend->HasMouse() ? 1 : 0);
+      for (;;) {
+        const InputEvent e = backend->ReadEvent(-1);
+        if (e.kind == InputEvent::Kind::kKey) {
+          dprintf(report[1], "K %d\n", e.key);
+          if (e.key == key::kF10) {
+            break;
+          }
+        } else if (e.kind == InputEvent::Kind::kMouse) {
+          dprintf(report[1], "M %d %d %d\n", e.row, e.col, e.buttons);
+        } else if (e.kind == InputEvent::Kind::kResize) {
+          dprintf(report[1], "Z\n");
+          backend->Present(video, CursorState{});
+        }
+      }
+      backend->Close();
+      _exit(0);
+    }
+    close(report[1]);
+    report_ = report[0];
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  }
+
+  ~PtyBackend() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(master_);
+    close(report_);
+  }
+
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  void Resize(int rows, int cols) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+
+  // The next report line; "" after 5 s without one. Drains the program's output meanwhile.
+  std::string NextLine() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto newline = pending_.find('\n');
+      if (newline != std::string::npos) {
+        std::string line = pending_.substr(0, newline);
+        pending_.erase(0, newline + 1);
+        return line;
+      }
+      pollfd fds[2] = {{report_, POLLIN, 0}, {master_, POLLIN, 0}};
+      poll(fds, 2, 50);
+      char buffer[4096];
+      if ((fds[1].revents & POLLIN) != 0) {
+        output_ += std::string(buffer, std::max<ssize_t>(0, read(master_, buffer, sizeof buffer)));
+      }
+      if ((fds[0].revents & (POLLIN | POLLHUP)) != 0) {
+        const ssize_t n = read(report_, buffer, sizeof buffer);
+        if (n <= 0) {
+          return "";
+        }
+        pending_.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    return "";
+  }
+
+  int Wait() {
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        return -1;
+      }
+      NextLine();
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  const std::string& Output() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int report_ = -1;
+  std::string pending_;
+  std::string output_;
+};
+
+struct KeyCase {
+  const char* bytes;
+  int code;
+};
+
+// What tmux sends, whatever TERM says inside the pane (keypad mode on).
+const std::vector<KeyCase> kTmuxKeys = {
+    {"\x1bOP", -59},
+    {"\x1bOQ", -60},
+    {"\x1bOR", -61},
+    {"\x1bOS", -62},
+    {"\x1b[15~", -63},
+    {"\x1b[17~", -64},
+    {"\x1b[18~", -65},
+    {"\x1b[19~", -66},
+    {"\x1b[20~", -67},
+    {"\x1bOA", -72},
+    {"\x1bOB", -80},
+    {"\x1bOD", -75},
+    {"\x1bOC", -77},
+    {"\x1b[A", -72},
+    {"\x1b[B", -80},
+    {"\x1b[1~", -71},
+    {"\x1b[4~", -79},
+    {"\x1b[5~", -73},
+    {"\x1b[6~", -81},
+    {"\x1b[2~", -82},
+    {"\x1b[3~", -83},
+    {"\x1b[Z", -15},
+    {"\x1b[1;5D", -115},
+    {"\x1b[1;5C", -116},
+    {"\x1b[1;5F", -117},
+    {"\x1br", -19},
+    {"\x1bR", -19},
+    {"\x1b"
+     "c",
+     -46},
+    {"\x1b"
+     "C",
+     -46},
+    {"\r", 13},
+    {"\x7f", 8},
+    {"\x08", 8},
+    {"\t", 9},
+    {" ", 32},
+    {"a", 'a'},
+    {"\xc3\xa9", 130},
+    {"\x1bOM", 13},
+};
+
+// xterm's own Home and End, and the Linux console's F1 to F5.
+const std::vector<KeyCase> kOtherTerminalKeys = {
+    {"\x1bOH", -71},  {"\x1bOF", -79},  {"\x1b[H", -71},  {"\x1b[F", -79},  {"\x1b[[A", -59},
+    {"\x1b[[B", -60}, {"\x1b[[C", -61}, {"\x1b[[D", -62}, {"\x1b[[E", -63}, {"\x1b[11~", -59},
+};
+
+void ExpectKeys(PtyBackend& pty, const std::vector<KeyCase>& cases, const char* term) {
+  for (const KeyCase& c : cases) {
+    pty.Send(c.bytes);
+    EXPECT_EQ(pty.NextLine(), "K " + std::to_string(c.code))
+        << term << ": bytes " << ::testing::PrintToString(std::string(c.bytes));
+  }
+}
+
+TEST(TerminalBackendTest, KeysArriveWithTheirCodesUnderEveryTerminalDescription) {
+  for (const char* term : {"tmux-256color", "screen-256color", "xterm-256color", "linux"}) {
+    PtyBackend pty(term);
+    ASSERT_EQ(pty.NextLine().substr(0, 1), "R") << term;
+    ExpectKeys(pty, kTmuxKeys, term);
+    ExpectKeys(pty, kOtherTerminalKeys, term);
+    // A lone Esc, once the Esc delay has passed.
+    const auto sent = std::chrono::steady_clock::now();
+    pty.Send("\x1b");
+    EXPECT_EQ(pty.NextLine(), "K 27") << term;
+    const auto took = std::chrono::steady_clock::now() - sent;
+    EXPECT_LT(took, std::chrono::milliseconds(250)) << term;
+    pty.Send("\x1b[21~");
+    EXPECT_EQ(pty.NextLine(), "K -68") << term;
+    EXPECT_EQ(pty.Wait(), 0) << term;
+  }
+}
+
+TEST(TerminalBackendTest, MousePressDragAndReleaseLandOnTheGrid) {
+  struct Encoding {
+    const char* term;
+    std::string press, drag, release, right;
+  };
+  // Cell (row 5, column 10), then a drag to column 12, a release there and a right press.
+  const Encoding encodings[] = {
+      {"tmux-256color", "\x1b[M *%", "\x1b[M@,%", "\x1b[M#,%", "\x1b[M\",%"},
+      {"xterm-256color", "\x1b[<0;10;5M", "\x1b[<32;12;5M", "\x1b[<0;12;5m", "\x1b[<2;12;5M"},
+  };
+  for (const Encoding& e : encodings) {
+    PtyBackend pty(e.term);
+    ASSERT_EQ(pty.NextLine(), "R 1") << e.term;
+    pty.Send(e.press);
+    EXPECT_EQ(pty.NextLine(), "M 5 10 1") << e.term;
+    pty.Send(e.drag);
+    EXPECT_EQ(pty.NextLine(), "M 5 12 1") << e.term;
+    pty.Send(e.release);
+    EXPECT_EQ(pty.NextLine(), "M 5 12 0") << e.term;
+    pty.Send(e.right);
+    EXPECT_EQ(pty.NextLine(), "M 5 12 2") << e.term;
+    // Drags are asked for; and given back at the end.
+    EXPECT_NE(pty.Output().find("\x1b[?1002h"), std::string::npos) << e.term;
+    pty.Send("\x1b[21~");
+    EXPECT_EQ(pty.NextLine(), "K -68") << e.term;
+    EXPECT_EQ(pty.Wait(), 0) << e.term;
+    EXPECT_NE(pty.Output().find("\x1b[?1002l"), std::string::npos) << e.term;
+  }
+}
+
+TEST(TerminalBackendTest, MousePositionsCountFromTheCentredGrid) {
+  PtyBackend pty("xterm-256color");
+  ASSERT_EQ(pty.NextLine(), "R 1");
+  pty.Resize(31, 100);
+  EXPECT_EQ(pty.NextLine(), "Z");
+  // Terminal cell (row 4, column 11) is the grid's first.
+  pty.Send("\x1b[<0;11;4M");
+  EXPECT_EQ(pty.NextLine(), "M 1 1 1");
+  pty.Send("\x1b[<0;11;4m");
+  EXPECT_EQ(pty.NextLine(), "M 1 1 0");
+  pty.Send("\x1b[21~");
+  EXPECT_EQ(pty.NextLine(), "K -68");
+  EXPECT_EQ(pty.Wait(), 0);
+}
+
+TEST(TerminalBackendTest, UnknownTerminalIsAClearError) {
+  PtyBackend pty("no-such-terminal-xyz");
+  const std::string line = pty.NextLine();
+  EXPECT_NE(line.find("TERM=no-such-terminal-xyz"), std::string::npos) << line;
+  EXPECT_EQ(pty.Wait(), 2);
+}
+
+}  // namespace
+}  // namespace tova
