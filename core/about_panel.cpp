@@ -27,7 +27,7 @@ constexpr Line kLines[] = {
     {4, 24, "Built with", kYellow},
     {5, 23, "C++20, POSIX", kBrightWhite},
     {6, 23, "and ncursesw", kBrightWhite},
-    {8, 16, "A front end for QB 4.5 and PDS 7.1", kLightCyan},
+    {8, 16, "A front end for QB and QBX", kLightCyan},
     {10, 23, "Many thanks", kYellow},
     {11, 18, "to all who tested it", kLightCyan},
     {12, 2, "Free to copy and to share. It comes with no warranty.", kLightCyan},

@@ -20,8 +20,9 @@ using MessageTable = std::array<std::array<std::string, 8>, 13>;
 inline constexpr int kMessageCount = 12;
 inline constexpr int kMessageBoxLeft = 22;
 inline constexpr int kMessageBoxRight = 58;
-// Text columns inside the frame.
-inline constexpr int kMessageBoxWidth = kMessageBoxRight - kMessageBoxLeft - 1;
+// The longest line of text: from the second column inside the frame to one blank before the
+// right border, as wide a margin as on the left.
+inline constexpr int kMessageBoxWidth = kMessageBoxRight - kMessageBoxLeft - 3;
 
 void FillMessageTable(MessageTable& table);
 
