@@ -2,6 +2,7 @@
 brings the launcher back with the settings as last saved; a missing or DOS-only environment is
 explained and waits for a key before the launcher comes back."""
 
+import errno
 import os
 import shutil
 import sys
@@ -11,6 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
 QB_TITLE = "TOVA for QuickBasic 4.5"
+QBX_TITLE = "TOVA for Basic 7.1 PDS"
 LONG_S = 30.0  # a launch starts two programs and the launcher twice; CI machines are slow
 
 
@@ -32,8 +34,8 @@ class Launch:
         self.tova = copy_binary(binary, self.home, "tova")
         self.record = os.path.join(self.base, "record")
 
-    def add_qb_script(self):
-        path = os.path.join(self.bin, "QB")
+    def add_qb_script(self, name="QB"):
+        path = os.path.join(self.bin, name)
         with open(path, "w") as f:
             f.write("#!/bin/sh\n"
                     "pwd -P > '%s'\n"
@@ -45,22 +47,28 @@ class Launch:
         return TmuxSession([self.tova], cwd=self.home, drives="C=" + self.drive_c,
                            path=self.bin + ":/usr/bin:/bin")
 
-    def batch_file(self):
-        return os.path.join(self.home, "QBBAT.BAT")
+    def batch_file(self, name="QBBAT.BAT"):
+        return os.path.join(self.home, name)
 
     def cleanup(self):
         shutil.rmtree(self.base, ignore_errors=True)
 
 
 def reading_terminal(pid):
-    """Whether `pid` is blocked reading its standard input (a key wait), where /proc tells."""
+    """Whether `pid` is blocked reading its standard input (a key wait). Where the system call is
+    hidden (ptrace restrictions), a sleep in the terminal's read is taken instead."""
     try:
         with open("/proc/%d/syscall" % pid) as f:
             fields = f.read().split()
+        # read(0, ...) on x86-64 and on the generic system call table.
+        return len(fields) > 1 and fields[0] in ("0", "63") and int(fields[1], 16) == 0
+    except (OSError, ValueError):
+        pass
+    try:
+        with open("/proc/%d/wchan" % pid) as f:
+            return f.read().strip() in ("wait_woken", "n_tty_read")
     except OSError:
         return False
-    # read(0, ...) on x86-64 and on the generic syscall table.
-    return len(fields) > 1 and fields[0] in ("0", "63") and int(fields[1], 16) == 0
 
 
 def highlighted_row(tmux):
@@ -166,6 +174,52 @@ def run_failing_launch(binary, expected_line, prepare=None):
         launch.cleanup()
 
 
+def test_qbx_launch_comes_back_in_saved_mode(binary):
+    launch = Launch(binary)
+    launch.add_qb_script("qbx")
+    try:
+        with launch.session() as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F9")
+            tmux.wait_for(QBX_TITLE)
+            # The highlight starts on /AH; its value is on screen row 4, column 26.
+            send_when_waiting(tmux, "Enter")
+            tmux.wait_for(lambda rows: rows[3][25:28] == "ON ")
+            send_when_waiting(tmux, "F7")
+            tmux.wait_until(lambda: os.path.exists(launch.record), LONG_S, "QBX to run")
+            # F9 was not saved: the launcher comes back on the QB screen.
+            wait_for_qb_screen(tmux)
+            with open(launch.record) as f:
+                assert f.read() == "%s\n[/AH]\n" % os.path.realpath(launch.home)
+            with open(launch.batch_file("QBXBAT.BAT"), "rb") as f:
+                assert f.read() == b"echo off\r\ncls\r\nQBX /AH\r\nC:\r\nCD\\TOVA\r\nTOVA"
+            assert not os.path.exists(launch.batch_file())
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+            assert not os.path.exists(launch.batch_file("QBXBAT.BAT"))
+    finally:
+        launch.cleanup()
+
+
+def test_script_that_cannot_be_written_ends_with_report(binary):
+    launch = Launch(binary)
+    launch.add_qb_script()
+    try:
+        # A directory where the script goes cannot be opened for writing, whoever runs this.
+        os.mkdir(launch.batch_file())
+        with launch.session() as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F7")
+            assert tmux.wait_exit(LONG_S) == 1
+            # The report is the last output; the pane's dead-notice may scroll it into history.
+            text = tmux._tmux("capture-pane", "-p", "-S", "-", "-t", tmux.target)
+            assert "QBBAT.BAT" in text and os.strerror(errno.EISDIR) in text, text
+            assert not os.path.exists(launch.record)
+            assert not tmux.flags()["alternate_on"]
+    finally:
+        launch.cleanup()
+
+
 def test_missing_environment_is_explained(binary):
     run_failing_launch(binary, "Bad command or file name")
 
@@ -181,8 +235,9 @@ def test_dos_environment_needs_emulator(binary):
 
 def main():
     binary = os.path.abspath(sys.argv[1])
-    for test in (test_launch_runs_script_and_comes_back, test_missing_environment_is_explained,
-                 test_dos_environment_needs_emulator):
+    for test in (test_launch_runs_script_and_comes_back, test_qbx_launch_comes_back_in_saved_mode,
+                 test_script_that_cannot_be_written_ends_with_report,
+                 test_missing_environment_is_explained, test_dos_environment_needs_emulator):
         test(binary)
         print("ok", test.__name__)
 
