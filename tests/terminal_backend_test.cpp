@@ -51,7 +51,12 @@ class PtyBackend {
       dprintf(report[1], "R %d\n", backend->HasMouse() ? 1 : 0);
       for (;;) {
         const InputEvent e = backend->ReadEvent(-1);
-        if (e.kind == InputEvent::Kind::kKey) {
+        if (e.kind == InputEvent::Kind::kKey && e.key == 'p') {
+          // The alert: 659 Hz then 523 Hz, 112 ms on and 16 ms off each.
+          const std::int64_t start = backend->NowMs();
+          backend->PlayTones({{659, 112, 16}, {523, 112, 16}});
+          dprintf(report[1], "T %lld\n", static_cast<long long>(backend->NowMs() - start));
+        } else if (e.kind == InputEvent::Kind::kKey) {
           dprintf(report[1], "K %d\n", e.key);
           if (e.key == key::kF10) {
             break;
@@ -266,6 +271,27 @@ TEST(TerminalBackendTest, MousePositionsCountFromTheCentredGrid) {
   pty.Send("\x1b[21~");
   EXPECT_EQ(pty.NextLine(), "K -68");
   EXPECT_EQ(pty.Wait(), 0);
+}
+
+TEST(TerminalBackendTest, TonesRingTheBellAndTakeTheTunesLength) {
+  for (const char* term : {"tmux-256color", "linux"}) {
+    PtyBackend pty(term);
+    ASSERT_EQ(pty.NextLine().substr(0, 1), "R") << term;
+    pty.Send("p");
+    const std::string line = pty.NextLine();
+    ASSERT_EQ(line.substr(0, 2), "T ") << term;
+    EXPECT_GE(std::stoi(line.substr(2)), 250) << term;
+    pty.Send("\x1b[21~");
+    EXPECT_EQ(pty.NextLine(), "K -68") << term;
+    EXPECT_EQ(pty.Wait(), 0) << term;
+    EXPECT_NE(pty.Output().find('\a'), std::string::npos) << term;
+    if (std::string(term) == "linux") {
+      // The console's bell takes each note's pitch and length, and gets its defaults back.
+      EXPECT_NE(pty.Output().find("\x1b[10;659]\x1b[11;112]\a"), std::string::npos);
+      EXPECT_NE(pty.Output().find("\x1b[10;523]\x1b[11;112]\a"), std::string::npos);
+      EXPECT_NE(pty.Output().find("\x1b[10]\x1b[11]"), std::string::npos);
+    }
+  }
 }
 
 TEST(TerminalBackendTest, UnknownTerminalIsAClearError) {
