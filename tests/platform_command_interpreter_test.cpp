@@ -396,6 +396,31 @@ TEST_F(InterpreterTest, EchoOnShowsEachLineAfterPrompt) {
             "\nC:\\>rem x\n");
 }
 
+// The script's "CD" line names the start directory in the DOS form the disk gives it, which need
+// not be a DOS name at all.
+TEST(InterpreterStartDirectoryTest, CdLineLeadsBackToStartDirectoryWithAnyName) {
+  char pattern[] = "/tmp/tova_interp_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path base = pattern;
+  const fs::path start = base / "c" / "My Launcher Dir.long";
+  fs::create_directories(start);
+  Disk disk;
+  FakeHost host;
+  std::string error;
+  ASSERT_TRUE(
+      disk.Configure(("C=" + (base / "c").string()).c_str(), base.string(), start.string(), error))
+      << error;
+  const std::string start_dir = disk.CurrentDirectoryOf("C");
+  CommandInterpreter interpreter(disk, host);
+  EXPECT_EQ(interpreter.RunCommandLine("CD\\"), 0);
+  EXPECT_EQ(interpreter.RunCommandLine("CD" + start_dir), 0) << host.output;
+  EXPECT_EQ(disk.HostCurrentDirectory(), start.string());
+  EXPECT_EQ(fs::current_path(), start);
+  EXPECT_EQ(host.key_waits, 0) << host.output;
+  fs::current_path("/");
+  fs::remove_all(base);
+}
+
 TEST_F(InterpreterTest, LastLineWithoutLineEndRuns) {
   Write("c/tova/E.BAT", "echo off\r\necho last", false);
   (void)RunQuietly("E");
