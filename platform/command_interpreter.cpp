@@ -229,7 +229,9 @@ class TerminalHost final : public InterpreterHost {
       return;
     }
     termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    // Ctrl-C is a key like any other here: as a signal it would end the interpreter with the
+    // terminal left in this mode, and the launcher would not come back.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcflush(STDIN_FILENO, TCIFLUSH);
@@ -307,7 +309,7 @@ class TerminalHost final : public InterpreterHost {
     if (child == 0) {
       close(report[0]);
       PrepareForExec();
-      execv(path.c_str(), args.data());
+      ExecProgram(path, args);
       const int failure = errno;
       (void)!write(report[1], &failure, sizeof failure);
       _exit(127);
@@ -357,7 +359,7 @@ class TerminalHost final : public InterpreterHost {
                       std::string& error) override {
     std::vector<char*> args = ArgVector(argv);
     PrepareForExec();
-    execv(path.c_str(), args.data());
+    ExecProgram(path, args);
     error = std::strerror(errno);
   }
 
@@ -374,6 +376,21 @@ class TerminalHost final : public InterpreterHost {
     }
     args.push_back(nullptr);
     return args;
+  }
+
+  // Replaces the process with the program; a script without a "#!" line is run by the shell,
+  // as execvp would. Returns only on failure, with errno set.
+  static void ExecProgram(const std::string& path, std::vector<char*>& args) {
+    execv(path.c_str(), args.data());
+    if (errno != ENOEXEC) {
+      return;
+    }
+    std::vector<char*> shell_args;
+    shell_args.push_back(const_cast<char*>("sh"));
+    shell_args.push_back(const_cast<char*>(path.c_str()));
+    shell_args.insert(shell_args.end(), args.begin() + 1, args.end());
+    execv("/bin/sh", shell_args.data());
+    errno = ENOEXEC;
   }
 
   // A started program begins with the signal state a shell would give it: nothing ignored or

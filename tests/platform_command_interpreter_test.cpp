@@ -441,6 +441,7 @@ TEST_F(InterpreterTest, RunTypedCommandRunsHostProgram) {
             "'; done\n"
             "exit 5\n",
         true);
+  Write("bin2/plain", "[ \"$1\" = x ] && exit 7\nexit 1\n", true);
   const char* old_path = std::getenv("PATH");
   const std::string saved_path = old_path == nullptr ? "" : old_path;
   setenv("PATH", host_.path.c_str(), 1);
@@ -454,6 +455,8 @@ TEST_F(InterpreterTest, RunTypedCommandRunsHostProgram) {
   dup2(shown_fd, STDOUT_FILENO);
   const int status = RunTypedCommand(disk_, "QB /CMD a;touch${IFS}x `y`\rignored");
   const int unknown_status = RunTypedCommand(disk_, "NOSUCH\r");
+  // A script without "#!" runs through the shell, as from any shell prompt.
+  const int plain_status = RunTypedCommand(disk_, "PLAIN x\r");
   dup2(saved_stdin, STDIN_FILENO);
   dup2(saved_stdout, STDOUT_FILENO);
   for (int fd : {saved_stdin, saved_stdout, null_fd, shown_fd}) {
@@ -461,8 +464,9 @@ TEST_F(InterpreterTest, RunTypedCommandRunsHostProgram) {
   }
   setenv("PATH", saved_path.c_str(), 1);
 
-  EXPECT_EQ(status, 5);
+  EXPECT_EQ(status, 5) << shown_path;
   EXPECT_EQ(unknown_status, 1);
+  EXPECT_EQ(plain_status, 7);
   std::ifstream in(record);
   const std::string recorded((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(recorded, (base_ / "c/tova").string() + "\n[/CMD]\n[a;touch${IFS}x]\n[`y`]\n");
@@ -471,7 +475,7 @@ TEST_F(InterpreterTest, RunTypedCommandRunsHostProgram) {
   const std::string shown((std::istreambuf_iterator<char>(shown_in)), {});
   EXPECT_EQ(shown,
             "C:\\TOVA>QB /CMD a;touch${IFS}x `y`\nC:\\TOVA>NOSUCH\n"
-            "Bad command or file name\nPress any key to continue . . .\n");
+            "Bad command or file name\nPress any key to continue . . .\nC:\\TOVA>PLAIN x\n");
 }
 
 }  // namespace
