@@ -1,0 +1,147 @@
+"""The launcher as a user meets it: refused outside its own directory, the QB screen, moving the
+highlight, F9 to the QBX screen, F6 saving into its own executable, F10 cleaning up the batch files,
+and the saved screen on the next start. Also --help and --version, which leave the terminal alone.
+
+Run: python3 launcher_test.py path/to/tova
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_session import TmuxSession, copy_binary  # noqa: E402
+
+BINARY = None
+QB_TITLE = "[TOVA for QuickBasic 4.5]"
+QBX_TITLE = "[TOVA for Basic 7.1 PDS]"
+REFUSAL = "You must start TOVA from it's directory!"
+DEADLINE_S = 30.0
+
+
+def highlighted(cells, row, col, length):
+    """Whether the cells from (row, col) (0-based) show black on light grey."""
+    return all((c.style.fg, c.style.bg) == (0, 7) for c in cells[row][col:col + length])
+
+
+class LauncherTest(unittest.TestCase):
+    def setUp(self):
+        self.base = tempfile.mkdtemp(prefix="tova-launcher-")
+        self.home = os.path.join(self.base, "TOVA")
+        self.elsewhere = os.path.join(self.base, "OTHER")
+        os.makedirs(self.home)
+        os.makedirs(self.elsewhere)
+        self.binary = copy_binary(BINARY, self.home, "tova")
+        self.sessions = []
+
+    def tearDown(self):
+        for session in self.sessions:
+            session.teardown()
+        shutil.rmtree(self.base, ignore_errors=True)
+
+    def start(self, cwd):
+        session = TmuxSession([self.binary], cwd=cwd, drives="C=%s" % self.base)
+        self.sessions.append(session)
+        return session
+
+    def test_outside_its_directory_it_only_says_so(self):
+        # A shell keeps the pane open after the program, so that tmux shows all it printed; it
+        # notes the exit status and waits.
+        status = os.path.join(self.base, "status")
+        tmux = TmuxSession(["sh", "-c", '"$@"; echo $? >"%s"; read line' % status, "sh",
+                            self.binary], cwd=self.elsewhere, drives="C=%s" % self.base)
+        self.sessions.append(tmux)
+        tmux.wait_until(lambda: os.path.exists(status) and os.path.getsize(status) > 0,
+                        DEADLINE_S, "the program to end")
+        with open(status) as f:
+            self.assertEqual(f.read().strip(), "1")
+        rows = tmux.capture()
+        self.assertEqual(rows[0].rstrip(), REFUSAL)
+        self.assertEqual("".join(rows[1:]).strip(), "", "nothing but the message")
+        self.assertFalse(tmux.flags()["alternate_on"])
+
+    def test_move_switch_save_leave_and_start_again(self):
+        for name in ("QBBAT.BAT", "QBXBAT.BAT"):
+            with open(os.path.join(self.home, name), "w") as f:
+                f.write("echo off\r\n")
+        with open(self.binary, "rb") as f:
+            shipped = f.read()
+
+        tmux = self.start(self.home)
+        rows = tmux.wait_for(lambda r: QB_TITLE in r[1] and "F10-Exit" in r[21], DEADLINE_S)
+        self.assertEqual(rows[3][11:15], "/RUN")
+        self.assertEqual(rows[3][29:32], "OFF")
+        self.assertEqual(rows[20][11:68],
+                         "F1-About  F2-QLB Dir   F3-Pgm Mask   F4-Pgm Dir   F5-Load")
+        cells = tmux.capture_cells()
+        self.assertTrue(highlighted(cells, 3, 11, 4), "the highlight starts on /RUN")
+
+        tmux.send_keys("Down")
+        tmux.wait_until(lambda: highlighted(tmux.capture_cells(), 4, 11, 11), DEADLINE_S,
+                        "the highlight on Programname")
+        self.assertFalse(highlighted(tmux.capture_cells(), 3, 11, 4), "the old highlight stays")
+
+        tmux.send_keys("F9")
+        rows = tmux.wait_for(lambda r: QBX_TITLE in r[1], DEADLINE_S)
+        self.assertEqual(rows[3][7:10], "/AH")
+        self.assertEqual(rows[3][39:42], "/K:")
+        self.assertEqual(rows[15][7:20], "Key Directory")
+
+        tmux.send_keys("F6")
+        tmux.wait_until(lambda: self.executable_changed(shipped), DEADLINE_S,
+                        "the settings saved into the executable")
+        tmux.send_keys("F10")
+        self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
+        self.assertFalse(os.path.exists(os.path.join(self.home, "QBBAT.BAT")))
+        self.assertFalse(os.path.exists(os.path.join(self.home, "QBXBAT.BAT")))
+        self.assertTrue(os.access(self.binary, os.X_OK), "the saved executable still runs")
+
+        again = self.start(self.home)
+        again.wait_for(lambda r: QBX_TITLE in r[1] and "F10-Exit" in r[21], DEADLINE_S)
+        again.send_keys("F10")
+        self.assertEqual(again.wait_exit(DEADLINE_S), 0)
+
+    def executable_changed(self, shipped):
+        try:
+            with open(self.binary, "rb") as f:
+                return f.read() != shipped
+        except OSError:
+            return False
+
+    def test_about_panel_and_message_free_f10(self):
+        tmux = self.start(self.home)
+        tmux.wait_for(lambda r: QB_TITLE in r[1], DEADLINE_S)
+        tmux.send_keys("F1")
+        tmux.wait_for(r"Tova Task Launch Desk", DEADLINE_S)
+        tmux.send_keys("F10")
+        tmux.wait_for(lambda r: "Tova Task Launch Desk" not in "\n".join(r) and QB_TITLE in r[1],
+                      DEADLINE_S)
+        self.assertFalse(tmux.is_dead(), "F10 on the panel only closes it")
+        tmux.send_keys("F10")
+        self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
+
+    def test_help_and_version_leave_the_terminal_alone(self):
+        for option, expected in (("--help", "TOVA_DRIVES"), ("--version", "1.0")):
+            with self.subTest(option=option):
+                result = subprocess.run([self.binary, option], cwd=self.elsewhere,
+                                        stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                        timeout=DEADLINE_S)
+                self.assertEqual(result.returncode, 0)
+                self.assertIn(expected, result.stdout)
+                self.assertNotIn("\x1b", result.stdout)
+                self.assertEqual(result.stderr, "")
+        result = subprocess.run([self.binary, "--help"], cwd=self.elsewhere,
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=DEADLINE_S)
+        self.assertIn("/B", result.stdout)
+        self.assertIn("F10", result.stdout)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit("usage: launcher_test.py path/to/tova")
+    BINARY = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0], "-v"])
