@@ -489,6 +489,10 @@ InputEvent TerminalBackend::ReadEvent(int timeout_ms) {
       wait = static_cast<int>(std::max<std::int64_t>(0, budget_ms - (NowMs() - start)));
     }
     const KeyDecoder::Result r = s.decoder.Read(reader, wait);
+    if (r.kind == KeyDecoder::Result::Kind::kKey && s.too_small) {
+      // The screen cannot be seen: a key would act on what the user does not see.
+      continue;
+    }
     if (r.kind == KeyDecoder::Result::Kind::kKey) {
       InputEvent e;
       e.kind = InputEvent::Kind::kKey;

@@ -123,8 +123,15 @@ class TerminalTest(unittest.TestCase):
         tmux = self.start(cols=60, rows=20, wrapped=False)
         rows = tmux.wait_for(r"80 x 25")
         self.assertNotIn(SHADE, "".join(rows))
+        # Keys typed while the screen cannot be seen do nothing: had this F10 counted, the
+        # program would have ended. (The resize to another small size, awaited, makes sure the
+        # key has been read before the terminal grows.)
+        tmux.send_keys("F10")
+        tmux.resize(70, 22)
+        tmux.wait_for(r"70 x 22")
         tmux.resize(80, 25)
         tmux.wait_for(shade_outside_window)
+        self.assertFalse(tmux.is_dead())
         tmux.send_keys("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
