@@ -43,7 +43,7 @@ struct EmergencyRestore {
   char bytes[512] = {};
   std::size_t length = 0;
   termios saved{};
-  bool armed = false;
+  volatile std::sig_atomic_t armed = 0;
 };
 EmergencyRestore g_emergency;
 TerminalBackend* g_active = nullptr;
@@ -69,7 +69,7 @@ void WriteAll(int fd, std::string_view bytes) {
 
 void OnFatalSignal(int sig) {
   if (g_emergency.armed) {
-    g_emergency.armed = false;
+    g_emergency.armed = 0;
     std::size_t done = 0;
     while (done < g_emergency.length) {
       const ssize_t n = write(STDOUT_FILENO, g_emergency.bytes + done, g_emergency.length - done);
@@ -420,7 +420,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
     std::memcpy(g_emergency.bytes, emergency.data(), emergency.size());
     g_emergency.length = emergency.size();
   }
-  g_emergency.armed = true;
+  g_emergency.armed = 1;
 
   auto backend = std::unique_ptr<TerminalBackend>(new TerminalBackend(std::move(state)));
   g_active = backend.get();
@@ -438,7 +438,7 @@ void TerminalBackend::Close() {
     return;
   }
   s.closed = true;
-  g_emergency.armed = false;
+  g_emergency.armed = 0;
   WriteAll(STDOUT_FILENO, s.writer.Restore() + s.mouse_off);
   // Our own output has moved the cursor behind ncurses' back: let it start from the bottom row.
   mvcur(-1, -1, LINES - 1, 0);
