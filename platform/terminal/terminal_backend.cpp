@@ -307,8 +307,8 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
     return nullptr;
   }
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-    error = std::string("TOVA needs a terminal: standard ") +
-            (isatty(STDIN_FILENO) == 0 ? "input" : "output") + " is not a terminal.";
+    error = std::string("standard ") + (isatty(STDIN_FILENO) == 0 ? "input" : "output") +
+            " is not a terminal; TOVA runs only in one.";
     return nullptr;
   }
   const char* term_env = std::getenv("TERM");
