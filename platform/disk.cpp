@@ -613,10 +613,10 @@ void Disk::Scan(std::string_view spec, Search search, Reuse reuse, OnMatch&& on_
       if (kind != Kind::kFile) {
         continue;
       }
-    } else if (kind != Kind::kDirectory || start != 0 ||
-               faccessat(fd, entry->d_name, W_OK, AT_EACCESS) != 0) {
-      // A subdirectory counts only with the directory attribute alone: not hidden and not
-      // read-only (a directory the user cannot write).
+    } else if (kind != Kind::kDirectory || start != 0) {
+      // A subdirectory counts only with the directory attribute alone, so not hidden. Host
+      // directories never carry read-only: a directory the user cannot write into is still
+      // one to pick (all of a CD-ROM, most of "/").
       continue;
     }
     if (record) {

@@ -271,14 +271,10 @@ TEST_F(DiskTest, SubdirectoriesHaveTheDirectoryAttributeAlone) {
   tree_.Lock("c/RO", 0555);
   Start(Drives("C=c"));
 
-  // Root can write into any directory, so nothing is read-only for it.
-  const Names read_only = RunningAsRoot() ? Names{"RO"} : Names{};
-  Names expected = {"DOCS", "SRC", "TARGET", "X.DIR"};
-  expected.insert(expected.begin() + 1, read_only.begin(), read_only.end());
-  EXPECT_EQ(Subdirectories("*.*"), expected);
-  expected = {"DOCS", "SRC", "TARGET"};  // "*": only names without a period
-  expected.insert(expected.begin() + 1, read_only.begin(), read_only.end());
-  EXPECT_EQ(Subdirectories("*"), expected);
+  // A directory that cannot be written into (RO) is still a subdirectory.
+  EXPECT_EQ(Subdirectories("*.*"), (Names{"DOCS", "RO", "SRC", "TARGET", "X.DIR"}));
+  // "*": only names without a period.
+  EXPECT_EQ(Subdirectories("*"), (Names{"DOCS", "RO", "SRC", "TARGET"}));
   EXPECT_EQ(Subdirectories("S*"), (Names{"SRC"}));
   EXPECT_EQ(Subdirectories("SRC\\*.*"), (Names{"INNER"}));
   EXPECT_EQ(Subdirectories("SRC\\INNER\\*.*"), Names{});
@@ -528,8 +524,8 @@ TEST_F(DiskTest, UnreadableDirectories) {
     disk_.ChangeDirectory("LOCKED");
     EXPECT_EQ(disk_.LastDiskErrorNumber(), 75);
     EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\");
-    // RO and LOCKED cannot be written, so they are read-only: no subdirectories.
-    EXPECT_EQ(Subdirectories("*.*"), (Names{"LISTLESS"}));
+    // Directories that cannot be written, entered or listed are subdirectories all the same.
+    EXPECT_EQ(Subdirectories("*.*"), (Names{"LISTLESS", "LOCKED", "RO"}));
 
     disk_.ChangeDirectory("LISTLESS\\INNER");  // found without listing the directory
     EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
