@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -320,7 +321,8 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
   state->term = term_env;
   state->linux_console = state->term.rfind("linux", 0) == 0;
 
-  std::setlocale(LC_ALL, "");
+  // Only the character set: the rest of the program keeps the C conventions (numbers, sorting).
+  std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   if (tcgetattr(STDIN_FILENO, &g_emergency.saved) != 0) {
