@@ -102,7 +102,14 @@ TEST_P(MessageGeometryTest, CentresTheBoxForItsLineCount) {
   }
   EXPECT_EQ(shown.At(c.bottom + 1, 23), before_.At(c.bottom + 1, 23));
   EXPECT_EQ(shown.At(c.top, 59), before_.At(c.top, 59));
-  EXPECT_EQ(shown.At(c.bottom + 2, 30), before_.At(c.bottom + 2, 30));
+  // Nothing changes outside the box and its shadow, so nothing else is sent to the terminal.
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int col = 1; col <= kScreenCols; ++col) {
+      if (row < c.top || row > c.bottom + 1 || col < 22 || col > 60) {
+        EXPECT_EQ(shown.At(row, col), before_.At(row, col)) << row << "," << col;
+      }
+    }
+  }
 
   EXPECT_EQ(console_.Video().cells, before_.cells);
 }
