@@ -26,12 +26,12 @@ using testing_support::WriteMzExecutable;
 constexpr int kHighlight = 0x70;
 constexpr int kLabel = 0x1B;
 
-const std::vector<std::string> kQbLabels = {"/RUN", "Programname", "/B",  "/G",
-                                            "/H",   "/NOHI",       "/C:", "/L",
-                                            "Libraryname", "/MBF", "/AH", "/CMD"};
+const std::vector<std::string> kQbLabels = {"/RUN",        "Programname", "/B",  "/G",
+                                            "/H",          "/NOHI",       "/C:", "/L",
+                                            "Libraryname", "/MBF",        "/AH", "/CMD"};
 const std::vector<std::string> kQbxLabels = {
-    "/AH", "/B",   "/C:",  "/Ea",   "/Es",  "/E:",           "/G",   "/H",  "/CMD",
-    "/K:", "/L",   "/Libraryname", "/MBF", "/NOF", "/NOHI", "/RUN", "/Programname"};
+    "/AH", "/B", "/C:",          "/Ea",  "/Es",  "/E:",   "/G",   "/H",          "/CMD",
+    "/K:", "/L", "/Libraryname", "/MBF", "/NOF", "/NOHI", "/RUN", "/Programname"};
 
 // Every highlighted cell of the screen, as (row, col).
 std::vector<std::pair<int, int>> HighlightedCells(const VideoMemory& video) {
@@ -47,10 +47,7 @@ std::vector<std::pair<int, int>> HighlightedCells(const VideoMemory& video) {
 }
 
 // The highlight shown: exactly the label of (row, column) and nothing else.
-void ExpectOnlyHighlight(const VideoMemory& video,
-                         char mode,
-                         int current_row,
-                         bool left_column) {
+void ExpectOnlyHighlight(const VideoMemory& video, char mode, int current_row, bool left_column) {
   int screen_col = 0;
   std::string label;
   if (mode == 'Q') {
@@ -58,7 +55,8 @@ void ExpectOnlyHighlight(const VideoMemory& video,
     label = kQbLabels.at(static_cast<std::size_t>(current_row - 2));
   } else {
     screen_col = left_column ? 8 : 40;
-    label = kQbxLabels.at(static_cast<std::size_t>(left_column ? current_row - 2 : current_row + 7));
+    label =
+        kQbxLabels.at(static_cast<std::size_t>(left_column ? current_row - 2 : current_row + 7));
   }
   const int screen_row = 2 + current_row;
   EXPECT_EQ(TextAt(video, screen_row, screen_col, static_cast<int>(label.size())), label);
@@ -120,15 +118,20 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"QbxDownFromLeftRow10ToRightRow2", 'B', Repeat(key::kDown, 9), 2, false},
         MoveCase{"QbxDownFromRightRow9ToLeftRow2", 'B', Repeat(key::kDown, 17), 2, true},
         MoveCase{"QbxUpFromLeftRow2ToRightRow9", 'B', {key::kUp}, 9, false},
-        MoveCase{"QbxUpFromRightRow2ToLeftRow10", 'B', Repeat(key::kDown, 9, {key::kUp}), 10,
-                 true},
+        MoveCase{"QbxUpFromRightRow2ToLeftRow10", 'B', Repeat(key::kDown, 9, {key::kUp}), 10, true},
         MoveCase{"QbxUpAroundTheWholeRing", 'B', Repeat(key::kUp, 17), 2, true},
         MoveCase{"QbxRightKeepsRow", 'B', Repeat(key::kDown, 3, {key::kRight}), 5, false},
         MoveCase{"QbxRightOnLeftRow10LandsOnRightRow9", 'B', Repeat(key::kDown, 8, {key::kRight}),
                  9, false},
-        MoveCase{"QbxRightInRightColumnDoesNothing", 'B', {key::kRight, key::kDown, key::kRight},
-                 3, false},
-        MoveCase{"QbxLeftKeepsRow", 'B', {key::kRight, key::kDown, key::kDown, key::kLeft}, 4,
+        MoveCase{"QbxRightInRightColumnDoesNothing",
+                 'B',
+                 {key::kRight, key::kDown, key::kRight},
+                 3,
+                 false},
+        MoveCase{"QbxLeftKeepsRow",
+                 'B',
+                 {key::kRight, key::kDown, key::kDown, key::kLeft},
+                 4,
                  true},
         MoveCase{"QbxLeftInLeftColumnDoesNothing", 'B', {key::kDown, key::kLeft}, 3, true}),
     MoveCaseName);
@@ -222,8 +225,7 @@ TEST_F(LauncherTest, F7AndF10EndTheLoop) {
 
 TEST_F(LauncherTest, F6SavesTheModeAndF5LoadsTheOtherModesScreen) {
   StartWith(ShippedSettings());
-  RunKeys({key::kF9, key::kF6, key::kDown, key::kDown, key::kF9, key::kDown, key::kF5,
-           key::kF10});
+  RunKeys({key::kF9, key::kF6, key::kDown, key::kDown, key::kF9, key::kDown, key::kF5, key::kF10});
   // F6 on the QBX screen stored "B"; F5 on the QB screen loaded it back.
   EXPECT_EQ(ReadRecord(exe_)[0], 'B');
   EXPECT_EQ(launcher().settings.ModeFlag[0], 'B');
@@ -320,8 +322,7 @@ TEST_F(LauncherTest, StartFailsWithTheFileAndTheReasonWhenTheSettingsCannotBeLoa
   WriteMzExecutable(exe_, ShippedSettings());
   BreakExecutable(exe_);
   std::string error;
-  ASSERT_TRUE(disk_.Configure(("C=" + dir_.string()).c_str(), dir_.string(), dir_.string(),
-                              error));
+  ASSERT_TRUE(disk_.Configure(("C=" + dir_.string()).c_str(), dir_.string(), dir_.string(), error));
   Launcher launcher(console_, disk_);
   EXPECT_FALSE(launcher.Start(exe_.string(), false, error));
   EXPECT_THAT(error, HasSubstr(exe_.string()));

@@ -216,14 +216,14 @@ TEST_P(WrapTest, BreaksAtBlanksAndSplitsLongWords) {
 INSTANTIATE_TEST_SUITE_P(
     Texts,
     WrapTest,
-    ::testing::Values(WrapCase{"", 10, {}},
-                      WrapCase{"short", 10, {"short"}},
-                      WrapCase{"exactly ten", 11, {"exactly ten"}},
-                      WrapCase{"one two three four", 9, {"one two", "three", "four"}},
-                      WrapCase{"  blanks   between  ", 20, {"blanks between"}},
-                      WrapCase{"/a/very/long/path/name: gone", 8,
-                               {"/a/very/", "long/pat", "h/name:", "gone"}},
-                      WrapCase{"x abcdefghij", 5, {"x", "abcde", "fghij"}}));
+    ::testing::Values(
+        WrapCase{"", 10, {}},
+        WrapCase{"short", 10, {"short"}},
+        WrapCase{"exactly ten", 11, {"exactly ten"}},
+        WrapCase{"one two three four", 9, {"one two", "three", "four"}},
+        WrapCase{"  blanks   between  ", 20, {"blanks between"}},
+        WrapCase{"/a/very/long/path/name: gone", 8, {"/a/very/", "long/pat", "h/name:", "gone"}},
+        WrapCase{"x abcdefghij", 5, {"x", "abcde", "fghij"}}));
 
 }  // namespace
 }  // namespace tova

@@ -17,13 +17,13 @@ using testing_support::QbxSettings;
 using testing_support::TextAt;
 
 constexpr int kShade = 176;
-constexpr int kFill = 0x1F;        // bright white on blue
-constexpr int kLabel = 0x1B;       // light cyan on blue
-constexpr int kHeader = 0x1E;      // yellow on blue
-constexpr int kValue = 0x1F;       // bright white on blue
-constexpr int kDim = 0x1B;         // light cyan on blue
-constexpr int kHighlight = 0x70;   // black on light grey
-constexpr int kTitle = 0x1D;       // light magenta on blue
+constexpr int kFill = 0x1F;       // bright white on blue
+constexpr int kLabel = 0x1B;      // light cyan on blue
+constexpr int kHeader = 0x1E;     // yellow on blue
+constexpr int kValue = 0x1F;      // bright white on blue
+constexpr int kDim = 0x1B;        // light cyan on blue
+constexpr int kHighlight = 0x70;  // black on light grey
+constexpr int kTitle = 0x1D;      // light magenta on blue
 
 struct Placed {
   int window_col;  // offset from the window's left border
@@ -144,18 +144,13 @@ TEST_F(ParameterScreensTest, QbxScreenAsShipped) {
           {52, "Status", kHeader}});
   row(2, {{2, "/AH", kHighlight}, {20, "OFF", kDim}, {34, "/K:", kLabel}, {52, name, kValue}});
   row(3, {{2, "/B", kLabel}, {20, "OFF", kDim}, {34, "/L", kLabel}, {52, "OFF", kDim}});
-  row(4, {{2, "/C:", kLabel},
-          {20, "     ", kDim},
-          {34, "/Libraryname", kLabel},
-          {52, name, kValue}});
+  row(4,
+      {{2, "/C:", kLabel}, {20, "     ", kDim}, {34, "/Libraryname", kLabel}, {52, name, kValue}});
   row(5, {{2, "/Ea", kLabel}, {20, "OFF", kDim}, {34, "/MBF", kLabel}, {52, "OFF", kDim}});
   row(6, {{2, "/Es", kLabel}, {20, "OFF", kDim}, {34, "/NOF", kLabel}, {52, "OFF", kDim}});
   row(7, {{2, "/E:", kLabel}, {20, "     ", kDim}, {34, "/NOHI", kLabel}, {52, "OFF", kDim}});
   row(8, {{2, "/G", kLabel}, {20, "OFF", kDim}, {34, "/RUN", kLabel}, {52, "OFF", kDim}});
-  row(9, {{2, "/H", kLabel},
-          {20, "OFF", kDim},
-          {34, "/Programname", kLabel},
-          {52, name, kValue}});
+  row(9, {{2, "/H", kLabel}, {20, "OFF", kDim}, {34, "/Programname", kLabel}, {52, name, kValue}});
   row(10, {{2, "/CMD", kLabel}, {20, std::string(32, ' '), kValue}});
   row(11, {});
   row(12, {});
@@ -202,8 +197,7 @@ std::string ValueCaseName(const ::testing::TestParamInfo<ValueCase>& param_info)
   return param_info.param.name;
 }
 
-const std::string kLongDir =
-    "C:\\QB45\\A-DIRECTORY-NAME-LONGER-THAN-THIRTY-NINE\\CHARACTERS";
+const std::string kLongDir = "C:\\QB45\\A-DIRECTORY-NAME-LONGER-THAN-THIRTY-NINE\\CHARACTERS";
 
 INSTANTIATE_TEST_SUITE_P(
     Forms,
@@ -211,10 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ValueCase{"QbSwitchOn", 'Q', [](LaunchSettings& s) { s.QbSwitchRun[0] = '1'; }, 4, 30,
                   "ON ", kValue},
-        ValueCase{"QbSwitchBlankIsOff", 'Q', [](LaunchSettings& s) { s.QbSwitchAh[0] = ' '; },
-                  14, 30, "OFF", kDim},
-        ValueCase{"QbSwitchOtherByteIsOff", 'Q',
-                  [](LaunchSettings& s) { s.QbSwitchNoHi[0] = 'Y'; }, 9, 30, "OFF", kDim},
+        ValueCase{"QbSwitchBlankIsOff", 'Q', [](LaunchSettings& s) { s.QbSwitchAh[0] = ' '; }, 14,
+                  30, "OFF", kDim},
+        ValueCase{"QbSwitchOtherByteIsOff", 'Q', [](LaunchSettings& s) { s.QbSwitchNoHi[0] = 'Y'; },
+                  9, 30, "OFF", kDim},
         ValueCase{"QbBufferSet", 'Q', [](LaunchSettings& s) { StoreField(s.QbBufferSize, "512"); },
                   10, 30, "512  ", kValue},
         ValueCase{"QbBufferBlanksShowAsStored", 'Q',
@@ -223,38 +217,36 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"QbProgramName", 'Q',
                   [](LaunchSettings& s) { StoreField(s.QbProgramName, "GAME.BAS"); }, 5, 30,
                   "GAME.BAS    ", kValue},
-        ValueCase{"QbCmdTextFullWidth", 'Q',
-                  [](LaunchSettings& s) {
-                    StoreField(s.QbCmdText, "12345678901234567890123456789012");
-                  },
-                  15, 30, "12345678901234567890123456789012", kValue},
+        ValueCase{
+            "QbCmdTextFullWidth", 'Q',
+            [](LaunchSettings& s) { StoreField(s.QbCmdText, "12345678901234567890123456789012"); },
+            15, 30, "12345678901234567890123456789012", kValue},
         ValueCase{"QbLongDirectoryCutAt39", 'Q',
                   [](LaunchSettings& s) { StoreField(s.QbProgramDir, kLongDir); }, 19, 30,
                   kLongDir.substr(0, 39), kValue},
         ValueCase{"QbMask", 'Q', [](LaunchSettings& s) { StoreField(s.QbProgramMask, "*.BAS"); },
                   18, 30, "*.BAS       ", kValue},
         ValueCase{"QbxBufferUnset", 'B',
-                  [](LaunchSettings& s) { StoreField(s.QbxBufferSize, "00000"); }, 6, 26,
-                  "     ", kDim},
+                  [](LaunchSettings& s) { StoreField(s.QbxBufferSize, "00000"); }, 6, 26, "     ",
+                  kDim},
         ValueCase{"QbxBufferSet", 'B',
-                  [](LaunchSettings& s) { StoreField(s.QbxBufferSize, "32767"); }, 6, 26,
-                  "32767", kValue},
+                  [](LaunchSettings& s) { StoreField(s.QbxBufferSize, "32767"); }, 6, 26, "32767",
+                  kValue},
         ValueCase{"QbxEValueZerosShow", 'B',
                   [](LaunchSettings& s) { StoreField(s.QbxEValue, "00000"); }, 9, 26, "00000",
                   kValue},
         ValueCase{"QbxEValueBlanksAreUnset", 'B',
                   [](LaunchSettings& s) { StoreField(s.QbxEValue, "     "); }, 9, 26, "     ",
                   kDim},
-        ValueCase{"QbxRightSwitchOn", 'B', [](LaunchSettings& s) { s.QbxSwitchRun[0] = '1'; },
-                  10, 58, "ON ", kValue},
-        ValueCase{"QbxKeyFile", 'B',
-                  [](LaunchSettings& s) { StoreField(s.QbxKeyFile, "MY.KEY"); }, 4, 58,
-                  "MY.KEY      ", kValue},
+        ValueCase{"QbxRightSwitchOn", 'B', [](LaunchSettings& s) { s.QbxSwitchRun[0] = '1'; }, 10,
+                  58, "ON ", kValue},
+        ValueCase{"QbxKeyFile", 'B', [](LaunchSettings& s) { StoreField(s.QbxKeyFile, "MY.KEY"); },
+                  4, 58, "MY.KEY      ", kValue},
         ValueCase{"QbxProgramName", 'B',
-                  [](LaunchSettings& s) { StoreField(s.QbxProgramName, "ABCDEFGH.BAS"); }, 11,
-                  58, "ABCDEFGH.BAS", kValue},
-        ValueCase{"QbxCmdText", 'B', [](LaunchSettings& s) { StoreField(s.QbxCmdText, "a b"); },
-                  12, 26, "a b" + std::string(29, ' '), kValue},
+                  [](LaunchSettings& s) { StoreField(s.QbxProgramName, "ABCDEFGH.BAS"); }, 11, 58,
+                  "ABCDEFGH.BAS", kValue},
+        ValueCase{"QbxCmdText", 'B', [](LaunchSettings& s) { StoreField(s.QbxCmdText, "a b"); }, 12,
+                  26, "a b" + std::string(29, ' '), kValue},
         ValueCase{"QbxKeyDirectoryCutAt39", 'B',
                   [](LaunchSettings& s) { StoreField(s.QbxKeyDir, kLongDir); }, 16, 26,
                   kLongDir.substr(0, 39), kValue},

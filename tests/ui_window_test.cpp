@@ -69,8 +69,8 @@ TEST_P(TitleTest, StandsWhereItsPositionSays) {
     const Cell cell = video().At(3, col);
     const int i = col - c.want_col;
     if (c.want_col != 0 && i >= 0 && i < static_cast<int>(bracketed.size())) {
-      EXPECT_EQ(cell, MakeCell(static_cast<std::uint8_t>(bracketed[static_cast<std::size_t>(i)]),
-                               0x1D))
+      EXPECT_EQ(cell,
+                MakeCell(static_cast<std::uint8_t>(bracketed[static_cast<std::size_t>(i)]), 0x1D))
           << "col " << col;
     } else {
       EXPECT_EQ(cell, MakeCell(205, 0x1F)) << "col " << col;
@@ -147,8 +147,7 @@ bool Inside(const Corners& c, int row, int col) {
 TEST_P(ShadowTest, RecoloursKeepsCharactersAndRestoresItsRectangle) {
   const ShadowCase& c = GetParam();
   const Corners frame{5, 20, 10, 40};
-  window_.OpenWindow(frame.top, frame.left, frame.bottom, frame.right, 2, 15, 1, c.kind, "", 0,
-                     15);
+  window_.OpenWindow(frame.top, frame.left, frame.bottom, frame.right, 2, 15, 1, c.kind, "", 0, 15);
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int col = 1; col <= kScreenCols; ++col) {
       const Cell cell = video().At(row, col);
