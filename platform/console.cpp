@@ -313,8 +313,9 @@ void Console::HandleEvent(const InputEvent& event) {
 }
 
 int Console::WaitForKey() {
-  Refresh();
+  // Drop first: a key typed after the frame is shown is an answer to it, not type-ahead.
   backend_.DropPendingInput();
+  Refresh();
   for (;;) {
     const InputEvent event = backend_.ReadEvent(-1);
     if (event.kind == InputEvent::Kind::kKey) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -235,6 +236,12 @@ std::optional<TermInput> TerminalBackend::State::ReadUnit(int timeout_ms) {
   wint_t ch = 0;
   const int rc = wget_wch(stdscr, &ch);
   if (rc == ERR) {
+    if (timeout_ms < 0 && errno != EINTR) {
+      // A wait for ever that fails has lost its terminal (end of input, hang-up): nothing
+      // unsaved can be kept, and going on would spin.
+      std::fputs("tova: the terminal's input has ended\n", stderr);
+      std::exit(1);
+    }
     return std::nullopt;
   }
   if (rc == KEY_CODE_YES) {
