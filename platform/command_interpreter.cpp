@@ -596,7 +596,7 @@ int CommandInterpreter::ChangeDirectoryCommand(std::string_view argument) {
                                   : DosUpper(argument.substr(0, 1));
     const std::string directory = disk_.CurrentDirectoryOf(drive);
     if (disk_.LastDiskErrorNumber() != 0) {
-      return Fail("Invalid drive specification");
+      return Fail("Invalid drive");
     }
     host_.Print(drive + ":" + directory + "\n");
     return 0;
@@ -607,7 +607,7 @@ int CommandInterpreter::ChangeDirectoryCommand(std::string_view argument) {
 
 int CommandInterpreter::SelectDriveCommand(char letter) {
   disk_.SelectDrive(std::string(1, letter));
-  return disk_.LastDiskErrorNumber() != 0 ? Fail("Invalid drive specification") : 0;
+  return disk_.LastDiskErrorNumber() != 0 ? Fail("Invalid drive") : 0;
 }
 
 int CommandInterpreter::EchoCommand(std::string_view argument) {

@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BuiltinCase{"DriveChange", "d:", "", "D:\\", 0},
         BuiltinCase{"DriveChangeToUnmappedDrive",
-                    "Q:", "Invalid drive specification\nPress any key to continue . . .<KEY>\n",
+                    "Q:", "Invalid drive\nPress any key to continue . . .<KEY>\n",
                     "C:\\TOVA", 1},
         BuiltinCase{"CdWithoutBlank", "CD\\TOOLS", "", "C:\\TOOLS", 0},
         BuiltinCase{"CdLowerCase", "cd \\tools", "", "C:\\TOOLS", 0},
