@@ -251,9 +251,10 @@ TEST_F(ScriptFileTest, QbScriptBytes) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "QBXBAT.BAT"));
 }
 
-TEST_F(ScriptFileTest, QbxScriptBytesReplaceALongerFile) {
+TEST_F(ScriptFileTest, QbxScriptBytesReplaceALongerFileOfAnyCase) {
+  // DOS names ignore case: the old file is the one to replace, not one to leave beside it.
   {
-    std::ofstream old(dir_ / "QBXBAT.BAT", std::ios::binary);
+    std::ofstream old(dir_ / "qbxbat.Bat", std::ios::binary);
     old << std::string(1000, 'x');
   }
   LaunchSettings s = AllOff();
@@ -262,8 +263,9 @@ TEST_F(ScriptFileTest, QbxScriptBytesReplaceALongerFile) {
   StoreField(s.QbxEValue, "00000");
   std::string error;
   ASSERT_TRUE(WriteQbxScript(s, "D", "\\", error)) << error;
-  EXPECT_EQ(Contents("QBXBAT.BAT"),
+  EXPECT_EQ(Contents("qbxbat.Bat"),
             "echo off\r\ncls\r\nQBX /K:MY.KEY /E:00000\r\nD:\r\nCD\\\r\nTOVA");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "QBXBAT.BAT"));
 }
 
 TEST_F(ScriptFileTest, FailureNamesTheFileAndTheReason) {
