@@ -166,26 +166,20 @@ int Launcher::CurrentEntry() const {
 }
 
 void Launcher::DrawHighlight() {
-  if (OnQbxScreen()) {
-    window.WindowPrint(CurrentRow, LeftColumnActive ? kLabelColumn : kQbxRightLabelColumn,
-                       QbxParameterLabels[static_cast<std::size_t>(CurrentEntry())], kHighlightFore,
-                       kHighlightBack);
-  } else {
-    window.WindowPrint(CurrentRow, kLabelColumn,
-                       QbParameterLabels[static_cast<std::size_t>(CurrentEntry())], kHighlightFore,
-                       kHighlightBack);
-  }
+  PrintCurrentLabel(kHighlightFore, kHighlightBack);
 }
 
 void Launcher::RemoveHighlight() {
+  PrintCurrentLabel(screen_colors.LabelFore, screen_colors.WindowBack);
+}
+
+void Launcher::PrintCurrentLabel(int fg, int bg) {
+  const auto entry = static_cast<std::size_t>(CurrentEntry());
   if (OnQbxScreen()) {
     window.WindowPrint(CurrentRow, LeftColumnActive ? kLabelColumn : kQbxRightLabelColumn,
-                       QbxParameterLabels[static_cast<std::size_t>(CurrentEntry())],
-                       screen_colors.LabelFore, screen_colors.WindowBack);
+                       QbxParameterLabels[entry], fg, bg);
   } else {
-    window.WindowPrint(CurrentRow, kLabelColumn,
-                       QbParameterLabels[static_cast<std::size_t>(CurrentEntry())],
-                       screen_colors.LabelFore, screen_colors.WindowBack);
+    window.WindowPrint(CurrentRow, kLabelColumn, QbParameterLabels[entry], fg, bg);
   }
 }
 

@@ -102,6 +102,7 @@ class Launcher {
   void DrawHighlight();
   // Prints the label at the highlight in its ordinary colour again, before a move.
   void RemoveHighlight();
+  void PrintCurrentLabel(int fg, int bg);
   void MoveQb(int key);
   void MoveQbx(int key);
 };
