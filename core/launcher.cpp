@@ -277,19 +277,14 @@ void Launcher::MoveQbx(int key) {
 
 void Launcher::SwitchToQb() {
   window.CloseWindow();
-  OpenQbWindow(window, screen_colors);
-  DrawQbLabels(window, screen_colors, QbParameterLabels);
   settings.ModeFlag[0] = 'Q';
-  CurrentRow = kFirstParameterRow;
+  OpenModeScreen();
 }
 
 void Launcher::SwitchToQbx() {
   window.CloseWindow();
-  OpenQbxWindow(window, screen_colors);
-  DrawQbxLabels(window, screen_colors, QbxParameterLabels);
   settings.ModeFlag[0] = 'B';
-  CurrentRow = kFirstParameterRow;
-  LeftColumnActive = true;
+  OpenModeScreen();
 }
 
 void Launcher::SetPickerColors() {
