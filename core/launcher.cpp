@@ -287,16 +287,6 @@ void Launcher::SwitchToQbx() {
   OpenModeScreen();
 }
 
-void Launcher::SetPickerColors() {
-  display_config.colour1 = 0x5F;
-  display_config.MenuFrameColor = 0x5F;
-  display_config.MenuItemColor = 0x5F;
-  display_config.colour4 = 0x5F;
-  display_config.MenuBarColor = 0x70;
-  display_config.colour6 = 0x70;
-  display_config.colour7 = 0x5F;
-}
-
 void Launcher::ShowMessage(int n) {
   tova::ShowMessage(window, console, message_table, screen_colors, n);
 }
