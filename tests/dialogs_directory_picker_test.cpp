@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs_picker_fixture.h"
+#include "tests/dialogs_picker_fixture.h"
 
 namespace tova {
 namespace {
@@ -100,6 +100,10 @@ class DirectoryPickerTest : public PickerFixture {
 TEST_F(DirectoryPickerTest, ADriveWithoutSubdirectoriesListsItsRootAndStoresLetterColonBackslash) {
   File("d/README.TXT");
   Start();
+  for (int row = 1; row <= kScreenRows; ++row) {
+    console_.WriteTextAt(std::string(kScreenCols, static_cast<char>('a' + row)), row, 1, 0x1F);
+  }
+  const VideoMemory before = console_.Video();
   Field<64> field("C:\\OLD");
   PickOnD({1});
   PickerContext context = Context();
@@ -141,8 +145,8 @@ TEST_F(DirectoryPickerTest, ADriveWithoutSubdirectoriesListsItsRootAndStoresLett
   EXPECT_EQ(CellAttr(scan->At(11, 62)), 8);
   EXPECT_EQ(CellAttr(scan->At(11, 22)), 8);
   EXPECT_NE(CellAttr(scan->At(8, 61)), 8);
-  // Neither window is left on the screen.
-  EXPECT_EQ(TextAt(backend_.Screen(), 9, 29, 22), TextAt(ShownAtKey(0), 9, 29, 22));
+  // Every window and list is gone, and what lay under them is back.
+  EXPECT_EQ(console_.Video().cells, before.cells);
 }
 
 TEST_F(DirectoryPickerTest, SubdirectoriesFollowTheirParentInTheFileSystemsOwnOrder) {

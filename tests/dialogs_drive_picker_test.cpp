@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs_picker_fixture.h"
+#include "tests/dialogs_picker_fixture.h"
 
 namespace tova {
 namespace {
