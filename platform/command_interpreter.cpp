@@ -595,19 +595,19 @@ int CommandInterpreter::ChangeDirectoryCommand(std::string_view argument) {
                                   ? std::string(1, static_cast<char>(disk_.CurrentDriveCode()))
                                   : DosUpper(argument.substr(0, 1));
     const std::string directory = disk_.CurrentDirectoryOf(drive);
-    if (disk_.LastDiskErrorNumber() != 0) {
+    if (disk_.LastDiskError() != DosError::kNone) {
       return Fail("Invalid drive");
     }
     host_.Print(drive + ":" + directory + "\n");
     return 0;
   }
   disk_.ChangeDirectory(argument);
-  return disk_.LastDiskErrorNumber() != 0 ? Fail("Invalid directory") : 0;
+  return disk_.LastDiskError() != DosError::kNone ? Fail("Invalid directory") : 0;
 }
 
 int CommandInterpreter::SelectDriveCommand(char letter) {
   disk_.SelectDrive(std::string(1, letter));
-  return disk_.LastDiskErrorNumber() != 0 ? Fail("Invalid drive") : 0;
+  return disk_.LastDiskError() != DosError::kNone ? Fail("Invalid drive") : 0;
 }
 
 int CommandInterpreter::EchoCommand(std::string_view argument) {
