@@ -1,7 +1,5 @@
 #include "core/launcher.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -10,6 +8,7 @@
 #include "core/launch_script.h"
 #include "core/row_actions.h"
 #include "core/settings_storage.h"
+#include "platform/host_file.h"
 
 namespace tova {
 namespace {
@@ -329,7 +328,7 @@ bool Launcher::DeleteLeftOverScripts(std::string& error) {
     const char* reason = nullptr;
     if (!path) {
       reason = "cannot be found";
-    } else if (unlink(path->c_str()) != 0) {
+    } else if (!DeleteHostFile(*path)) {
       reason = std::strerror(errno);
     }
     if (reason != nullptr) {

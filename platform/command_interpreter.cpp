@@ -17,6 +17,9 @@
 #include <optional>
 
 #include "platform/dos_name.h"
+#include "platform/executable_format.h"
+#include "platform/host_file.h"
+#include "platform/self_executable.h"
 
 namespace tova {
 namespace {
@@ -87,52 +90,6 @@ std::vector<std::string> BatchLines(std::string_view text) {
   return lines;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  std::array<char, 4096> buffer{};
-  for (;;) {
-    const ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      error = std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    if (n == 0) {
-      break;
-    }
-    text.append(buffer.data(), static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return true;
-}
-
-// An MZ header whose new-header offset leads to "PE\0\0" is a Windows program, not a DOS one.
-bool IsDosExecutableImage(std::string_view head, int fd) {
-  if (head.size() < 2 || head[0] != 'M' || head[1] != 'Z') {
-    return false;
-  }
-  if (head.size() < 0x40) {
-    return true;
-  }
-  const auto byte = [&](std::size_t i) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(head[i]));
-  };
-  const std::uint32_t pe_offset =
-      byte(0x3C) | byte(0x3D) << 8 | byte(0x3E) << 16 | byte(0x3F) << 24;
-  std::array<char, 4> signature{};
-  if (pread(fd, signature.data(), signature.size(), static_cast<off_t>(pe_offset)) != 4) {
-    return true;
-  }
-  return std::string_view(signature.data(), signature.size()) != std::string_view("PE\0\0", 4);
-}
-
 std::string ExtensionOf(std::string_view upper_name) {
   const std::size_t dot = upper_name.rfind('.');
   return dot == std::string_view::npos ? std::string() : std::string(upper_name.substr(dot + 1));
@@ -148,14 +105,10 @@ FoundCommand Classify(const std::string& path, std::string_view upper_name) {
     found.reason = std::strerror(errno);
     return found;
   }
-  std::array<char, 0x40> head{};
-  ssize_t got = 0;
-  do {
-    got = read(fd, head.data(), head.size());
-  } while (got < 0 && errno == EINTR);
-  const bool dos_image =
-      got > 0 &&
-      IsDosExecutableImage(std::string_view(head.data(), static_cast<std::size_t>(got)), fd);
+  std::array<unsigned char, kExecutableHeadSize> head{};
+  std::size_t got = 0;
+  const bool dos_image = ReadRange(fd, head.data(), head.size(), 0, got) &&
+                         FormatOf(fd, std::span(head.data(), got)) == ExecutableFormat::kDosMz;
   close(fd);
   if (dos_image || extension == "COM") {
     found.kind = FoundCommand::Kind::kDosProgram;
@@ -205,16 +158,8 @@ std::vector<std::string> EntriesOf(const std::string& directory) {
 class TerminalHost final : public InterpreterHost {
  public:
   void Print(std::string_view text) override {
-    while (!text.empty()) {
-      const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
-      if (n < 0 && errno == EINTR) {
-        continue;
-      }
-      if (n <= 0) {
-        return;
-      }
-      text.remove_prefix(static_cast<std::size_t>(n));
-    }
+    // Nowhere to report a failure to: the text is what would have reported it.
+    WriteAll(STDOUT_FILENO, text.data(), text.size());
   }
 
   void ClearScreen() override {
@@ -259,29 +204,7 @@ class TerminalHost final : public InterpreterHost {
     return value == nullptr ? std::string() : std::string(value);
   }
 
-  bool IsLauncher(const std::string& path) override {
-    struct stat found {};
-    if (stat(path.c_str(), &found) != 0) {
-      return false;
-    }
-    // The running image, and the file at its path: saving the settings renames a new file over
-    // the executable, after which the running image is no longer the file at that path.
-    struct stat self {};
-    if (stat("/proc/self/exe", &self) == 0 && SameFile(self, found)) {
-      return true;
-    }
-    std::array<char, 4096> link{};
-    const ssize_t n = readlink("/proc/self/exe", link.data(), link.size() - 1);
-    if (n <= 0) {
-      return false;
-    }
-    std::string self_path(link.data(), static_cast<std::size_t>(n));
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (self_path.size() > kDeleted.size() && self_path.ends_with(kDeleted)) {
-      self_path.resize(self_path.size() - kDeleted.size());
-    }
-    return stat(self_path.c_str(), &self) == 0 && SameFile(self, found);
-  }
+  bool IsLauncher(const std::string& path) override { return IsSelfExecutable(path); }
 
   int RunHostProgram(const std::string& path,
                      const std::vector<std::string>& argv,
@@ -364,10 +287,6 @@ class TerminalHost final : public InterpreterHost {
   }
 
  private:
-  static bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-  }
-
   static std::vector<char*> ArgVector(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
@@ -500,8 +419,8 @@ int CommandInterpreter::RunExternal(std::string_view name,
     }
     case FoundCommand::Kind::kBatchFile: {
       std::string text;
-      if (!ReadWholeFile(found.host_path, text, error)) {
-        return Fail("Cannot read " + found.host_path + ": " + error);
+      if (!ReadWholeFile(found.host_path, text)) {
+        return Fail("Cannot read " + found.host_path + ": " + std::strerror(errno));
       }
       batch = BatchLines(text);
       batch_started = true;
