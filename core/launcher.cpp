@@ -1,7 +1,5 @@
 #include "core/launcher.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -11,6 +9,7 @@
 #include "core/launch_script.h"
 #include "core/row_actions.h"
 #include "core/settings_storage.h"
+#include "platform/host_file.h"
 
 namespace tova {
 namespace {
@@ -67,7 +66,7 @@ void KeyDirectory(Launcher& launcher, int, int&) {
   launcher.PickDirectory(DirectoryKind::kKey);
 }
 
-// F3 is not bound yet.
+// The keys of the parameter screens; any other key does nothing.
 constexpr KeyAction kKeyActions[] = {
     {key::kEnter, QbEnter, QbxEnter},
     {key::kF1, About, About},
@@ -376,7 +375,7 @@ bool Launcher::DeleteLeftOverScripts(std::string& error) {
     const char* reason = nullptr;
     if (!path) {
       reason = "cannot be found";
-    } else if (unlink(path->c_str()) != 0) {
+    } else if (!DeleteHostFile(*path)) {
       reason = std::strerror(errno);
     }
     if (reason != nullptr) {
