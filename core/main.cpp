@@ -30,6 +30,7 @@ constexpr const char* kUsage =
     "  Up, Down, Left, Right  move between the parameters\n"
     "  Enter                  turn the highlighted ON/OFF switch on or off\n"
     "  F1 About               F5 load the settings    F6 save the settings\n"
+    "  F2, F4, F8             pick the QLB, program or key (QBX) directory from a drive\n"
     "  F7 run QB or QBX       F9 switch QB / QBX      F10 leave\n"
     "\n"
     "Options:\n"
