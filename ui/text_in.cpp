@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ui/alert_sound.h"
+
 namespace tova {
 namespace {
 
@@ -10,8 +12,6 @@ namespace {
 constexpr int kCrtcPortSegment = 0;
 constexpr int kCrtcPortOffset = 1123;
 constexpr int kMonochromePort = 180;
-
-constexpr char kAlertTune[] = "L16O3EC";
 
 struct CursorShape {
   int first;
@@ -120,7 +120,7 @@ Field::Outcome Field::Typed(char c) {
     c = static_cast<char>(c & 95);
   }
   if (digits_only_ && (c < '0' || c > '9')) {
-    console_.PlayTune(kAlertTune);
+    AlertSound(console_);
     return Outcome::kRefused;
   }
   console_.WriteTextAtCursor(std::string_view(&c, 1), attribute_);
