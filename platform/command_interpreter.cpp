@@ -17,11 +17,13 @@
 #include <optional>
 
 #include "platform/dos_name.h"
+#include "platform/dosbox_runner.h"
 
 namespace tova {
 namespace {
 
 constexpr std::string_view kBadCommand = "Bad command or file name";
+constexpr std::string_view kSyntaxError = "Syntax error";
 constexpr std::string_view kPressAnyKey = "Press any key to continue . . .";
 
 bool IsBlank(char c) {
@@ -204,6 +206,8 @@ std::vector<std::string> EntriesOf(const std::string& directory) {
 // The real terminal and processes.
 class TerminalHost final : public InterpreterHost {
  public:
+  explicit TerminalHost(const Disk& disk) : disk_(disk) {}
+
   void Print(std::string_view text) override {
     while (!text.empty()) {
       const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
@@ -349,9 +353,11 @@ class TerminalHost final : public InterpreterHost {
     return status;
   }
 
-  int RunDosProgram(const std::string&, std::string_view, std::string& error) override {
-    error = "DOS programs need a DOS emulator";
-    return -1;
+  int RunDosProgram(const std::string& path, std::string_view tail, std::string& error) override {
+    const DosProgram program{path, std::string(tail), disk_.HostCurrentDirectory()};
+    return RunInDosbox(
+        disk_.Drives(), program, DosboxEnvironment::FromProcess(),
+        [this](std::string_view text) { Print(text); }, error);
   }
 
   void ReplaceProcess(const std::string& path,
@@ -364,6 +370,8 @@ class TerminalHost final : public InterpreterHost {
   }
 
  private:
+  const Disk& disk_;
+
   static bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
   }
@@ -474,6 +482,9 @@ int CommandInterpreter::RunLine(std::string_view line,
     if (word == "REM") {
       return 0;
     }
+    if (word == "IF") {
+      return IfCommand(rest, batch, batch_started);
+    }
   }
   // An external command's name ends at a blank or a switch ("QB/RUN" runs QB with "/RUN").
   std::size_t name_end = 0;
@@ -496,7 +507,11 @@ int CommandInterpreter::RunExternal(std::string_view name,
       return Fail("Cannot run " + found.host_path + ": " + found.reason);
     case FoundCommand::Kind::kDosProgram: {
       const int status = host_.RunDosProgram(found.host_path, tail, error);
-      return status < 0 ? Fail("Cannot run " + found.host_path + ": " + error) : status;
+      if (status < 0) {
+        return Fail("Cannot run " + found.host_path + ": " + error);
+      }
+      error_level_ = status;
+      return status;
     }
     case FoundCommand::Kind::kBatchFile: {
       std::string text;
@@ -517,7 +532,11 @@ int CommandInterpreter::RunExternal(std::string_view name,
     return Fail("Cannot start " + found.host_path + ": " + error);
   }
   const int status = host_.RunHostProgram(found.host_path, argv, error);
-  return status < 0 ? Fail("Cannot run " + found.host_path + ": " + error) : status;
+  if (status < 0) {
+    return Fail("Cannot run " + found.host_path + ": " + error);
+  }
+  error_level_ = status;
+  return status;
 }
 
 FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
@@ -605,6 +624,37 @@ int CommandInterpreter::ChangeDirectoryCommand(std::string_view argument) {
   return disk_.LastDiskErrorNumber() != 0 ? Fail("Invalid directory") : 0;
 }
 
+int CommandInterpreter::IfCommand(std::string_view argument,
+                                  std::vector<std::string>& batch,
+                                  bool& batch_started) {
+  const auto next_word = [&argument]() {
+    argument = TrimBlanks(argument);
+    std::size_t end = 0;
+    while (end < argument.size() && !IsBlank(argument[end])) {
+      ++end;
+    }
+    const std::string word = DosUpper(argument.substr(0, end));
+    argument.remove_prefix(end);
+    return word;
+  };
+  std::string word = next_word();
+  const bool negated = word == "NOT";
+  if (negated) {
+    word = next_word();
+  }
+  const std::string number = next_word();
+  const std::string_view command = TrimBlanks(argument);
+  if (word != "ERRORLEVEL" || number.empty() || number.size() > 5 ||
+      number.find_first_not_of("0123456789") != std::string::npos || command.empty()) {
+    return Fail(kSyntaxError);
+  }
+  // ERRORLEVEL n holds when the last program's exit code is n or more.
+  if ((error_level_ >= std::stoi(number)) == negated) {
+    return 0;
+  }
+  return RunLine(command, batch, batch_started);
+}
+
 int CommandInterpreter::SelectDriveCommand(char letter) {
   disk_.SelectDrive(std::string(1, letter));
   return disk_.LastDiskErrorNumber() != 0 ? Fail("Invalid drive") : 0;
@@ -640,7 +690,7 @@ std::string CommandInterpreter::Prompt() {
 
 int RunTypedCommand(Disk& disk, std::string_view keystrokes) {
   const std::string_view line = keystrokes.substr(0, keystrokes.find('\r'));
-  TerminalHost host;
+  TerminalHost host(disk);
   CommandInterpreter interpreter(disk, host);
   return interpreter.RunCommandLine(line);
 }
