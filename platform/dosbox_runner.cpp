@@ -114,7 +114,7 @@ std::string JoinDos(const std::string& directory, const std::string& name) {
 bool WriteNewFile(const std::string& path, std::string_view text, std::string& error) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
-    error = "Cannot write " + path + ": " + std::strerror(errno);
+    error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
   while (!text.empty()) {
@@ -123,14 +123,14 @@ bool WriteNewFile(const std::string& path, std::string_view text, std::string& e
       continue;
     }
     if (n < 0) {
-      error = "Cannot write " + path + ": " + std::strerror(errno);
+      error = "cannot write " + path + ": " + std::strerror(errno);
       close(fd);
       return false;
     }
     text.remove_prefix(static_cast<std::size_t>(n));
   }
   if (close(fd) != 0) {
-    error = "Cannot write " + path + ": " + std::strerror(errno);
+    error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
   return true;
@@ -223,7 +223,7 @@ DosboxOutcome StartAndWait(const std::string& dosbox,
 
   int report[2] = {-1, -1};
   if (pipe2(report, O_CLOEXEC) != 0) {
-    outcome.error = "Cannot start " + dosbox + ": " + std::strerror(errno);
+    outcome.error = "cannot start " + dosbox + ": " + std::strerror(errno);
     return outcome;
   }
   sigset_t waited_for;
@@ -258,7 +258,7 @@ DosboxOutcome StartAndWait(const std::string& dosbox,
   }
   close(report[1]);
   if (child < 0) {
-    outcome.error = "Cannot start " + dosbox + ": " + std::strerror(errno);
+    outcome.error = "cannot start " + dosbox + ": " + std::strerror(errno);
   } else {
     int failure = 0;
     ssize_t got = 0;
@@ -266,7 +266,7 @@ DosboxOutcome StartAndWait(const std::string& dosbox,
       got = read(report[0], &failure, sizeof failure);
     } while (got < 0 && errno == EINTR);
     if (got == static_cast<ssize_t>(sizeof failure)) {
-      outcome.error = "Cannot start " + dosbox + ": " + std::strerror(failure);
+      outcome.error = "cannot start " + dosbox + ": " + std::strerror(failure);
     } else {
       outcome.started = true;
     }
@@ -410,7 +410,7 @@ bool PlanDosRun(const DriveTable& drives,
 
   const std::optional<std::string> current = Canonical(program.current_directory);
   if (!current) {
-    error = "Cannot read the current directory " + program.current_directory + ": " +
+    error = "cannot read the current directory " + program.current_directory + ": " +
             std::strerror(errno);
     return false;
   }
@@ -439,7 +439,7 @@ bool PlanDosRun(const DriveTable& drives,
   }
   const std::optional<std::string> program_directory = Canonical(host_directory);
   if (!program_directory) {
-    error = "Cannot read the directory " + host_directory + ": " + std::strerror(errno);
+    error = "cannot read the directory " + host_directory + ": " + std::strerror(errno);
     return false;
   }
   std::string dos_directory = DosDirectoryForm(drives, *program_directory, error);
@@ -555,7 +555,7 @@ int RunInDosbox(const DriveTable& drives,
   }
   std::string scratch = base + (base.ends_with('/') ? "" : "/") + "tova-dos-XXXXXX";
   if (mkdtemp(scratch.data()) == nullptr) {
-    error = "Cannot make a scratch folder in " + base + ": " + std::strerror(errno);
+    error = "cannot make a scratch folder in " + base + ": " + std::strerror(errno);
     return -1;
   }
   const auto finish = [&](int result) {
@@ -581,7 +581,7 @@ int RunInDosbox(const DriveTable& drives,
   const int log_fd =
       open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (log_fd < 0) {
-    error = "Cannot write the DOSBox log " + log_path + ": " + std::strerror(errno);
+    error = "cannot write the DOSBox log " + log_path + ": " + std::strerror(errno);
     return finish(-1);
   }
 

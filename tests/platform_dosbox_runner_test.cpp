@@ -3,8 +3,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -342,6 +344,17 @@ TEST_F(DosboxRunTest, ADosboxThatDoesNotRunTheBatchIsReportedWithItsLog) {
   const std::string log = (base_ / "home/.local/state/tova/dosbox.log").string();
   EXPECT_EQ(error, "DOSBox did not finish (its output is in " + log + ")");
   EXPECT_NE(ReadText(log).find("SDL"), std::string::npos) << ReadText(log);
+}
+
+TEST_F(DosboxRunTest, ALogThatCannotBeWrittenIsNamedAndNothingStarts) {
+  std::ofstream(base_ / "state") << "a file, not a directory";
+  environment_.state_home = (base_ / "state").string();
+  std::string error;
+  EXPECT_EQ(Run("d/qb45/qb.exe", "", "c/progs", error), -1);
+  EXPECT_EQ(error, "cannot write the DOSBox log " + (base_ / "state/tova/dosbox.log").string() +
+                       ": " + std::strerror(ENOTDIR));
+  EXPECT_EQ(printed_, "");
+  EXPECT_FALSE(fs::exists(base_ / "c/progs/ARGS.TXT"));
 }
 
 TEST_F(DosboxRunTest, CtrlCStopsDosbox) {
