@@ -16,6 +16,7 @@
 #include "core/settings_storage.h"
 #include "platform/console.h"
 #include "platform/disk.h"
+#include "platform/drive_table_choice.h"
 #include "platform/posix_interpreter_host.h"
 #include "platform/terminal/terminal_backend.h"
 
@@ -40,8 +41,10 @@ constexpr const char* kUsage =
     "\n"
     "Environment:\n"
     "  TOVA_DRIVES  drive letters and the directories they stand for, for example\n"
-    "               TOVA_DRIVES='C=/home/me/dos;D=/mnt/cdrom'. Unset: C: is the home\n"
-    "               directory and D: is /.\n";
+    "               TOVA_DRIVES='C=/home/me/dos;D=/mnt/cdrom'. Unset: the drives that\n"
+    "               ~/.dosbox/dosbox-0.74-3.conf mounts in its [autoexec] section; without\n"
+    "               them, C: is the home directory and D: is /.\n"
+    "  TOVA_DOSBOX  the DOSBox program that runs QB.EXE and QBX.EXE (default: dosbox)\n";
 
 constexpr const char* kVersion = "TOVA (Tova Task Launch Desk) version 1.0\n";
 
@@ -77,6 +80,22 @@ std::string HomeDirectory() {
   return "/";
 }
 
+// The drive table in force, as --help shows it.
+void PrintDrives() {
+  tova::DriveTableChoice choice;
+  std::string error;
+  if (!tova::ChooseDriveTable(std::getenv("TOVA_DRIVES"), HomeDirectory(), choice, error)) {
+    std::printf("\nDrives: none (%s)\n", error.c_str());
+    return;
+  }
+  std::printf("\nDrives in force, from %s:\n", choice.origin.c_str());
+  for (int drive = 0; drive < tova::DriveTable::kDriveCount; ++drive) {
+    if (choice.table.IsMapped(drive)) {
+      std::printf("  %c:  %s\n", 'A' + drive, choice.table.RootOf(drive).c_str());
+    }
+  }
+}
+
 int Fail(const std::string& message) {
   std::fprintf(stderr, "tova: %s\n", message.c_str());
   return 1;
@@ -87,6 +106,7 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
   if (HasArgument(argc, argv, "--help")) {
     std::fputs(kUsage, stdout);
+    PrintDrives();
     return 0;
   }
   if (HasArgument(argc, argv, "--version")) {
@@ -102,8 +122,10 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
+  tova::DriveTableChoice drives;
   tova::Disk disk;
-  if (!disk.Configure(std::getenv("TOVA_DRIVES"), HomeDirectory(), error)) {
+  if (!tova::ChooseDriveTable(std::getenv("TOVA_DRIVES"), HomeDirectory(), drives, error) ||
+      !disk.Configure(drives.table, error)) {
     return Fail(error);
   }
 

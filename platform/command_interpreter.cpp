@@ -18,6 +18,7 @@ namespace tova {
 namespace {
 
 constexpr std::string_view kBadCommand = "Bad command or file name";
+constexpr std::string_view kSyntaxError = "Syntax error";
 constexpr std::string_view kPressAnyKey = "Press any key to continue . . .";
 
 bool IsBlank(char c) {
@@ -215,6 +216,9 @@ int CommandInterpreter::RunLine(std::string_view line,
     if (word == "REM") {
       return 0;
     }
+    if (word == "IF") {
+      return IfCommand(rest, batch, batch_started);
+    }
   }
   // An external command's name ends at a blank or a switch ("QB/RUN" runs QB with "/RUN").
   std::size_t name_end = 0;
@@ -237,7 +241,11 @@ int CommandInterpreter::RunExternal(std::string_view name,
       return Fail("Cannot run " + found.host_path + ": " + found.reason);
     case FoundCommand::Kind::kDosProgram: {
       const int status = host_.RunDosProgram(found.host_path, tail, error);
-      return status < 0 ? Fail("Cannot run " + found.host_path + ": " + error) : status;
+      if (status < 0) {
+        return Fail("Cannot run " + found.host_path + ": " + error);
+      }
+      error_level_ = status;
+      return status;
     }
     case FoundCommand::Kind::kBatchFile: {
       std::string text;
@@ -258,7 +266,11 @@ int CommandInterpreter::RunExternal(std::string_view name,
     return Fail("Cannot start " + found.host_path + ": " + error);
   }
   const int status = host_.RunHostProgram(found.host_path, argv, error);
-  return status < 0 ? Fail("Cannot run " + found.host_path + ": " + error) : status;
+  if (status < 0) {
+    return Fail("Cannot run " + found.host_path + ": " + error);
+  }
+  error_level_ = status;
+  return status;
 }
 
 FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
@@ -344,6 +356,37 @@ int CommandInterpreter::ChangeDirectoryCommand(std::string_view argument) {
   }
   disk_.ChangeDirectory(argument);
   return disk_.LastDiskError() != DosError::kNone ? Fail("Invalid directory") : 0;
+}
+
+int CommandInterpreter::IfCommand(std::string_view argument,
+                                  std::vector<std::string>& batch,
+                                  bool& batch_started) {
+  const auto next_word = [&argument]() {
+    argument = TrimBlanks(argument);
+    std::size_t end = 0;
+    while (end < argument.size() && !IsBlank(argument[end])) {
+      ++end;
+    }
+    const std::string word = DosUpper(argument.substr(0, end));
+    argument.remove_prefix(end);
+    return word;
+  };
+  std::string word = next_word();
+  const bool negated = word == "NOT";
+  if (negated) {
+    word = next_word();
+  }
+  const std::string number = next_word();
+  const std::string_view command = TrimBlanks(argument);
+  if (word != "ERRORLEVEL" || number.empty() || number.size() > 5 ||
+      number.find_first_not_of("0123456789") != std::string::npos || command.empty()) {
+    return Fail(kSyntaxError);
+  }
+  // ERRORLEVEL n holds when the last program's exit code is n or more.
+  if ((error_level_ >= std::stoi(number)) == negated) {
+    return 0;
+  }
+  return RunLine(command, batch, batch_started);
 }
 
 int CommandInterpreter::SelectDriveCommand(char letter) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dosbox_runner.h"
 #include "platform/host_file.h"
 #include "platform/self_executable.h"
 
@@ -173,11 +174,13 @@ int PosixInterpreterHost::RunHostProgram(const std::string& path,
   return status;
 }
 
-int PosixInterpreterHost::RunDosProgram(const std::string& /*path*/,
-                                        std::string_view /*tail*/,
+int PosixInterpreterHost::RunDosProgram(const std::string& path,
+                                        std::string_view tail,
                                         std::string& error) {
-  error = "DOS programs need a DOS emulator";
-  return -1;
+  const DosProgram program{path, std::string(tail), disk_.HostCurrentDirectory()};
+  return RunInDosbox(
+      disk_.Drives(), program, DosboxEnvironment::FromProcess(),
+      [this](std::string_view text) { Print(text); }, error);
 }
 
 void PosixInterpreterHost::ReplaceProcess(const std::string& path,
@@ -191,7 +194,7 @@ void PosixInterpreterHost::ReplaceProcess(const std::string& path,
 
 int RunTypedCommand(Disk& disk, std::string_view keystrokes) {
   const std::string_view line = keystrokes.substr(0, keystrokes.find('\r'));
-  PosixInterpreterHost host;
+  PosixInterpreterHost host(disk);
   CommandInterpreter interpreter(disk, host);
   return interpreter.RunCommandLine(line);
 }

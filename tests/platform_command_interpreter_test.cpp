@@ -52,8 +52,10 @@ class FakeHost final : public InterpreterHost {
                     std::string_view tail,
                     std::string& error) override {
     dos_runs.push_back({host_path, {std::string(tail)}, fs::current_path().string()});
-    error = "needs a DOS emulator";
-    return -1;
+    if (dos_status < 0) {
+      error = "needs a DOS emulator";
+    }
+    return dos_status;
   }
   void ReplaceProcess(const std::string& host_path,
                       const std::vector<std::string>& argv,
@@ -68,6 +70,7 @@ class FakeHost final : public InterpreterHost {
   std::string path;
   std::string launcher;
   int host_status = 0;
+  int dos_status = -1;
   std::string replace_error = "exec refused";
   std::vector<Run> runs;
   std::vector<Run> dos_runs;
@@ -373,6 +376,39 @@ TEST_F(InterpreterTest, DosProgramIsReportedAndBatchGoesOn) {
   EXPECT_EQ(host_.output, "Cannot run " + qb +
                               ": needs a DOS emulator\nPress any key to continue . . .<KEY>\n"
                               "after\n");
+}
+
+// ERRORLEVEL is the last program's exit code, DOS or host; the interpreter's own errors leave it.
+TEST_F(InterpreterTest, IfErrorlevelTestsTheLastProgramsExitCode) {
+  Write("bin2/qb.exe", kDosImage, false);
+  Write("bin1/tool", kScript, true);
+  host_.dos_status = 3;
+  host_.host_status = 0;
+  Write("c/tova/T.BAT",
+        "echo off\r\n"
+        "QB /RUN\r\n"
+        "if errorlevel 3 echo 3 or more\r\n"
+        "IF NOT ERRORLEVEL 3 echo below 3\r\n"
+        "if errorlevel 4 echo 4 or more\r\n"
+        "if not errorlevel 4 if errorlevel 3 echo exactly 3\r\n"
+        "nosuchcommand\r\n"
+        "if errorlevel 3 echo still 3\r\n"
+        "tool\r\n"
+        "if errorlevel 1 echo not after tool\r\n"
+        "if errorlevel 0 echo always\r\n"
+        "if exist T.BAT echo no such form here\r\n"
+        "if errorlevel x echo no number\r\n"
+        "if errorlevel 1\r\n"
+        "echo end",
+        false);
+  (void)RunQuietly("T");
+  EXPECT_EQ(host_.output, "3 or more\nexactly 3\n" + kBadCommand +
+                              "still 3\nalways\n"
+                              "Syntax error\nPress any key to continue . . .<KEY>\n"
+                              "Syntax error\nPress any key to continue . . .<KEY>\n"
+                              "Syntax error\nPress any key to continue . . .<KEY>\n"
+                              "end\n");
+  EXPECT_EQ(interpreter_.ErrorLevel(), 0);
 }
 
 TEST_F(InterpreterTest, BatchStartedFromBatchReplacesIt) {

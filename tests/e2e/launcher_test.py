@@ -139,6 +139,36 @@ class LauncherTest(unittest.TestCase):
         self.assertIn("/B", result.stdout)
         self.assertIn("F10", result.stdout)
 
+    def test_help_shows_the_drive_table_in_force(self):
+        home = tempfile.mkdtemp(prefix="tova-help-home-")
+        try:
+            os.makedirs(os.path.join(home, ".dosbox"))
+            config = os.path.join(home, ".dosbox", "dosbox-0.74-3.conf")
+            with open(config, "w") as f:
+                f.write('[autoexec]\nmount c ~/dos\nmount d "/media/my cd" -t cdrom\n')
+            cases = (
+                ({}, "Drives in force, from the mounts in %s:\n  C:  %s/dos\n  D:  /media/my cd\n"
+                 % (config, home)),
+                ({"TOVA_DRIVES": "E=/mnt/e"}, "Drives in force, from TOVA_DRIVES:\n  E:  /mnt/e\n"),
+            )
+            for extra, expected in cases:
+                with self.subTest(environment=extra):
+                    environment = {"HOME": home, "PATH": os.environ.get("PATH", "/usr/bin")}
+                    environment.update(extra)
+                    result = subprocess.run([self.binary, "--help"], cwd=self.elsewhere,
+                                            stdin=subprocess.DEVNULL, capture_output=True,
+                                            text=True, timeout=DEADLINE_S, env=environment)
+                    self.assertEqual(result.returncode, 0)
+                    self.assertTrue(result.stdout.endswith("\n" + expected), result.stdout)
+            os.remove(config)
+            result = subprocess.run([self.binary, "--help"], cwd=self.elsewhere,
+                                    stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                    timeout=DEADLINE_S, env={"HOME": home})
+            self.assertTrue(result.stdout.endswith(
+                "Drives in force, from the defaults:\n  C:  %s\n  D:  /\n" % home), result.stdout)
+        finally:
+            shutil.rmtree(home, ignore_errors=True)
+
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:
