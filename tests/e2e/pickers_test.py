@@ -66,5 +66,6 @@ class PickersTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    BINARY = os.path.abspath(sys.argv[1])
+    # Further arguments (the fake DOS programs' directory) are for other scripts.
+    unittest.main(argv=[sys.argv[0], "-v"])
