@@ -10,6 +10,7 @@
 #include "core/launch_script.h"
 #include "core/row_actions.h"
 #include "core/settings_storage.h"
+#include "core/value_editors.h"
 
 namespace tova {
 namespace {
@@ -35,6 +36,9 @@ void QbxEnter(Launcher& launcher, int, int&) {
 void About(Launcher& launcher, int, int&) {
   ShowAbout(launcher.window, launcher.console);
 }
+void ProgramMask(Launcher& launcher, int, int&) {
+  EditProgramMask(launcher);
+}
 void Load(Launcher& launcher, int, int&) {
   launcher.LoadFromFile();
 }
@@ -57,12 +61,19 @@ void Move(Launcher& launcher, int key, int&) {
   launcher.MoveHighlight(key);
 }
 
-// F2, F3, F4 and F8 are not bound yet.
 constexpr KeyAction kKeyActions[] = {
-    {key::kEnter, QbEnter, QbxEnter}, {key::kF1, About, About},     {key::kF5, Load, Load},
-    {key::kF6, Save, Save},           {key::kF7, Launch, Launch},   {key::kF9, ToQbx, ToQb},
-    {key::kF10, Leave, Leave},        {key::kUp, Move, Move},       {key::kDown, Move, Move},
-    {key::kLeft, nullptr, Move},      {key::kRight, nullptr, Move},
+    {key::kEnter, QbEnter, QbxEnter},
+    {key::kF1, About, About},
+    {key::kF3, ProgramMask, ProgramMask},
+    {key::kF5, Load, Load},
+    {key::kF6, Save, Save},
+    {key::kF7, Launch, Launch},
+    {key::kF9, ToQbx, ToQb},
+    {key::kF10, Leave, Leave},
+    {key::kUp, Move, Move},
+    {key::kDown, Move, Move},
+    {key::kLeft, nullptr, Move},
+    {key::kRight, nullptr, Move},
 };
 
 std::string TrimTrailingBlanks(std::string text) {

@@ -13,11 +13,11 @@
 
 namespace tova {
 
-// Messages 0..12, lines 0..7. Line 0 of a message holds its line count as a decimal digit
+// Messages 0..14, lines 0..7. Line 0 of a message holds its line count as a decimal digit
 // string, lines 1..count its text; message 0 and unused lines stay empty.
-using MessageTable = std::array<std::array<std::string, 8>, 13>;
+using MessageTable = std::array<std::array<std::string, 8>, 15>;
 
-inline constexpr int kMessageCount = 12;
+inline constexpr int kMessageCount = 14;
 inline constexpr int kMessageBoxLeft = 22;
 inline constexpr int kMessageBoxRight = 58;
 // The longest line of text: from the second column inside the frame to one blank before the
@@ -29,7 +29,7 @@ void FillMessageTable(MessageTable& table);
 // The two short tones of every message box.
 void AlertSound(Console& console);
 
-// Shows message n (1..12) of `table`, sounds the alert and waits for Esc; the box is gone and
+// Shows message n (1..14) of `table`, sounds the alert and waits for Esc; the box is gone and
 // the screen as before when it returns.
 void ShowMessage(Window& window,
                  Console& console,
