@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <span>
 
 #include "core/about_panel.h"
 #include "core/launch_script.h"
@@ -60,14 +61,26 @@ void ToQbx(Launcher& launcher, int, int&) {
 void Move(Launcher& launcher, int key, int&) {
   launcher.MoveHighlight(key);
 }
+void QlbDirectory(Launcher& launcher, int, int&) {
+  launcher.PickDirectory(DirectoryKind::kQlb);
+}
+void ProgramDirectory(Launcher& launcher, int, int&) {
+  launcher.PickDirectory(DirectoryKind::kProgram);
+}
+void KeyDirectory(Launcher& launcher, int, int&) {
+  launcher.PickDirectory(DirectoryKind::kKey);
+}
 
 constexpr KeyAction kKeyActions[] = {
     {key::kEnter, QbEnter, QbxEnter},
     {key::kF1, About, About},
+    {key::kF2, QlbDirectory, QlbDirectory},
     {key::kF3, ProgramMask, ProgramMask},
+    {key::kF4, ProgramDirectory, ProgramDirectory},
     {key::kF5, Load, Load},
     {key::kF6, Save, Save},
     {key::kF7, Launch, Launch},
+    {key::kF8, nullptr, KeyDirectory},
     {key::kF9, ToQbx, ToQb},
     {key::kF10, Leave, Leave},
     {key::kUp, Move, Move},
@@ -75,6 +88,20 @@ constexpr KeyAction kKeyActions[] = {
     {key::kLeft, nullptr, Move},
     {key::kRight, nullptr, Move},
 };
+
+// The directory field of `kind` in the mode `settings` is in.
+std::span<char> DirectoryField(LaunchSettings& settings, DirectoryKind kind) {
+  const bool qb = settings.ModeFlag[0] == 'Q';
+  switch (kind) {
+    case DirectoryKind::kQlb:
+      return qb ? std::span<char>(settings.QbQlbDir) : std::span<char>(settings.QbxQlbDir);
+    case DirectoryKind::kKey:
+      return settings.QbxKeyDir;
+    case DirectoryKind::kProgram:
+      break;
+  }
+  return qb ? std::span<char>(settings.QbProgramDir) : std::span<char>(settings.QbxProgramDir);
+}
 
 std::string TrimTrailingBlanks(std::string text) {
   while (!text.empty() && text.back() == ' ') {
@@ -101,7 +128,10 @@ bool IsColourDisplay(int display_type) {
 }  // namespace
 
 Launcher::Launcher(Console& console_in, Disk& disk_in)
-    : console(console_in), disk(disk_in), window(console_in) {}
+    : console(console_in),
+      disk(disk_in),
+      window(console_in),
+      menu(console_in, disk_in.DosVersionNumber()) {}
 
 bool Launcher::Start(const std::string& self_file_name, bool monochrome, std::string& error) {
   console.MouseDetect();
@@ -298,18 +328,18 @@ void Launcher::SwitchToQbx() {
   OpenModeScreen();
 }
 
-void Launcher::SetPickerColors() {
-  display_config.colour1 = 0x5F;
-  display_config.MenuFrameColor = 0x5F;
-  display_config.MenuItemColor = 0x5F;
-  display_config.colour4 = 0x5F;
-  display_config.MenuBarColor = 0x70;
-  display_config.colour6 = 0x70;
-  display_config.colour7 = 0x5F;
-}
-
 void Launcher::ShowMessage(int n) {
   tova::ShowMessage(window, console, message_table, screen_colors, n);
+}
+
+void Launcher::PickDirectory(DirectoryKind kind) {
+  PickerContext context = Pickers();
+  tova::PickDirectory(context, DirectoryField(settings, kind));
+}
+
+PickerContext Launcher::Pickers() {
+  return PickerContext{console,        disk,          window, pick_list,
+                       display_config, screen_colors, *this,  PickedDrive};
 }
 
 void Launcher::ShowFailure(std::string_view text) {

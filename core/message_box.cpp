@@ -6,11 +6,12 @@
 #include <string>
 #include <utility>
 
+#include "ui/alert_sound.h"
+
 namespace tova {
 namespace {
 
 constexpr std::string_view kMessageTitle = "Press Esc To Exit";
-constexpr std::string_view kAlertTune = "L16O3EC";
 
 // Opens the box for `count` lines, prints line(i) for i = 1..count, sounds the alert, waits
 // for Esc and closes the box.
@@ -23,8 +24,9 @@ void RunMessageBox(Window& window,
   const int height = count + 4;
   const int top = (kScreenRows - height) / 2;
   const int bottom = top + height - 1;
-  window.OpenWindow(top, kMessageBoxLeft, bottom, kMessageBoxRight, 2, colors.MessageFrameFore,
-                    colors.MessageBack, 1, kMessageTitle, 1, colors.MessageTitleFore);
+  window.OpenWindow(top, kMessageBoxLeft, bottom, kMessageBoxRight, kDoubleFrame,
+                    colors.MessageFrameFore, colors.MessageBack, kShadowRight, kMessageTitle,
+                    kTitleLeft, colors.MessageTitleFore);
   for (int i = 1; i <= count; ++i) {
     window.WindowPrint(1 + i, 2, line_at(i), colors.MessageTextFore, colors.MessageBack);
   }
@@ -69,16 +71,12 @@ void FillMessageTable(MessageTable& table) {
            "by pressing F2 after escaping", "from this message."});
 }
 
-void AlertSound(Console& console) {
-  console.PlayTune(kAlertTune);
-}
-
 void ShowMessage(Window& window,
                  Console& console,
                  const MessageTable& table,
                  const ScreenColors& colors,
                  int n) {
-  if (n < 1 || n > kMessageCount) {
+  if (n < 1 || n > kLastMessage || table[static_cast<std::size_t>(n)][0].empty()) {
     return;
   }
   const auto& message = table[static_cast<std::size_t>(n)];

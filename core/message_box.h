@@ -1,5 +1,5 @@
 // The message box: the one modal red box through which the launcher refuses input and reports
-// failures, with its two-note alert.
+// failures, with its two-note alert (ui/alert_sound.h).
 #pragma once
 
 #include <array>
@@ -7,17 +7,18 @@
 #include <string_view>
 #include <vector>
 
-#include "core/screen_colors.h"
 #include "platform/console.h"
+#include "ui/screen_colors.h"
 #include "ui/window.h"
 
 namespace tova {
 
-// Messages 0..14, lines 0..7. Line 0 of a message holds its line count as a decimal digit
-// string, lines 1..count its text; message 0 and unused lines stay empty.
-using MessageTable = std::array<std::array<std::string, 8>, 15>;
+// Messages 0..kLastMessage, lines 0..7. Line 0 of a message holds its line count as a decimal
+// digit string, lines 1..count its text; message 0, unused lines and numbers not yet given a
+// text stay empty.
+inline constexpr int kLastMessage = 15;
+using MessageTable = std::array<std::array<std::string, 8>, kLastMessage + 1>;
 
-inline constexpr int kMessageCount = 14;
 inline constexpr int kMessageBoxLeft = 22;
 inline constexpr int kMessageBoxRight = 58;
 // The longest line of text: from the second column inside the frame to one blank before the
@@ -26,11 +27,8 @@ inline constexpr int kMessageBoxWidth = kMessageBoxRight - kMessageBoxLeft - 3;
 
 void FillMessageTable(MessageTable& table);
 
-// The two short tones of every message box.
-void AlertSound(Console& console);
-
-// Shows message n (1..14) of `table`, sounds the alert and waits for Esc; the box is gone and
-// the screen as before when it returns.
+// Shows message n of `table` (a number without a text shows nothing), sounds the alert and waits
+// for Esc; the box is gone and the screen as before when it returns.
 void ShowMessage(Window& window,
                  Console& console,
                  const MessageTable& table,
