@@ -6,6 +6,8 @@
 #include "core/launch_settings.h"
 #include "core/launcher.h"
 #include "core/value_editors.h"
+#include "dialogs/file_pickers.h"
+#include "dialogs/picker_context.h"
 
 namespace tova {
 namespace {
@@ -77,24 +79,39 @@ void ToggleLibrary(const Launcher& launcher,
 }
 
 // The program name row: the program picker, once a program directory is set.
-void ProgramNameRow(Launcher& launcher, const char (&program_dir)[64]) {
+void ProgramNameRow(Launcher& launcher,
+                    const char (&program_dir)[64],
+                    const char (&program_mask)[12],
+                    char (&program_name)[12]) {
   if (IsBlank<kDirectoryTestWidth>(FieldText(program_dir))) {
     launcher.ShowMessage(kNoProgramDirectoryMessage);
+    return;
   }
+  PickerContext context = launcher.Pickers();
+  PickProgramFile(context, FieldText(program_dir), FieldText(program_mask), program_name);
 }
 
 // The library name row: the Quick library picker, once a QLB directory is set.
-void LibraryNameRow(Launcher& launcher, const char (&qlb_dir)[64]) {
+void LibraryNameRow(Launcher& launcher,
+                    const char (&qlb_dir)[64],
+                    char (&library_name)[12],
+                    char (&library)[1]) {
   if (IsBlank(qlb_dir)) {
     launcher.ShowMessage(kNoQlbDirectoryMessage);
+    return;
   }
+  PickerContext context = launcher.Pickers();
+  PickQuickLibrary(context, FieldText(qlb_dir), library_name, library);
 }
 
 // The "/K:" row: the key file picker, once a key directory is set.
-void KeyFileRow(Launcher& launcher, const char (&key_dir)[64]) {
+void KeyFileRow(Launcher& launcher, const char (&key_dir)[64], char (&key_file)[12]) {
   if (IsBlank<kDirectoryTestWidth>(FieldText(key_dir))) {
     launcher.ShowMessage(kNoKeyDirectoryMessage);
+    return;
   }
+  PickerContext context = launcher.Pickers();
+  PickKeyFile(context, FieldText(key_dir), key_file);
 }
 
 }  // namespace
@@ -106,7 +123,7 @@ void QbRowAction(Launcher& launcher) {
       ToggleRun(launcher, s.QbSwitchRun, s.QbProgramName);
       break;
     case 2:
-      ProgramNameRow(launcher, s.QbProgramDir);
+      ProgramNameRow(launcher, s.QbProgramDir, s.QbProgramMask, s.QbProgramName);
       break;
     case 3:
       ToggleSwitch(launcher, s.QbSwitchB);
@@ -127,7 +144,7 @@ void QbRowAction(Launcher& launcher) {
       ToggleLibrary(launcher, s.QbSwitchL, s.QbLibraryName, kQbDefaultLibrary);
       break;
     case 9:
-      LibraryNameRow(launcher, s.QbQlbDir);
+      LibraryNameRow(launcher, s.QbQlbDir, s.QbLibraryName, s.QbSwitchL);
       break;
     case 10:
       ToggleSwitch(launcher, s.QbSwitchMbf);
@@ -174,13 +191,13 @@ void QbxRowAction(Launcher& launcher, int entry) {
       EditCmdText(launcher);
       break;
     case 10:
-      KeyFileRow(launcher, s.QbxKeyDir);
+      KeyFileRow(launcher, s.QbxKeyDir, s.QbxKeyFile);
       break;
     case 11:
       ToggleLibrary(launcher, s.QbxSwitchL, s.QbxLibraryName, kQbxDefaultLibrary);
       break;
     case 12:
-      LibraryNameRow(launcher, s.QbxQlbDir);
+      LibraryNameRow(launcher, s.QbxQlbDir, s.QbxLibraryName, s.QbxSwitchL);
       break;
     case 13:
       ToggleSwitch(launcher, s.QbxSwitchMbf);
@@ -195,7 +212,7 @@ void QbxRowAction(Launcher& launcher, int entry) {
       ToggleRun(launcher, s.QbxSwitchRun, s.QbxProgramName);
       break;
     case 17:
-      ProgramNameRow(launcher, s.QbxProgramDir);
+      ProgramNameRow(launcher, s.QbxProgramDir, s.QbxProgramMask, s.QbxProgramName);
       break;
     default:
       break;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -144,7 +146,7 @@ int MessageOnScreen(const VideoMemory& video, const MessageTable& table) {
       TextAt(video, 9, 24, 5) != "[Pres") {
     return 0;
   }
-  for (int n = 1; n <= kMessageCount; ++n) {
+  for (int n = 1; n <= kLastMessage; ++n) {
     const auto& message = table[static_cast<std::size_t>(n)];
     const int lines = std::stoi(message[0]);
     const int top = (kScreenRows - (lines + 4)) / 2;
@@ -306,13 +308,68 @@ TEST_F(RowActionScreenTest, FileRowsWithoutTheirDirectoryAreRefused) {
 }
 
 TEST_F(RowActionScreenTest, ShippedQbxDirectoriesRefuseTheProgramAndKeyRowsOnly) {
-  // 60 blanks and "1234": missing by the first ten characters, present as a whole.
+  // 60 blanks and "1234": missing by the first ten characters, present as a whole. The library
+  // picker opens but cannot enter that directory, so it finds no library.
   StartQbx();
   const std::string before = Bytes();
   QbxEnter(17, {key::kEsc});
   QbxEnter(10, {key::kEsc});
-  EXPECT_EQ(MessagesShown(), (std::vector<int>{6, 9}));
+  QbxEnter(12, {key::kEsc});
+  EXPECT_EQ(MessagesShown(), (std::vector<int>{6, 9, 4}));
   EXPECT_EQ(Bytes(), before);
+}
+
+// Each file row opens its picker on its own directory and stores the marked name in its own
+// field: Space marks the first name of the sorted list, Esc ends the list.
+TEST_F(RowActionScreenTest, FileRowsPickIntoTheirFields) {
+  const std::filesystem::path files = dir_ / "FILES";
+  std::filesystem::create_directories(files);
+  for (const char* name :
+       {"ZED.BAS", "ALPHA.BAS", "BETA.QLB", "ALPHA.QLB", "ONE.KEY", "GAME.TXT"}) {
+    std::ofstream(files / name) << "x";
+  }
+  struct Case {
+    char mode;
+    int entry;
+    std::size_t offset;  // of the name field
+    std::string_view picked;
+  };
+  const Case cases[] = {
+      {'Q', 2, offsetof(LaunchSettings, QbProgramName), "ALPHA.BAS   "},
+      {'Q', 9, offsetof(LaunchSettings, QbLibraryName), "ALPHA.QLB   "},
+      {'B', 17, offsetof(LaunchSettings, QbxProgramName), "ALPHA.BAS   "},
+      {'B', 12, offsetof(LaunchSettings, QbxLibraryName), "ALPHA.QLB   "},
+      {'B', 10, offsetof(LaunchSettings, QbxKeyFile), "ONE.KEY     "},
+  };
+  for (const Case& c : cases) {
+    LaunchSettings start = ShippedSettings();
+    start.ModeFlag[0] = c.mode;
+    for (char(&dir)[64] :
+         {std::ref(start.QbProgramDir), std::ref(start.QbQlbDir), std::ref(start.QbxProgramDir),
+          std::ref(start.QbxQlbDir), std::ref(start.QbxKeyDir)}) {
+      StoreField(dir, "C:\\FILES");
+    }
+    StoreField(start.QbProgramMask, "*.BAS");
+    StoreField(start.QbxProgramMask, "*.BAS");
+    StartWith(start);
+    std::string want = Bytes();
+    want.replace(c.offset, 12, c.picked);
+    if (c.entry == 9) {
+      want[offsetof(LaunchSettings, QbSwitchL)] = '1';
+    } else if (c.mode == 'B' && c.entry == 12) {
+      want[offsetof(LaunchSettings, QbxSwitchL)] = '1';
+    }
+    if (c.mode == 'Q') {
+      QbEnter(c.entry, {key::kSpace, key::kEsc});
+    } else {
+      QbxEnter(c.entry, {key::kSpace, key::kEsc});
+    }
+    EXPECT_EQ(Bytes(), want) << c.mode << " entry " << c.entry;
+    EXPECT_EQ(backend_.PendingEvents(), 0u);
+    // The launcher's own directory is current again.
+    EXPECT_EQ(disk_.CurrentDirectoryOf("C"), "\\");
+  }
+  EXPECT_TRUE(MessagesShown().empty());
 }
 
 TEST_F(RowActionScreenTest, MessageFourteenNamesTheQlbDirectoryAndF2) {
