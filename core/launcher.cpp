@@ -1,7 +1,5 @@
 #include "core/launcher.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -12,6 +10,7 @@
 #include "core/row_actions.h"
 #include "core/settings_storage.h"
 #include "core/value_editors.h"
+#include "platform/host_file.h"
 
 namespace tova {
 namespace {
@@ -380,7 +379,7 @@ bool Launcher::DeleteLeftOverScripts(std::string& error) {
     const char* reason = nullptr;
     if (!path) {
       reason = "cannot be found";
-    } else if (unlink(path->c_str()) != 0) {
+    } else if (!DeleteHostFile(*path)) {
       reason = std::strerror(errno);
     }
     if (reason != nullptr) {
