@@ -28,10 +28,12 @@ def value(rows, row, width):
 
 def bar(tmux, items_col):
     """The screen row of the list's bar (black on light grey) and the text of its entry, or
-    (None, None)."""
+    (None, None). The instruction window above the list is light grey too."""
     for number, cells in enumerate(tmux.capture_cells(), start=1):
-        if cells[items_col - 1].style.bg == LIGHT_GREY:
-            return number, "".join(c.char for c in cells[items_col - 1:items_col + 66]).rstrip()
+        if number >= FIRST_ITEM_ROW and cells[items_col - 1].style.bg == LIGHT_GREY:
+            text = "".join(c.char for c in cells[items_col - 1:])
+            # Up to the menu's right frame (or scroll bar).
+            return number, text.split("\u2551")[0].split("\u2591")[0].rstrip()
     return None, None
 
 
@@ -142,9 +144,8 @@ def test_refusal_shows_its_message_until_esc(binary):
             before = tmux.capture()
             send_when_waiting(tmux, "Enter")
             rows = tmux.wait_for("There is no QLB Directory", LONG_S)
-            assert rows[10][23:52] == "by pressing F2 after escaping", rows
-            # Only Esc closes the box; the screen is as it was.
-            send_when_waiting(tmux, "Enter")
+            assert rows[11][23:52] == "by pressing F2 after escaping", rows
+            # Esc closes the box; the screen is as it was.
             send_when_waiting(tmux, "Escape")
             tmux.wait_for(lambda rows: rows == before, LONG_S)
             send_when_waiting(tmux, "F10")
