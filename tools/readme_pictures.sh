@@ -17,7 +17,10 @@ if [ -z "$binary" ]; then
     fi
   done
 fi
-[ -n "$binary" ] && [ -x "$binary" ] || { echo "no tova binary; build one first" >&2; exit 1; }
+if [ -z "$binary" ] || [ ! -x "$binary" ]; then
+  echo "no tova binary; build one first" >&2
+  exit 1
+fi
 binary=$(realpath "$binary")
 
 packages=(xvfb xterm xdotool imagemagick fonts-dejavu-core)
@@ -37,8 +40,8 @@ work=$(mktemp -d /tmp/tova-pictures-XXXXXX)
 xvfb_pid=
 xterm_pid=
 cleanup() {
-  [ -n "$xterm_pid" ] && kill "$xterm_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "$xterm_pid" ]; then kill "$xterm_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
