@@ -26,14 +26,12 @@ constexpr std::string_view kQbxDefaultLibrary = "QBX.QLB";
 // only when all of it is.
 constexpr std::size_t kDirectoryTestWidth = 10;
 
-template <std::size_t N>
 bool IsBlank(std::string_view text) {
-  return text.substr(0, N).find_first_not_of(' ') == std::string_view::npos;
+  return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
-template <std::size_t N>
-bool IsBlank(const char (&field)[N]) {
-  return IsBlank<N>(FieldText(field));
+bool DirectoryMissing(const char (&dir)[64]) {
+  return IsBlank(FieldText(dir).substr(0, kDirectoryTestWidth));
 }
 
 bool IsOn(const Launcher& launcher, const char (&field)[1]) {
@@ -51,7 +49,7 @@ void ToggleSwitch(const Launcher& launcher, char (&field)[1]) {
 
 // "/RUN" runs the program to load, so it goes ON only when there is one; it always goes OFF.
 void ToggleRun(Launcher& launcher, char (&run)[1], const char (&program_name)[12]) {
-  if (!IsOn(launcher, run) && IsBlank(program_name)) {
+  if (!IsOn(launcher, run) && IsBlank(FieldText(program_name))) {
     launcher.ShowMessage(kNoProgramNameMessage);
     return;
   }
@@ -83,7 +81,7 @@ void ProgramNameRow(Launcher& launcher,
                     const char (&program_dir)[64],
                     const char (&program_mask)[12],
                     char (&program_name)[12]) {
-  if (IsBlank<kDirectoryTestWidth>(FieldText(program_dir))) {
+  if (DirectoryMissing(program_dir)) {
     launcher.ShowMessage(kNoProgramDirectoryMessage);
     return;
   }
@@ -96,7 +94,7 @@ void LibraryNameRow(Launcher& launcher,
                     const char (&qlb_dir)[64],
                     char (&library_name)[12],
                     char (&library)[1]) {
-  if (IsBlank(qlb_dir)) {
+  if (IsBlank(FieldText(qlb_dir))) {
     launcher.ShowMessage(kNoQlbDirectoryMessage);
     return;
   }
@@ -106,7 +104,7 @@ void LibraryNameRow(Launcher& launcher,
 
 // The "/K:" row: the key file picker, once a key directory is set.
 void KeyFileRow(Launcher& launcher, const char (&key_dir)[64], char (&key_file)[12]) {
-  if (IsBlank<kDirectoryTestWidth>(FieldText(key_dir))) {
+  if (DirectoryMissing(key_dir)) {
     launcher.ShowMessage(kNoKeyDirectoryMessage);
     return;
   }
