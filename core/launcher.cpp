@@ -70,6 +70,7 @@ void KeyDirectory(Launcher& launcher, int, int&) {
   launcher.PickDirectory(DirectoryKind::kKey);
 }
 
+// The keys of the parameter screens; any other key does nothing.
 constexpr KeyAction kKeyActions[] = {
     {key::kEnter, QbEnter, QbxEnter},
     {key::kF1, About, About},

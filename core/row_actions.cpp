@@ -154,6 +154,7 @@ void QbRowAction(Launcher& launcher) {
       EditCmdText(launcher);
       break;
     default:
+      // An entry outside the table does nothing.
       break;
   }
 }
@@ -213,6 +214,7 @@ void QbxRowAction(Launcher& launcher, int entry) {
       ProgramNameRow(launcher, s.QbxProgramDir, s.QbxProgramMask, s.QbxProgramName);
       break;
     default:
+      // An entry outside the table does nothing.
       break;
   }
 }
