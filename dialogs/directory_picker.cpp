@@ -49,7 +49,7 @@ void ScanDirectoryTree(Disk& disk, std::vector<std::string>& directory_list, int
       continue;
     }
     disk.ChangeDirectory(prefix + "\\" + std::string(name));
-    if (disk.LastDiskErrorNumber() != 0) {
+    if (disk.LastDiskError() != DosError::kNone) {
       // Too deep for DOS, or locked: leaving it out keeps the rest of the tree.
       continue;
     }

@@ -53,8 +53,8 @@ int PickDrive(PickerContext& context) {
     // The root is entered before the drive is made current, so that a root that cannot be
     // entered leaves the current drive as it was.
     disk.ChangeDirectory(context.PickedDrive + ":\\");
-    if (const int error = disk.LastDiskErrorNumber(); error != 0) {
-      ShowDriveError(context, error);
+    if (disk.LastDiskError() != DosError::kNone) {
+      ShowDriveError(context, disk.LastDiskErrorNumber());
       continue;
     }
     disk.SelectDrive(context.PickedDrive);

@@ -1,5 +1,6 @@
 #include "dialogs/file_pickers.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,8 @@ bool PickName(PickerContext& context,
   disk.SelectDrive(names_drive ? directory.substr(0, 1) : context.PickedDrive);
   disk.ChangeDirectory(directory);
   // A directory that cannot be entered lists nothing, rather than whatever is current.
-  const int count = disk.LastDiskErrorNumber() == 0 ? disk.CountMatchingFiles(pick.pattern) : 0;
+  const int count =
+      disk.LastDiskError() == DosError::kNone ? disk.CountMatchingFiles(pick.pattern) : 0;
 
   std::vector<std::string> names;
   if (count > 0) {
@@ -45,9 +47,11 @@ bool PickName(PickerContext& context,
     names[0] = std::string(pick.pattern);
     disk.ReadMatchingFileNames(names);
     // Slots left blank belong to files that went between the count and the read.
-    std::erase_if(names, [&names](const std::string& entry) {
-      return &entry != &names[0] && entry.find_first_not_of(' ') == std::string::npos;
-    });
+    names.erase(std::remove_if(names.begin() + 1, names.end(),
+                               [](const std::string& entry) {
+                                 return entry.find_first_not_of(' ') == std::string::npos;
+                               }),
+                names.end());
     SortStringRange(names, 1, static_cast<int>(names.size()) - 1, false);
   }
   bool chosen = true;

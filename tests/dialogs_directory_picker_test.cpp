@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -204,16 +205,50 @@ TEST_F(DirectoryPickerTest, SubdirectoriesThatCannotBeEnteredAreSkippedAndTheSca
 }
 
 TEST_F(DirectoryPickerTest, ADirectoryTheUserCannotEnterIsSkipped) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "permissions do not hold for root";
-  }
   Dir("d/SHUT/BELOW");
-  Dir("d/OPEN");
+  Dir("d/OPEN/INNER");
   chmod(Path("d/SHUT").c_str(), 0);
+  chmod(root_.c_str(), 0755);
   Start();
-  std::vector<std::string> listed = ScanD();
+  std::vector<std::string> listed;
+  if (geteuid() != 0) {
+    listed = ScanD();
+  } else {
+    // Permissions do not hold for root: the scan runs in a child as an ordinary user.
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(pipe_fds[0]);
+      if (setgid(65534) != 0 || setuid(65534) != 0) {
+        _exit(2);
+      }
+      std::string text;
+      for (const std::string& path : ScanD()) {
+        text += path + "\n";
+      }
+      const bool written =
+          write(pipe_fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      _exit(written ? 0 : 3);
+    }
+    close(pipe_fds[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(pipe_fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (std::size_t begin = 0, end; (end = text.find('\n', begin)) != std::string::npos;
+         begin = end + 1) {
+      listed.push_back(text.substr(begin, end - begin));
+    }
+  }
   std::sort(listed.begin(), listed.end());
-  EXPECT_EQ(listed, (std::vector<std::string>{"\\", "\\OPEN"}));
+  EXPECT_EQ(listed, (std::vector<std::string>{"\\", "\\OPEN", "\\OPEN\\INNER"}));
 }
 
 TEST_F(DirectoryPickerTest, APathOf63CharactersIsStoredCutToTheField) {
