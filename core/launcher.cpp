@@ -9,6 +9,7 @@
 #include "core/launch_script.h"
 #include "core/row_actions.h"
 #include "core/settings_storage.h"
+#include "core/value_editors.h"
 #include "platform/host_file.h"
 
 namespace tova {
@@ -34,6 +35,9 @@ void QbxEnter(Launcher& launcher, int, int&) {
 }
 void About(Launcher& launcher, int, int&) {
   ShowAbout(launcher.window, launcher.console);
+}
+void ProgramMask(Launcher& launcher, int, int&) {
+  EditProgramMask(launcher);
 }
 void Load(Launcher& launcher, int, int&) {
   launcher.LoadFromFile();
@@ -71,6 +75,7 @@ constexpr KeyAction kKeyActions[] = {
     {key::kEnter, QbEnter, QbxEnter},
     {key::kF1, About, About},
     {key::kF2, QlbDirectory, QlbDirectory},
+    {key::kF3, ProgramMask, ProgramMask},
     {key::kF4, ProgramDirectory, ProgramDirectory},
     {key::kF5, Load, Load},
     {key::kF6, Save, Save},

@@ -67,6 +67,8 @@ void FillMessageTable(MessageTable& table) {
   set(11, {"The /Ea and /Es parameters can-", "not be used at the same time."});
   set(12, {"Only one drive may be", "selected."});
   set(13, {"Only one Key file may be", "selected."});
+  set(14, {"There is no QLB Directory", "specified. Choose a directory",
+           "by pressing F2 after escaping", "from this message."});
 }
 
 void ShowMessage(Window& window,
