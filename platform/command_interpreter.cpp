@@ -17,6 +17,8 @@
 #include <optional>
 
 #include "platform/dos_name.h"
+#include "platform/fatal_signals.h"
+#include "platform/printable_text.h"
 
 namespace tova {
 namespace {
@@ -201,25 +203,19 @@ std::vector<std::string> EntriesOf(const std::string& directory) {
   return names;
 }
 
+// The terminal's modes outside a key wait, for a signal that ends the process during one.
+termios g_key_wait_modes{};
+
 // The real terminal and processes.
 class TerminalHost final : public InterpreterHost {
  public:
-  void Print(std::string_view text) override {
-    while (!text.empty()) {
-      const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
-      if (n < 0 && errno == EINTR) {
-        continue;
-      }
-      if (n <= 0) {
-        return;
-      }
-      text.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
+  void Print(std::string_view text) override { Write(PrintableText(text)); }
+
+  void EndLine() override { Write("\n"); }
 
   void ClearScreen() override {
     if (isatty(STDOUT_FILENO)) {
-      Print("\033[H\033[2J");
+      Write("\033[H\033[2J");
     }
   }
 
@@ -235,6 +231,9 @@ class TerminalHost final : public InterpreterHost {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcflush(STDIN_FILENO, TCIFLUSH);
+    // A signal from outside that ends the process puts the modes back first.
+    g_key_wait_modes = saved;
+    const FatalSignalGuard restore_on_signal(RestoreKeyWaitModes);
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
       return;
     }
@@ -364,6 +363,24 @@ class TerminalHost final : public InterpreterHost {
   }
 
  private:
+  static void Write(std::string_view text) {
+    while (!text.empty()) {
+      const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      if (n <= 0) {
+        return;
+      }
+      text.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  static void RestoreKeyWaitModes(int signal_number) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_key_wait_modes);
+    DieOfSignal(signal_number);
+  }
+
   static bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
   }
@@ -413,7 +430,7 @@ CommandInterpreter::CommandInterpreter(Disk& disk, InterpreterHost& host)
 
 int CommandInterpreter::RunCommandLine(std::string_view line) {
   if (echo_on_) {
-    host_.Print(Prompt() + std::string(line) + "\n");
+    PrintLine(Prompt() + std::string(line));
   }
   std::vector<std::string> batch;
   bool batch_started = false;
@@ -433,7 +450,8 @@ int CommandInterpreter::RunCommandLine(std::string_view line) {
         continue;
       }
       if (echo_on_ && !hidden) {
-        host_.Print("\n" + Prompt() + std::string(text) + "\n");
+        host_.EndLine();
+        PrintLine(Prompt() + std::string(text));
       }
       status = RunLine(text, batch, batch_started);
       if (batch_started) {
@@ -598,7 +616,7 @@ int CommandInterpreter::ChangeDirectoryCommand(std::string_view argument) {
     if (disk_.LastDiskErrorNumber() != 0) {
       return Fail("Invalid drive");
     }
-    host_.Print(drive + ":" + directory + "\n");
+    PrintLine(drive + ":" + directory);
     return 0;
   }
   disk_.ChangeDirectory(argument);
@@ -612,7 +630,7 @@ int CommandInterpreter::SelectDriveCommand(char letter) {
 
 int CommandInterpreter::EchoCommand(std::string_view argument) {
   if (TrimBlanks(argument).empty()) {
-    host_.Print(echo_on_ ? "ECHO is on\n" : "ECHO is off\n");
+    PrintLine(echo_on_ ? "ECHO is on" : "ECHO is off");
     return 0;
   }
   // The character after ECHO only separates; "ECHO." shows an empty line.
@@ -622,15 +640,21 @@ int CommandInterpreter::EchoCommand(std::string_view argument) {
     echo_on_ = word == "ON";
     return 0;
   }
-  host_.Print(std::string(text) + "\n");
+  PrintLine(text);
   return 0;
 }
 
 int CommandInterpreter::Fail(std::string_view message) {
-  host_.Print(std::string(message) + "\n" + std::string(kPressAnyKey));
+  PrintLine(message);
+  host_.Print(kPressAnyKey);
   host_.WaitForKey();
-  host_.Print("\n");
+  host_.EndLine();
   return 1;
+}
+
+void CommandInterpreter::PrintLine(std::string_view text) {
+  host_.Print(text);
+  host_.EndLine();
 }
 
 std::string CommandInterpreter::Prompt() {
