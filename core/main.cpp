@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "platform/command_interpreter.h"
 #include "platform/console.h"
 #include "platform/disk.h"
+#include "platform/printable_text.h"
 #include "platform/terminal/terminal_backend.h"
 
 namespace {
@@ -78,9 +81,36 @@ std::string HomeDirectory() {
   return "/";
 }
 
+constexpr std::string_view kProgramPrefix = "tova: ";
+
+// Reports an error on standard error, naming the program once: a message about the program's
+// own file already begins with its name. Names from outside (TERM, TOVA_DRIVES, directories)
+// are shown with their control characters as glyphs, so that none acts on the terminal.
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "tova: %s\n", message.c_str());
+  std::string text = tova::PrintableText(message);
+  if (!text.starts_with(kProgramPrefix)) {
+    text.insert(0, kProgramPrefix);
+  }
+  text += '\n';
+  std::fputs(text.c_str(), stderr);
   return 1;
+}
+
+// The directory of the running executable, or an empty string with `error` saying why.
+std::string OwnDirectory(std::string& error) {
+  std::string path(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length < 0 || static_cast<std::size_t>(length) >= path.size()) {
+    error = length < 0 ? std::strerror(errno) : "its path is too long";
+    return "";
+  }
+  path.resize(static_cast<std::size_t>(length));
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.ends_with(kDeleted)) {
+    path.resize(path.size() - kDeleted.size());
+  }
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 }  // namespace
@@ -95,11 +125,17 @@ int main(int argc, char** argv) {
     return 0;
   }
   const bool monochrome = MonochromeRequested(argc, argv);
+  // Only the character set, for showing names: the rest keeps the C conventions.
+  std::setlocale(LC_CTYPE, "");
 
   std::string self_file_name;
   if (!tova::FindSelfFileName(self_file_name)) {
     std::puts("You must start TOVA from it's directory!");
-    return 1;
+    std::fflush(stdout);
+    std::string error;
+    const std::string directory = OwnDirectory(error);
+    return Fail(directory.empty() ? "cannot tell which directory that is: " + error
+                                  : "start it from " + directory);
   }
 
   std::string error;
