@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -16,10 +15,11 @@
 #include "core/launch_script.h"
 #include "core/launcher.h"
 #include "core/settings_storage.h"
-#include "platform/command_interpreter.h"
 #include "platform/console.h"
 #include "platform/disk.h"
+#include "platform/posix_interpreter_host.h"
 #include "platform/printable_text.h"
+#include "platform/self_executable.h"
 #include "platform/terminal/terminal_backend.h"
 
 namespace {
@@ -31,11 +31,9 @@ constexpr const char* kUsage =
     "\n"
     "Keys:\n"
     "  Up, Down, Left, Right  move between the parameters\n"
-    "  Enter                  change the highlighted parameter\n"
-    "  F1 About               F2 QLB directory        F3 program mask\n"
-    "  F4 program directory   F5 load the settings    F6 save the settings\n"
-    "  F7 run QB or QBX       F8 key directory (QBX)  F9 switch QB / QBX\n"
-    "  F10 leave\n"
+    "  Enter                  turn the highlighted ON/OFF switch on or off\n"
+    "  F1 About               F5 load the settings    F6 save the settings\n"
+    "  F7 run QB or QBX       F9 switch QB / QBX      F10 leave\n"
     "\n"
     "Options:\n"
     "  /B         black-and-white display\n"
@@ -96,23 +94,6 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-// The directory of the running executable, or an empty string with `error` saying why.
-std::string OwnDirectory(std::string& error) {
-  std::string path(4096, '\0');
-  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-  if (length < 0 || static_cast<std::size_t>(length) >= path.size()) {
-    error = length < 0 ? std::strerror(errno) : "its path is too long";
-    return "";
-  }
-  path.resize(static_cast<std::size_t>(length));
-  constexpr std::string_view kDeleted = " (deleted)";
-  if (path.ends_with(kDeleted)) {
-    path.resize(path.size() - kDeleted.size());
-  }
-  const std::size_t slash = path.rfind('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,10 +113,9 @@ int main(int argc, char** argv) {
   if (!tova::FindSelfFileName(self_file_name)) {
     std::puts("You must start TOVA from it's directory!");
     std::fflush(stdout);
+    std::string directory;
     std::string error;
-    const std::string directory = OwnDirectory(error);
-    return Fail(directory.empty() ? "cannot tell which directory that is: " + error
-                                  : "start it from " + directory);
+    return Fail(tova::FindSelfDirectory(directory, error) ? "start it from " + directory : error);
   }
 
   std::string error;

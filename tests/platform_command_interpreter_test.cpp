@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/posix_interpreter_host.h"
+
 namespace tova {
 namespace {
 
