@@ -162,9 +162,14 @@ class WaysOutTest(unittest.TestCase):
         self.assert_given_back(tmux, rows, "SIGTERM at the key wait", shell_lines_kept=False)
 
     def test_stop_from_outside_and_fg(self):
-        for name in ("before", "after"):
-            if os.path.exists(os.path.join(self.home, name)):
-                os.remove(os.path.join(self.home, name))
+        # SIGTSTP can be caught, and the terminal is given back while stopped; SIGSTOP cannot,
+        # but the shell's lines written over the screen meanwhile go once it is continued.
+        for stop in (signal.SIGTSTP, signal.SIGSTOP):
+            with self.subTest(signal=stop.name):
+                self.fresh_home()
+                self.stop_and_fg(stop)
+
+    def stop_and_fg(self, stop):
         tmux = TmuxSession(["bash", "--norc", "--noprofile", "-i"], cwd=self.home,
                            drives="C=%s" % self.base, path=self.bin + ":/usr/bin:/bin",
                            env={"PS1": "$ "})
@@ -174,16 +179,19 @@ class WaysOutTest(unittest.TestCase):
         tmux.wait_for(launcher_screen, LONG_S)
         pid = self.program_pid(tmux)
 
-        tmux.kill(signal.SIGTSTP, pid)
-        rows = tmux.wait_for(r"Stopped", LONG_S)
-        flags = tmux.flags()
-        self.assertFalse(flags["alternate_on"], "stopped: still in the alternate screen")
-        self.assertTrue(flags["cursor_flag"], "stopped: cursor hidden")
-        for flag in MOUSE_FLAGS:
-            self.assertFalse(flags[flag], "stopped: %s on" % flag)
+        tmux.kill(stop, pid)
+        tmux.wait_for(r"Stopped", LONG_S)
+        if stop == signal.SIGTSTP:
+            flags = tmux.flags()
+            self.assertFalse(flags["alternate_on"], "stopped: still in the alternate screen")
+            self.assertTrue(flags["cursor_flag"], "stopped: cursor hidden")
+            for flag in MOUSE_FLAGS:
+                self.assertFalse(flags[flag], "stopped: %s on" % flag)
 
         tmux.send_literal("fg\r")
-        tmux.wait_for(launcher_screen, LONG_S)
+        # The whole screen drawn again: the shell's lines are gone from it.
+        tmux.wait_for(lambda rows: launcher_screen(rows) and
+                      not any("Stopped" in r or "./tova" in r for r in rows), LONG_S)
         flags = tmux.flags()
         self.assertTrue(flags["alternate_on"], "resumed: not back in the alternate screen")
         self.assertFalse(flags["cursor_flag"], "resumed: cursor shown")
