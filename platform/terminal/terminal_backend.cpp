@@ -64,6 +64,10 @@ struct Rescue {
   volatile std::sig_atomic_t handed_back = 0;
   // Continued after a stop: the modes are back, the whole screen must be drawn again.
   volatile std::sig_atomic_t resumed = 0;
+  // A resize was signalled and ncurses may not have reported it yet.
+  volatile std::sig_atomic_t resized = 0;
+  // ncurses' own handler for resizes, which ours passes them on to.
+  struct sigaction ncurses_resize {};
 };
 Rescue g_rescue;
 TerminalBackend* g_active = nullptr;
@@ -140,6 +144,15 @@ void OnStop(int sig) {
   }
   g_rescue.resumed = 1;
   errno = saved_errno;
+}
+
+void OnResize(int sig) {
+  g_rescue.resized = 1;
+  const struct sigaction& next = g_rescue.ncurses_resize;
+  if ((next.sa_flags & SA_SIGINFO) == 0 && next.sa_handler != SIG_DFL &&
+      next.sa_handler != SIG_IGN) {
+    next.sa_handler(sig);
+  }
 }
 
 void OnContinue(int) {
@@ -365,14 +378,19 @@ std::string TerminalBackend::State::Notice() const {
 }
 
 std::optional<TermInput> TerminalBackend::State::ReadUnit(int timeout_ms) {
-  wtimeout(stdscr, timeout_ms);
+  // A resize or continue signalled before ncurses' read for ever began would not end it: with
+  // one pending, only look (ncurses then reports the resize).
+  const bool pending = g_rescue.resized || g_rescue.resumed;
+  g_rescue.resized = 0;
+  const bool forever = timeout_ms < 0 && !pending;
+  wtimeout(stdscr, forever ? -1 : std::max(timeout_ms, 0));
   wint_t ch = 0;
   const int rc = wget_wch(stdscr, &ch);
   if (rc == ERR) {
-    if (timeout_ms < 0 && errno != EINTR) {
+    if (forever && errno != EINTR) {
       // A wait for ever that fails has lost its terminal (end of input, hang-up): nothing
-      // unsaved can be kept, and going on would spin.
-      // Said once the normal screen is back, where the user reads it.
+      // unsaved can be kept, and going on would spin. Said once the normal screen is back,
+      // where the user reads it.
       if (g_active != nullptr) {
         g_active->Close();
       }
@@ -492,6 +510,13 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
     error = "cannot set up the terminal (TERM=" + state->term + ")";
     return nullptr;
   }
+  // ncurses sees a resize only when it interrupts its read, or after a wait with a time limit:
+  // one signalled just before a wait for ever would go unseen until the next key.
+  g_rescue.resized = 0;
+  struct sigaction resize {};
+  resize.sa_handler = OnResize;
+  sigemptyset(&resize.sa_mask);
+  sigaction(SIGWINCH, &resize, &g_rescue.ncurses_resize);
   set_escdelay(kEscDelayMs);
   cbreak();
   noecho();
@@ -603,6 +628,7 @@ void TerminalBackend::Close() {
   s.fatal_signals.reset();
   sigaction(SIGTSTP, &s.saved_stop, nullptr);
   sigaction(SIGCONT, &s.saved_continue, nullptr);
+  sigaction(SIGWINCH, &g_rescue.ncurses_resize, nullptr);
   if (g_active == this) {
     g_active = nullptr;
   }
