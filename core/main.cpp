@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,8 @@
 #include "platform/disk.h"
 #include "platform/drive_table_choice.h"
 #include "platform/posix_interpreter_host.h"
+#include "platform/printable_text.h"
+#include "platform/self_executable.h"
 #include "platform/terminal/terminal_backend.h"
 
 namespace {
@@ -99,19 +102,30 @@ void PrintDrives() {
   tova::DriveTableChoice choice;
   std::string error;
   if (!tova::ChooseDriveTable(std::getenv("TOVA_DRIVES"), HomeDirectory(), choice, error)) {
-    std::printf("\nDrives: none (%s)\n", error.c_str());
+    std::printf("\nDrives: none (%s)\n", tova::PrintableText(error).c_str());
     return;
   }
   std::printf("\nDrives in force, from %s:\n", choice.origin.c_str());
   for (int drive = 0; drive < tova::DriveTable::kDriveCount; ++drive) {
     if (choice.table.IsMapped(drive)) {
-      std::printf("  %c:  %s\n", 'A' + drive, choice.table.RootOf(drive).c_str());
+      std::printf("  %c:  %s\n", 'A' + drive,
+                  tova::PrintableText(choice.table.RootOf(drive)).c_str());
     }
   }
 }
 
+constexpr std::string_view kProgramPrefix = "tova: ";
+
+// Reports an error on standard error, naming the program once: a message about the program's
+// own file already begins with its name. Names from outside (TERM, TOVA_DRIVES, directories)
+// are shown with their control characters as glyphs, so that none acts on the terminal.
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "tova: %s\n", message.c_str());
+  std::string text = tova::PrintableText(message);
+  if (!text.starts_with(kProgramPrefix)) {
+    text.insert(0, kProgramPrefix);
+  }
+  text += '\n';
+  std::fputs(text.c_str(), stderr);
   return 1;
 }
 
@@ -128,11 +142,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   const bool monochrome = MonochromeRequested(argc, argv);
+  // Only the character set, for showing names: the rest keeps the C conventions.
+  std::setlocale(LC_CTYPE, "");
 
   std::string self_file_name;
   if (!tova::FindSelfFileName(self_file_name)) {
     std::puts("You must start TOVA from it's directory!");
-    return 1;
+    std::fflush(stdout);
+    std::string directory;
+    std::string error;
+    return Fail(tova::FindSelfDirectory(directory, error) ? "start it from " + directory : error);
   }
 
   std::string error;

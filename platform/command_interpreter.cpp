@@ -155,7 +155,7 @@ CommandInterpreter::CommandInterpreter(Disk& disk, InterpreterHost& host)
 
 int CommandInterpreter::RunCommandLine(std::string_view line) {
   if (echo_on_) {
-    host_.Print(Prompt() + std::string(line) + "\n");
+    PrintLine(Prompt() + std::string(line));
   }
   std::vector<std::string> batch;
   bool batch_started = false;
@@ -175,7 +175,8 @@ int CommandInterpreter::RunCommandLine(std::string_view line) {
         continue;
       }
       if (echo_on_ && !hidden) {
-        host_.Print("\n" + Prompt() + std::string(text) + "\n");
+        host_.EndLine();
+        PrintLine(Prompt() + std::string(text));
       }
       status = RunLine(text, batch, batch_started);
       if (batch_started) {
@@ -351,7 +352,7 @@ int CommandInterpreter::ChangeDirectoryCommand(std::string_view argument) {
     if (disk_.LastDiskError() != DosError::kNone) {
       return Fail("Invalid drive");
     }
-    host_.Print(drive + ":" + directory + "\n");
+    PrintLine(drive + ":" + directory);
     return 0;
   }
   disk_.ChangeDirectory(argument);
@@ -396,7 +397,7 @@ int CommandInterpreter::SelectDriveCommand(char letter) {
 
 int CommandInterpreter::EchoCommand(std::string_view argument) {
   if (TrimBlanks(argument).empty()) {
-    host_.Print(echo_on_ ? "ECHO is on\n" : "ECHO is off\n");
+    PrintLine(echo_on_ ? "ECHO is on" : "ECHO is off");
     return 0;
   }
   // The character after ECHO only separates; "ECHO." shows an empty line.
@@ -406,15 +407,21 @@ int CommandInterpreter::EchoCommand(std::string_view argument) {
     echo_on_ = word == "ON";
     return 0;
   }
-  host_.Print(std::string(text) + "\n");
+  PrintLine(text);
   return 0;
 }
 
 int CommandInterpreter::Fail(std::string_view message) {
-  host_.Print(std::string(message) + "\n" + std::string(kPressAnyKey));
+  PrintLine(message);
+  host_.Print(kPressAnyKey);
   host_.WaitForKey();
-  host_.Print("\n");
+  host_.EndLine();
   return 1;
+}
+
+void CommandInterpreter::PrintLine(std::string_view text) {
+  host_.Print(text);
+  host_.EndLine();
 }
 
 std::string CommandInterpreter::Prompt() {

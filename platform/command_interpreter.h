@@ -18,8 +18,11 @@ namespace tova {
 class InterpreterHost {
  public:
   virtual ~InterpreterHost() = default;
-  // Writes text as it is ("\n" ends a line).
+  // Writes text on the current line. Every control character in it (a line feed or an escape
+  // too) is shown as its glyph, never acted on: names and batch lines come from outside.
   virtual void Print(std::string_view text) = 0;
+  // Ends the current line.
+  virtual void EndLine() = 0;
   virtual void ClearScreen() = 0;
   // Waits for one key; returns at once when there is no terminal to read from.
   virtual void WaitForKey() = 0;
@@ -85,6 +88,7 @@ class CommandInterpreter {
   // Reports an error of the interpreter's own and waits for a key, so that the user can read it
   // before whatever runs next paints over it.
   int Fail(std::string_view message);
+  void PrintLine(std::string_view text);
   std::string Prompt();
 
   Disk& disk_;

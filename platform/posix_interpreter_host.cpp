@@ -13,7 +13,9 @@
 #include <cstring>
 
 #include "platform/dosbox_runner.h"
+#include "platform/fatal_signals.h"
 #include "platform/host_file.h"
+#include "platform/printable_text.h"
 #include "platform/self_executable.h"
 
 namespace tova {
@@ -56,16 +58,32 @@ void PrepareForExec() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// The terminal's modes outside a key wait, for a signal that ends the process during one.
+termios g_key_wait_modes{};
+
+void RestoreKeyWaitModes(int signal_number) {
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_key_wait_modes);
+  DieOfSignal(signal_number);
+}
+
+// Nowhere to report a failure to: the text is what would have reported it.
+void Write(std::string_view text) {
+  WriteAll(STDOUT_FILENO, text.data(), text.size());
+}
+
 }  // namespace
 
 void PosixInterpreterHost::Print(std::string_view text) {
-  // Nowhere to report a failure to: the text is what would have reported it.
-  WriteAll(STDOUT_FILENO, text.data(), text.size());
+  Write(PrintableText(text));
+}
+
+void PosixInterpreterHost::EndLine() {
+  Write("\n");
 }
 
 void PosixInterpreterHost::ClearScreen() {
   if (isatty(STDOUT_FILENO)) {
-    Print("\033[H\033[2J");
+    Write("\033[H\033[2J");
   }
 }
 
@@ -81,6 +99,9 @@ void PosixInterpreterHost::WaitForKey() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcflush(STDIN_FILENO, TCIFLUSH);
+  // A signal from outside that ends the process puts the modes back first.
+  g_key_wait_modes = saved;
+  const FatalSignalGuard restore_on_signal(RestoreKeyWaitModes);
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
     return;
   }

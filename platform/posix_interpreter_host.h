@@ -16,10 +16,13 @@ class PosixInterpreterHost final : public InterpreterHost {
   // DOS programs run with `disk`'s drive table, from its current directory.
   explicit PosixInterpreterHost(const Disk& disk) : disk_(disk) {}
 
+  // Shows control characters as glyphs, in the locale's character set.
   void Print(std::string_view text) override;
+  void EndLine() override;
   // Clears the screen when standard output is a terminal.
   void ClearScreen() override;
-  // One key from the terminal in raw mode; Ctrl-C counts as a key.
+  // One key from the terminal in raw mode; Ctrl-C counts as a key. A signal that ends the
+  // process meanwhile gives the terminal its modes back first.
   void WaitForKey() override;
   std::string EnvironmentValue(std::string_view name) override;
   bool IsLauncher(const std::string& path) override;
