@@ -327,6 +327,11 @@ class TmuxSession:
             with client["lock"]:
                 client["output"] += data
 
+    def client_output(self):
+        """Everything tmux has sent to the attached client's terminal so far."""
+        with self._client["lock"]:
+            return bytes(self._client["output"])
+
     def client_mouse(self, button, col, row, release=False):
         """A mouse report from the user's terminal (SGR, as tmux asks its terminal for) at the
         1-based cell (col, row). button: 0 left, 2 right, +32 motion. A press of another button

@@ -10,6 +10,7 @@ the shadow in columns 49 and 50 and on row 25.
 """
 
 import os
+import re
 import sys
 import tempfile
 import unittest
@@ -138,6 +139,22 @@ class ToolkitTest(unittest.TestCase):
         self.wait_bar(tmux, FIRST_ROW)
         tmux.send_keys("Escape")
         self.finish(tmux, "Picked 2: ACORN.BAS ZEBRA.BAS", 1)
+
+    def test_cursor_shape_reaches_the_users_terminal(self):
+        # tmux passes the pane's cursor shape on to the terminal it runs in (DECSCUSR): a
+        # blinking underline in overwrite mode, a blinking block in insert mode.
+        tmux = self.start()
+        tmux.attach_client(mouse=False)
+
+        def shapes():
+            return re.findall(rb"\x1b\[(\d*) q", tmux.client_output())
+        tmux.wait_until(lambda: b"HELLO" in tmux.client_output(), what="the client's frame")
+        tmux.wait_until(lambda: shapes()[-1:] == [b"3"], what="an underline cursor")
+        tmux.send_keys("Right", "IC")
+        tmux.wait_until(lambda: shapes()[-1:] == [b"1"], what="a block cursor")
+        tmux.send_keys("IC")
+        tmux.wait_until(lambda: shapes()[-1:] == [b"3"], what="the underline again")
+        self.assertEqual(tmux.display("#{cursor_flag} #{cursor_x} #{cursor_y}"), "1 8 2")
 
     def test_the_fourth_mark_is_refused(self):
         tmux = self.start()
