@@ -64,6 +64,8 @@ std::vector<std::string> Names(int count) {
 }
 
 int Run(Console& console, int count, int limit, std::string text, int width) {
+  // Made first, so that the list's opening is the pick list's own work.
+  std::vector<std::string> items = Names(count);
   for (int row = 1; row <= kScreenRows; ++row) {
     console.WriteTextAt(std::string(kScreenCols, ' '), row, 1, kBackground);
   }
@@ -76,7 +78,6 @@ int Run(Console& console, int count, int limit, std::string text, int width) {
   console.WriteTextAt("Field: [" + text + "] exit " + std::to_string(exit_code), 22, 2,
                       kBackground);
 
-  std::vector<std::string> items = Names(count);
   std::vector<int> picked(static_cast<std::size_t>(limit) + 1, 0);
   DisplayConfig config;
   config.MenuFrameColor = 0x5F;
