@@ -19,6 +19,7 @@
 #include "platform/terminal/terminal_backend.h"
 #include "ui/display_config.h"
 #include "ui/pick_list.h"
+#include "ui/screen_colors.h"
 #include "ui/text_in.h"
 #include "ui/vert_menu.h"
 
@@ -80,9 +81,7 @@ int Run(Console& console, int count, int limit, std::string text, int width) {
 
   std::vector<int> picked(static_cast<std::size_t>(limit) + 1, 0);
   DisplayConfig config;
-  config.MenuFrameColor = 0x5F;
-  config.MenuItemColor = 0x5F;
-  config.MenuBarColor = 0x70;
+  SetPickerColors(config);
   VertMenu menu(console, 500);
   PickList list(menu);
   console.SetCursor(kListRow, kListCol, 0);
