@@ -66,6 +66,8 @@ void FillMessageTable(MessageTable& table) {
            "the Key directory with the F8", "key."});
   set(11, {"The /Ea and /Es parameters can-", "not be used at the same time."});
   set(12, {"Only one drive may be", "selected."});
+  set(kControlCharacterMessage, {"A setting or the name of this", "directory holds a control",
+                                 "character. Nothing was", "launched."});
 }
 
 void ShowMessage(Window& window,
@@ -77,6 +79,10 @@ void ShowMessage(Window& window,
     return;
   }
   const auto& message = table[static_cast<std::size_t>(n)];
+  // A number without a message of its own.
+  if (message[0].empty()) {
+    return;
+  }
   int count = 0;
   for (char c : message[0]) {
     if (c >= '0' && c <= '9') {

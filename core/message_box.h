@@ -13,11 +13,14 @@
 
 namespace tova {
 
-// Messages 0..12, lines 0..7. Line 0 of a message holds its line count as a decimal digit
-// string, lines 1..count its text; message 0 and unused lines stay empty.
-using MessageTable = std::array<std::array<std::string, 8>, 13>;
+// Messages 0..kMessageCount, lines 0..7. Line 0 of a message holds its line count as a decimal
+// digit string, lines 1..count its text; message 0 and unused lines stay empty.
+inline constexpr int kMessageCount = 15;
+using MessageTable = std::array<std::array<std::string, 8>, kMessageCount + 1>;
 
-inline constexpr int kMessageCount = 12;
+// F7 refused: a value the launch script would carry, or the launcher's directory, holds a
+// control character.
+inline constexpr int kControlCharacterMessage = 15;
 inline constexpr int kMessageBoxLeft = 22;
 inline constexpr int kMessageBoxRight = 58;
 // The longest line of text: from the second column inside the frame to one blank before the
@@ -26,8 +29,9 @@ inline constexpr int kMessageBoxWidth = kMessageBoxRight - kMessageBoxLeft - 3;
 
 void FillMessageTable(MessageTable& table);
 
-// Shows message n (1..12) of `table`, sounds the alert and waits for Esc; the box is gone and
-// the screen as before when it returns.
+// Shows message n (1..kMessageCount) of `table`, sounds the alert and waits for Esc; the box is
+// gone and the screen as before when it returns. A number outside the table, or one whose
+// message is empty, does nothing.
 void ShowMessage(Window& window,
                  Console& console,
                  const MessageTable& table,

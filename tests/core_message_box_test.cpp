@@ -120,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(LineCounts,
                                            GeometryCase{12, 2, 9, 14},
                                            GeometryCase{1, 3, 9, 15},
                                            GeometryCase{4, 4, 8, 15},
-                                           GeometryCase{5, 7, 7, 17}));
+                                           GeometryCase{5, 7, 7, 17},
+                                           GeometryCase{kControlCharacterMessage, 4, 8, 15}));
 
 TEST_F(MessageBoxTest, OnlyEscClosesAndTheAlertSoundsOnceBeforeTheWait) {
   const std::vector<int> keys = {key::kEnter, key::kSpace, 'x', key::kF10, key::kUp, key::kEsc};
@@ -161,10 +162,15 @@ TEST_F(MessageBoxTest, OpensAboveTheCurrentWindowAndLeavesItCurrent) {
   EXPECT_EQ(TextAt(console_.Video(), 3, 11, 21), "still the main window");
 }
 
-TEST_F(MessageBoxTest, TableHoldsTwelveMessagesOfShortLines) {
+TEST_F(MessageBoxTest, TableHoldsItsMessagesOfShortLines) {
   EXPECT_EQ(table_[0][0], "");
   for (int n = 1; n <= kMessageCount; ++n) {
     const auto& message = table_[static_cast<std::size_t>(n)];
+    // 13 and 14 belong to the pickers and the rows.
+    if (n == 13 || n == 14) {
+      continue;
+    }
+    ASSERT_FALSE(message[0].empty()) << "message " << n;
     const int count = std::stoi(message[0]);
     for (int i = 1; i < 8; ++i) {
       const std::string& line = message[static_cast<std::size_t>(i)];
@@ -174,6 +180,20 @@ TEST_F(MessageBoxTest, TableHoldsTwelveMessagesOfShortLines) {
   }
   EXPECT_EQ(table_[5][2], "the Program Mask in the speci-");
   EXPECT_EQ(table_[11][1], "The /Ea and /Es parameters can-");
+  EXPECT_EQ(table_[kControlCharacterMessage][1], "A setting or the name of this");
+}
+
+TEST_F(MessageBoxTest, NumbersWithoutAMessageDoNothing) {
+  MessageTable partial = table_;
+  partial[13] = {};
+  backend_.Key(key::kEsc);
+  for (int n : {-1, 0, 13, kMessageCount + 1, 1000}) {
+    ShowMessage(window_, console_, partial, colors_, n);
+    EXPECT_EQ(backend_.PendingEvents(), 1u) << n;
+  }
+  EXPECT_EQ(backend_.TuneCount(), 0);
+  EXPECT_EQ(window_.OpenCount(), 0);
+  EXPECT_EQ(console_.Video().cells, before_.cells);
 }
 
 TEST_F(MessageBoxTest, LinesOfTheCallersOwnUseTheSameBox) {
