@@ -377,6 +377,18 @@ TEST_F(LauncherTest, FailingSaveShowsTheReasonAndLeavesTheFile) {
   EXPECT_EQ(content, "not an executable");
 }
 
+TEST_F(LauncherTest, SaveOfAReadOnlyExecutableIsRefusedInTheBox) {
+  StartWith(ShippedSettings());
+  fs::permissions(exe_, fs::perms(0444));
+  const std::string before = ReadRecord(exe_);
+  RunKeys({key::kF6, key::kEsc, key::kF10});
+  const std::string text = MessageBoxText(ShownAtKey(1));
+  EXPECT_THAT(text, ::testing::StartsWith("The settings could not be saved. /"));
+  EXPECT_THAT(text, HasSubstr("TOVA.EXE: the file is not writable: Permission denied"));
+  EXPECT_EQ(ReadRecord(exe_), before);
+  EXPECT_EQ(fs::status(exe_).permissions(), fs::perms(0444));
+}
+
 TEST_F(LauncherTest, StartFailsWithTheFileAndTheReasonWhenTheSettingsCannotBeLoaded) {
   WriteMzExecutable(exe_, ShippedSettings());
   BreakExecutable(exe_);
