@@ -379,7 +379,9 @@ TEST_P(ScriptEntryTest, ReplacesTheEntryAndTouchesNothingElse) {
   struct stat script {};
   ASSERT_EQ(stat(c.script_name, &script), 0);
   EXPECT_EQ(script.st_nlink, 1u);
-  EXPECT_EQ(script.st_mode & 07777, 0644u);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(script.st_mode & 07777, 0644u & ~mask) << "as a file created anew";
 }
 
 INSTANTIATE_TEST_SUITE_P(
