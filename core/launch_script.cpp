@@ -1,5 +1,6 @@
 #include "core/launch_script.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/host_file.h"
@@ -45,16 +46,34 @@ void Append(std::string& line, std::string_view item) {
 }
 
 // DOS names are one file whatever their case: an old "qbbat.bat" is the file to replace, or the
-// command interpreter could run it instead of the new one.
-bool WriteScript(std::string_view file_name, const std::string& text, std::string& error) {
+// command interpreter could run it instead of the new one. The script replaces the entry, so a
+// link or a FIFO of that name is never written through.
+bool WriteScript(std::string_view file_name,
+                 std::string_view command_line,
+                 std::string_view start_drive,
+                 std::string_view start_dir,
+                 std::string& error) {
   const std::string name = ExistingSpellingOf(".", file_name);
+  if (HoldsControlCharacter(command_line) || HoldsControlCharacter(start_drive) ||
+      HoldsControlCharacter(start_dir)) {
+    error = "Cannot write " + name + ": a value it would hold contains a control character";
+    return false;
+  }
+  const std::string text = LaunchScriptText(command_line, start_drive, start_dir);
+  NewFileAttributes attributes;
+  attributes.permissions = 0644;
+  attributes.follow_umask = true;
   HostFileFailure failure;
-  if (WriteWholeFile(name, text, 0644, failure)) {
+  // A script that is in place runs at once; a directory that could not be flushed does not
+  // stop it.
+  if (ReplaceFile(name, attributes, text, failure) ||
+      failure.step == HostFileFailure::Step::kSyncDirectory) {
     return true;
   }
-  const char* what = failure.step == HostFileFailure::Step::kCreate  ? "Cannot create "
-                     : failure.step == HostFileFailure::Step::kClose ? "Cannot close "
-                                                                     : "Cannot write ";
+  const char* what = failure.step == HostFileFailure::Step::kCreate   ? "Cannot create "
+                     : failure.step == HostFileFailure::Step::kClose  ? "Cannot close "
+                     : failure.step == HostFileFailure::Step::kRename ? "Cannot replace "
+                                                                      : "Cannot write ";
   error = what + name + ": " + std::strerror(failure.error_number);
   return false;
 }
@@ -171,20 +190,34 @@ std::string LaunchScriptText(std::string_view command_line,
   return text;
 }
 
+bool HoldsControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code < 32 || code == 127;
+  });
+}
+
+bool ScriptValuesArePrintable(const LaunchSettings& settings,
+                              std::string_view start_drive,
+                              std::string_view start_dir) {
+  const std::string command_line =
+      settings.ModeFlag[0] == 'Q' ? QbCommandLine(settings) : QbxCommandLine(settings);
+  return !HoldsControlCharacter(command_line) && !HoldsControlCharacter(start_drive) &&
+         !HoldsControlCharacter(start_dir);
+}
+
 bool WriteQbScript(const LaunchSettings& settings,
                    std::string_view start_drive,
                    std::string_view start_dir,
                    std::string& error) {
-  return WriteScript(kQbScriptName,
-                     LaunchScriptText(QbCommandLine(settings), start_drive, start_dir), error);
+  return WriteScript(kQbScriptName, QbCommandLine(settings), start_drive, start_dir, error);
 }
 
 bool WriteQbxScript(const LaunchSettings& settings,
                     std::string_view start_drive,
                     std::string_view start_dir,
                     std::string& error) {
-  return WriteScript(kQbxScriptName,
-                     LaunchScriptText(QbxCommandLine(settings), start_drive, start_dir), error);
+  return WriteScript(kQbxScriptName, QbxCommandLine(settings), start_drive, start_dir, error);
 }
 
 }  // namespace tova

@@ -27,9 +27,22 @@ std::string LaunchScriptText(std::string_view command_line,
                              std::string_view start_drive,
                              std::string_view start_dir);
 
-// Create or overwrite "QBBAT.BAT" / "QBXBAT.BAT" in the current directory with the script of
-// the settings, and close it. On failure `error` names the file and the reason; the file may
-// then be incomplete and must not be run.
+// Whether `text` holds a control character (below 32, or 127). In a batch file a line feed or
+// a carriage return starts another command and Ctrl-Z ends the file, so none may come from a
+// value.
+bool HoldsControlCharacter(std::string_view text);
+
+// Whether the values that the script of the settings' mode ("Q": QB, any other: QBX) would
+// carry (the command line, the start drive and the start directory) are free of control
+// characters.
+bool ScriptValuesArePrintable(const LaunchSettings& settings,
+                              std::string_view start_drive,
+                              std::string_view start_dir);
+
+// Writes "QBBAT.BAT" / "QBXBAT.BAT" (or the existing entry whose name differs only in case) in
+// the current directory with the script of the settings: as a new file beside it, renamed over
+// the entry, whatever that entry is. Nothing is written when a value holds a control
+// character. On failure `error` names the file and the reason, and the entry is as it was.
 bool WriteQbScript(const LaunchSettings& settings,
                    std::string_view start_drive,
                    std::string_view start_dir,

@@ -45,8 +45,12 @@ void Load(Launcher& launcher, int, int&) {
 void Save(Launcher& launcher, int, int&) {
   launcher.SaveToFile();
 }
-void Launch(Launcher&, int, int& loop_state) {
-  loop_state = kLaunch;
+void Launch(Launcher& launcher, int, int& loop_state) {
+  if (launcher.LaunchValuesArePrintable()) {
+    loop_state = kLaunch;
+  } else {
+    launcher.ShowMessage(kControlCharacterMessage);
+  }
 }
 void Leave(Launcher&, int, int& loop_state) {
   loop_state = kLeave;
@@ -326,6 +330,13 @@ void Launcher::SwitchToQbx() {
   window.CloseWindow();
   settings.ModeFlag[0] = 'B';
   OpenModeScreen();
+}
+
+bool Launcher::LaunchValuesArePrintable() {
+  // The script goes into the current directory, which is the launcher's; its name reaches the
+  // batch file through the "CD" line.
+  return ScriptValuesArePrintable(settings, StartDrive, StartDir) &&
+         !HoldsControlCharacter(disk.HostCurrentDirectory());
 }
 
 void Launcher::ShowMessage(int n) {

@@ -42,7 +42,8 @@ class Launcher : public PickerHost {
   bool Start(const std::string& self_file_name, bool monochrome, std::string& error);
 
   // One pass of the key loop: the values, the highlight, one key and what it does. May set
-  // `loop_state` to kLaunch (F7) or kLeave (F10).
+  // `loop_state` to kLaunch (F7) or kLeave (F10). F7 shows kControlCharacterMessage instead
+  // when LaunchValuesArePrintable is false.
   void RunParameterScreen(int& loop_state);
   // Passes until F7 or F10 ends the loop.
   void RunKeyLoop();
@@ -61,6 +62,10 @@ class Launcher : public PickerHost {
 
   // A failure text, wrapped, in the same box.
   void ShowFailure(std::string_view text);
+
+  // Whether the launch script can carry the settings of the current mode, the start drive and
+  // directory, and whether the launcher's directory's host path is free of control characters.
+  bool LaunchValuesArePrintable();
 
   // F5 and F6. A failure is shown in the message box and changes nothing.
   void LoadFromFile();

@@ -69,6 +69,8 @@ void FillMessageTable(MessageTable& table) {
   set(13, {"Only one Key file may be", "selected."});
   set(14, {"There is no QLB Directory", "specified. Choose a directory",
            "by pressing F2 after escaping", "from this message."});
+  set(kControlCharacterMessage, {"A setting or the name of this", "directory holds a control",
+                                 "character. Nothing was", "launched."});
 }
 
 void ShowMessage(Window& window,

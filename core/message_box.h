@@ -19,6 +19,10 @@ namespace tova {
 inline constexpr int kLastMessage = 15;
 using MessageTable = std::array<std::array<std::string, 8>, kLastMessage + 1>;
 
+// F7 refused: a value the launch script would carry, or the launcher's directory, holds a
+// control character.
+inline constexpr int kControlCharacterMessage = 15;
+
 inline constexpr int kMessageBoxLeft = 22;
 inline constexpr int kMessageBoxRight = 58;
 // The longest line of text: from the second column inside the frame to one blank before the

@@ -10,6 +10,44 @@
 #include "platform/host_file.h"
 
 namespace tova {
+namespace {
+
+// Whether the file open as `fd`, `size` bytes long, is a copy of the executable open as `source`
+// that a save was writing when it was stopped: no longer than the executable and byte for byte
+// the same outside the record, which the save had changed.
+bool IsPartialCopy(int fd,
+                   std::uint64_t size,
+                   int source,
+                   std::uint64_t source_size,
+                   std::uint32_t record_offset) {
+  if (size > source_size) {
+    return false;
+  }
+  const std::uint64_t record_end = std::uint64_t{record_offset} + kSettingsSize;
+  std::vector<unsigned char> mine(1 << 16);
+  std::vector<unsigned char> theirs(mine.size());
+  for (std::uint64_t position = 0; position < size;) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(mine.size(), size - position));
+    std::size_t got_mine = 0;
+    std::size_t got_theirs = 0;
+    if (!ReadRange(fd, theirs.data(), want, position, got_theirs) ||
+        !ReadRange(source, mine.data(), want, position, got_mine) || got_mine != want ||
+        got_theirs != want) {
+      return false;
+    }
+    for (std::size_t i = 0; i < want; ++i) {
+      const std::uint64_t at = position + i;
+      if ((at < record_offset || at >= record_end) && mine[i] != theirs[i]) {
+        return false;
+      }
+    }
+    position += want;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool LoadSettings(const std::string& self_file_name, LaunchSettings& settings, std::string& error) {
   ReadOnlyFile file;
@@ -58,11 +96,22 @@ bool SaveSettings(const std::string& self_file_name,
   if (!LocateSettingsImage(source, self_file_name, offset, error)) {
     return false;
   }
+  // Replacing a file the user may not write would take it over.
+  if (!MayWrite(self_file_name)) {
+    error = SettingsFailure(self_file_name, "the file is not writable", errno);
+    return false;
+  }
+  RemoveLeftoverReplacements(self_file_name, [&](int fd, std::uint64_t size) {
+    return IsPartialCopy(fd, size, source, static_cast<std::uint64_t>(status.st_size), offset);
+  });
 
   // The running program's file cannot be written, and a torn write would ruin it: a full copy
-  // with the new record replaces it. The copy keeps the permissions, and the owner where the
-  // user may give it.
-  const NewFileAttributes attributes{status.st_mode & 07777, true, status.st_uid, status.st_gid};
+  // with the new record replaces it. The copy keeps the permissions, the owner and the group.
+  NewFileAttributes attributes;
+  attributes.permissions = status.st_mode & 07777;
+  attributes.keep_owner = true;
+  attributes.owner = status.st_uid;
+  attributes.group = status.st_gid;
   const auto* record = reinterpret_cast<const unsigned char*>(&settings);
   const std::uint64_t record_end = std::uint64_t{offset} + kSettingsSize;
   std::string content_error;
@@ -105,6 +154,10 @@ bool SaveSettings(const std::string& self_file_name,
       error = SettingsFailure(self_file_name, "cannot create a temporary copy in its directory",
                               failure.error_number);
       break;
+    case HostFileFailure::Step::kOwner:
+      error = SettingsFailure(self_file_name, "cannot give the new copy the file's owner and group",
+                              failure.error_number);
+      break;
     case HostFileFailure::Step::kContent:
       error = content_error;
       break;
@@ -121,7 +174,9 @@ bool SaveSettings(const std::string& self_file_name,
     case HostFileFailure::Step::kWrite:
     case HostFileFailure::Step::kClose:
       error = SettingsFailure(self_file_name,
-                              "cannot write the temporary copy " + failure.temporary_path,
+                              failure.temporary_path.empty()
+                                  ? std::string("cannot write the temporary copy")
+                                  : "cannot write the temporary copy " + failure.temporary_path,
                               failure.error_number);
       break;
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <optional>
 
@@ -130,10 +131,11 @@ std::string JoinHost(const std::string& directory, const std::string& name) {
 }
 
 // The host names in `directory`, sorted so that a choice between names differing only in case
-// does not depend on directory order.
-std::vector<std::string> EntriesOf(const std::string& directory) {
+// does not depend on directory order. `listed` is false when the directory cannot be read.
+std::vector<std::string> EntriesOf(const std::string& directory, bool& listed) {
   std::vector<std::string> names;
   DIR* dir = opendir(directory.c_str());
+  listed = dir != nullptr;
   if (dir == nullptr) {
     return names;
   }
@@ -146,6 +148,16 @@ std::vector<std::string> EntriesOf(const std::string& directory) {
   closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::string AsciiLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return lower;
 }
 
 }  // namespace
@@ -290,7 +302,10 @@ FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
     }
     directories.push_back(*host);
   } else {
-    directories.push_back(disk_.HostCurrentDirectory());
+    // A path longer than the host takes whole (the launcher's directory may be) is reached
+    // relative to the process's directory, which follows the current one.
+    const std::string here = disk_.HostCurrentDirectory();
+    directories.push_back(here.size() >= PATH_MAX ? std::string(".") : here);
     const std::string path = host_.EnvironmentValue("PATH");
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -318,15 +333,33 @@ FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
     dos_names.push_back(upper);
   }
   for (const std::string& directory : directories) {
-    const std::vector<std::string> entries = EntriesOf(directory);
+    bool listed = false;
+    const std::vector<std::string> entries = EntriesOf(directory, listed);
+    const auto usable = [&](const std::string& entry, bool executable) {
+      const std::string path = JoinHost(directory, entry);
+      return IsRegularFile(path) && (!executable || access(path.c_str(), X_OK) == 0)
+                 ? std::optional<std::string>(path)
+                 : std::nullopt;
+    };
     const auto find = [&](std::string_view wanted, bool executable) -> std::optional<std::string> {
-      for (const std::string& entry : entries) {
-        if (!DosNamesEqual(entry, wanted)) {
-          continue;
+      if (listed) {
+        for (const std::string& entry : entries) {
+          if (DosNamesEqual(entry, wanted)) {
+            if (std::optional<std::string> path = usable(entry, executable)) {
+              return path;
+            }
+          }
         }
-        const std::string path = JoinHost(directory, entry);
-        if (IsRegularFile(path) && (!executable || access(path.c_str(), X_OK) == 0)) {
-          return path;
+        return std::nullopt;
+      }
+      // A directory that can be entered but not listed: the name as written, in capitals (as
+      // F7 writes its script) and in lower case (as host programs are named).
+      for (const std::string& spelling :
+           {std::string(file), std::string(wanted), AsciiLower(wanted)}) {
+        if (DosNamesEqual(spelling, wanted)) {
+          if (std::optional<std::string> path = usable(spelling, executable)) {
+            return path;
+          }
         }
       }
       return std::nullopt;

@@ -224,6 +224,33 @@ std::vector<std::string> SplitHostPath(std::string_view path) {
   return parts;
 }
 
+// chdir, also into a directory whose path is longer than the host takes whole (the launcher's
+// may be): then from the root one name at a time. On failure the process stays where it was.
+int ChangeHostDirectory(const std::string& path) {
+  if (chdir(path.c_str()) == 0) {
+    return 0;
+  }
+  if (errno != ENAMETOOLONG || path.empty() || path.front() != '/') {
+    return -1;
+  }
+  const int back = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (back < 0) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  bool entered = chdir("/") == 0;
+  for (const std::string& part : SplitHostPath(path)) {
+    entered = entered && chdir(part.c_str()) == 0;
+  }
+  const int error_number = errno;
+  if (!entered) {
+    [[maybe_unused]] const int ignored = fchdir(back);
+  }
+  close(back);
+  errno = error_number;
+  return entered ? 0 : -1;
+}
+
 }  // namespace
 
 bool Disk::Configure(const char* tova_drives, const std::string& home, std::string& error) {
@@ -425,7 +452,7 @@ void Disk::SelectDrive(std::string_view drive) {
     return;
   }
   current_ = index;
-  if (chdir(HostDirectoryPath(index, directories_[index]).c_str()) != 0) {
+  if (ChangeHostDirectory(HostDirectoryPath(index, directories_[index])) != 0) {
     // A drive that is not ready is still made current, as DOS does; the host's directory then
     // stays where it was until the drive can be entered.
   }
@@ -497,7 +524,7 @@ void Disk::ChangeDirectory(std::string_view path) {
     }
   }
   const std::string host = HostDirectoryPath(drive, directory);
-  const int entered = drive == current_ ? chdir(host.c_str()) : access(host.c_str(), X_OK);
+  const int entered = drive == current_ ? ChangeHostDirectory(host) : access(host.c_str(), X_OK);
   if (entered != 0) {
     error_ = PathErrorOf(errno);
     return;

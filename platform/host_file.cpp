@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <ctime>
+#include <vector>
 
 namespace tova {
 namespace {
@@ -39,6 +42,48 @@ void CloseQuietly(int fd) {
   errno = saved;
 }
 
+constexpr std::string_view kNameCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kSuffixLength = 6;
+
+// ".NAME." beside the target, the start of a replacement's temporary name.
+std::string TemporaryPrefixOf(const std::string& target) {
+  return (target.find('/') == std::string::npos ? "" : DirectoryOf(target) + "/") + "." +
+         BaseNameOf(target) + ".";
+}
+
+bool IsTemporaryNameOf(std::string_view entry, std::string_view base) {
+  if (entry.size() != base.size() + kSuffixLength + 2 || entry[0] != '.' ||
+      entry.substr(1, base.size()) != base || entry[base.size() + 1] != '.') {
+    return false;
+  }
+  return entry.substr(base.size() + 2).find_first_not_of(kNameCharacters) == std::string::npos;
+}
+
+std::string RandomSuffix() {
+  std::array<unsigned char, kSuffixLength> bytes{};
+  if (getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+    // Only uniqueness matters here; the link below refuses a name that exists.
+    std::uint64_t seed = static_cast<std::uint64_t>(getpid()) * 0x9E3779B97F4A7C15ULL ^
+                         static_cast<std::uint64_t>(clock());
+    for (unsigned char& byte : bytes) {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      byte = static_cast<unsigned char>(seed >> 56);
+    }
+  }
+  std::string suffix;
+  for (unsigned char byte : bytes) {
+    suffix += kNameCharacters[byte % kNameCharacters.size()];
+  }
+  return suffix;
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
 // The new file of a replacement; removed unless it has been renamed into place.
 class NewFile {
  public:
@@ -57,8 +102,18 @@ class NewFile {
   }
 
   bool Create(const std::string& target) {
-    std::string pattern = (target.find('/') == std::string::npos ? "" : DirectoryOf(target) + "/") +
-                          "." + BaseNameOf(target) + ".XXXXXX";
+    prefix_ = TemporaryPrefixOf(target);
+#ifdef O_TMPFILE
+    fd_ = open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+      return true;
+    }
+    // Other errors would stop a named file as well.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      return false;
+    }
+#endif
+    std::string pattern = prefix_ + std::string(kSuffixLength, 'X');
     fd_ = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) {
       return false;
@@ -67,8 +122,32 @@ class NewFile {
     return true;
   }
 
-  int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
+  // Links a file that has no name yet in under a temporary name beside the target.
+  bool Name() {
+    if (!path_.empty()) {
+      return true;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string candidate = prefix_ + RandomSuffix();
+      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+          (errno == ENOENT && linkat(fd_, "", AT_FDCWD, candidate.c_str(), AT_EMPTY_PATH) == 0)) {
+        path_ = candidate;
+        return true;
+      }
+      if (errno != EEXIST) {
+        return false;
+      }
+    }
+    return false;
+  }
+
+  int fd() const {
+    return fd_;
+  }
+  const std::string& path() const {
+    return path_;
+  }
 
   bool Close() {
     const int fd = fd_;
@@ -77,10 +156,13 @@ class NewFile {
   }
 
   // The file now lives under the target's name.
-  void Release() { path_.clear(); }
+  void Release() {
+    path_.clear();
+  }
 
  private:
   int fd_ = -1;
+  std::string prefix_;
   std::string path_;
 };
 
@@ -202,12 +284,16 @@ bool ReplaceFile(const std::string& target,
     if (fstat(file.fd(), &status) != 0) {
       return Fail(failure, HostFileFailure::Step::kWrite, errno);
     }
-    if (status.st_uid != attributes.owner || status.st_gid != attributes.group) {
-      [[maybe_unused]] const int ignored = fchown(file.fd(), attributes.owner, attributes.group);
+    if ((status.st_uid != attributes.owner || status.st_gid != attributes.group) &&
+        fchown(file.fd(), attributes.owner, attributes.group) != 0) {
+      return Fail(failure, HostFileFailure::Step::kOwner, errno);
     }
   }
   // After the owner: a change of owner may clear the set-user-ID and set-group-ID bits.
-  if (fchmod(file.fd(), attributes.permissions & 07777) != 0) {
+  const mode_t permissions = (attributes.follow_umask ? attributes.permissions & ~CurrentUmask()
+                                                      : attributes.permissions) &
+                             07777;
+  if (fchmod(file.fd(), permissions) != 0) {
     return Fail(failure, HostFileFailure::Step::kWrite, errno);
   }
   int sink_error = 0;
@@ -225,6 +311,10 @@ bool ReplaceFile(const std::string& target,
   if (fsync(file.fd()) != 0) {
     return Fail(failure, HostFileFailure::Step::kWrite, errno);
   }
+  if (!file.Name()) {
+    return Fail(failure, HostFileFailure::Step::kCreate, errno);
+  }
+  failure.temporary_path = file.path();
   if (!file.Close()) {
     return Fail(failure, HostFileFailure::Step::kClose, errno);
   }
@@ -254,6 +344,56 @@ bool ReplaceFile(const std::string& target,
   return ReplaceFile(
       target, attributes,
       [content](const ContentSink& sink) { return sink(content.data(), content.size()); }, failure);
+}
+
+bool MayWrite(const std::string& path) {
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    return false;
+  }
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) {
+    return false;
+  }
+  if (geteuid() == 0 && (status.st_mode & 0222) == 0) {
+    errno = EACCES;
+    return false;
+  }
+  return true;
+}
+
+int RemoveLeftoverReplacements(const std::string& target, const LeftoverTest& is_ours) {
+  const std::string base = BaseNameOf(target);
+  const std::string prefix = TemporaryPrefixOf(target);
+  std::vector<std::string> candidates;
+  if (DIR* dir = opendir(DirectoryOf(target).c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      if (IsTemporaryNameOf(entry->d_name, base)) {
+        candidates.push_back(prefix + std::string(entry->d_name).substr(base.size() + 2));
+      }
+    }
+    closedir(dir);
+  }
+  int removed = 0;
+  const uid_t user = geteuid();
+  for (const std::string& path : candidates) {
+    // Not followed, and never waited on: a link or a FIFO under such a name is not ours.
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      continue;
+    }
+    struct stat opened;
+    struct stat named;
+    const bool ours = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == user &&
+                      opened.st_nlink == 1 &&
+                      is_ours(fd, static_cast<std::uint64_t>(opened.st_size));
+    close(fd);
+    // The name must still be the file that was examined.
+    if (ours && lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+        named.st_ino == opened.st_ino && unlink(path.c_str()) == 0) {
+      ++removed;
+    }
+  }
+  return removed;
 }
 
 bool DeleteHostFile(const std::string& path) {

@@ -47,6 +47,8 @@ struct HostFileFailure {
     kNone,
     // Opening or creating the file (for a replacement: the new file beside the target).
     kCreate,
+    // Giving the new file of a replacement the target's owner and group.
+    kOwner,
     // Setting the new file's mode, writing it or flushing it to disk.
     kWrite,
     kClose,
@@ -58,7 +60,7 @@ struct HostFileFailure {
   };
   Step step = Step::kNone;
   int error_number = 0;
-  // A replacement's new file, while it was being written.
+  // A replacement's new file, while it was being written; empty while it had no name yet.
   std::string temporary_path;
 };
 
@@ -69,10 +71,13 @@ bool WriteWholeFile(const std::string& path,
                     mode_t permissions,
                     HostFileFailure& failure);
 
-// How the new file of a replacement is made: its permission bits, and the owner and group to
-// try to give it (a user may lack the privilege; that is not a failure).
+// How the new file of a replacement is made: its permission bits (less the file mode creation
+// mask when `follow_umask`, as for any file created anew), and the owner and group it must have.
 struct NewFileAttributes {
   mode_t permissions = 0644;
+  bool follow_umask = false;
+  // When set, a replacement that cannot give the new file `owner` and `group` fails
+  // (Step::kOwner) instead of taking the file over.
   bool keep_owner = false;
   uid_t owner = 0;
   gid_t group = 0;
@@ -85,9 +90,12 @@ using ContentSink = std::function<bool(const void* bytes, std::size_t size)>;
 using ContentWriter = std::function<bool(const ContentSink& sink)>;
 
 // Replaces the directory entry `target` with a new file: writes the content into a new file
-// beside it (".NAME.XXXXXX", created exclusively, so nothing at `target` or elsewhere is
-// written through), flushes it to disk, renames it over the entry and flushes the directory. A
-// failure before the rename leaves the entry as it was and removes the new file.
+// beside it, flushes it to disk, renames it over the entry and flushes the directory. Whatever
+// the entry was (a symbolic link, a hard link, a FIFO), the entry is replaced and nothing it
+// points at or shares its data with is written. The new file has no name while it is written
+// where the file system allows that (so a process killed meanwhile leaves nothing behind);
+// otherwise, and just before the rename, it is ".NAME.XXXXXX". A failure before the rename
+// leaves the entry as it was and removes the new file.
 bool ReplaceFile(const std::string& target,
                  const NewFileAttributes& attributes,
                  const ContentWriter& write_content,
@@ -96,6 +104,20 @@ bool ReplaceFile(const std::string& target,
                  const NewFileAttributes& attributes,
                  std::string_view content,
                  HostFileFailure& failure);
+
+// Whether the user may write the file at `path`, by the effective user and group. Root may write
+// any file; one that grants nobody write permission has been made read-only on purpose and
+// counts as not writable then too. False, with errno set, when not.
+bool MayWrite(const std::string& path);
+
+// Tells from its descriptor and size whether a file is a leftover copy of the caller's own.
+using LeftoverTest = std::function<bool(int fd, std::uint64_t size)>;
+
+// Removes what replacements of `target` left behind when they were killed before their rename:
+// entries ".NAME.XXXXXX" beside it that are regular files of the user's own with no other link
+// and that `is_ours` recognises. Returns how many were removed; one that cannot be removed is
+// left as it is.
+int RemoveLeftoverReplacements(const std::string& target, const LeftoverTest& is_ours);
 
 // Removes the directory entry at `path`. False, with errno set, on failure.
 bool DeleteHostFile(const std::string& path);

@@ -1,9 +1,13 @@
 #include "core/launch_script.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -11,11 +15,29 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 namespace tova {
 namespace {
+
+namespace fs = std::filesystem;
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+// The names in `dir`, sorted.
+std::vector<std::string> EntriesOf(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // Every switch off, both buffer sizes "00000", every text blank.
 LaunchSettings AllOff() {
@@ -277,15 +299,261 @@ TEST_F(ScriptFileTest, FailureNamesTheFileAndTheReason) {
   EXPECT_NE(error.find(std::strerror(EISDIR)), std::string::npos) << error;
 }
 
+// The copy cannot be written in full (a file size limit stands in for a full disk): the failure
+// is reported and no half-written script is left in the script's place.
 TEST_F(ScriptFileTest, WriteFailureIsReported) {
-  if (access("/dev/full", W_OK) != 0) {
-    GTEST_SKIP() << "no /dev/full";
+  int channel[2];
+  ASSERT_EQ(pipe(channel), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    const rlimit file_size{10, 10};
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &file_size);
+    std::string error;
+    const bool written = WriteQbxScript(AllOff(), "C", "\\", error);
+    const std::string report = (written ? "1" : "0") + error;
+    _exit(write(channel[1], report.data(), report.size()) > 0 ? 0 : 1);
   }
-  std::filesystem::create_symlink("/dev/full", dir_ / "QBXBAT.BAT");
+  close(channel[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) {
+    report.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(channel[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(report[0], '0');
+  EXPECT_NE(report.find("QBXBAT.BAT"), std::string::npos) << report;
+  EXPECT_NE(report.find(std::strerror(EFBIG)), std::string::npos) << report;
+  EXPECT_TRUE(EntriesOf(dir_).empty());
+}
+
+// Whatever entry holds the script's name, the script replaces the entry itself: nothing the
+// entry points at or shares its data with is written, and F7 does not wait on a FIFO.
+struct EntryCase {
+  const char* name;
+  // Makes the entry `entry` in the script's directory; `outside` is a directory beside it.
+  std::function<void(const fs::path& entry, const fs::path& outside)> make;
+  // The name the script ends up under.
+  const char* script_name;
+};
+
+void PrintTo(const EntryCase& entry_case, std::ostream* out) {
+  *out << entry_case.name;
+}
+
+class ScriptEntryTest : public ScriptFileTest, public testing::WithParamInterface<EntryCase> {};
+
+TEST_P(ScriptEntryTest, ReplacesTheEntryAndTouchesNothingElse) {
+  const EntryCase& c = GetParam();
+  const fs::path outside = dir_ / "outside";
+  fs::create_directory(outside);
+  WriteText(outside / "precious.txt", "precious");
+  c.make(dir_ / c.script_name, outside);
+  // A reader on the FIFO, so that a write through it would not block but be seen.
+  const int fifo_reader = fs::is_fifo(fs::symlink_status(dir_ / c.script_name))
+                              ? open(c.script_name, O_RDONLY | O_NONBLOCK)
+                              : -1;
+  const std::vector<std::string> outside_before = EntriesOf(outside);
+
+  LaunchSettings s = AllOff();
+  StoreField(s.QbSwitchB, "1");
   std::string error;
-  EXPECT_FALSE(WriteQbxScript(AllOff(), "C", "\\", error));
-  EXPECT_NE(error.find("QBXBAT.BAT"), std::string::npos) << error;
-  EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
+  ASSERT_TRUE(WriteQbScript(s, "C", "\\TOVA", error)) << error;
+  if (fifo_reader >= 0) {
+    char byte;
+    EXPECT_LE(read(fifo_reader, &byte, 1), 0) << "the script went into the FIFO";
+    close(fifo_reader);
+  }
+
+  ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / c.script_name)));
+  EXPECT_EQ(Contents(c.script_name), "echo off\r\ncls\r\nQB /B\r\nC:\r\nCD\\TOVA\r\nTOVA");
+  std::vector<std::string> expected{c.script_name, "outside"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(EntriesOf(dir_), expected);
+  EXPECT_EQ(EntriesOf(outside), outside_before);
+  EXPECT_EQ(Contents("outside/precious.txt"), "precious");
+  struct stat script {};
+  ASSERT_EQ(stat(c.script_name, &script), 0);
+  EXPECT_EQ(script.st_nlink, 1u);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(script.st_mode & 07777, 0644u & ~mask) << "as a file created anew";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries,
+    ScriptEntryTest,
+    testing::Values(EntryCase{"SymbolicLinkToAFile",
+                              [](const fs::path& entry, const fs::path& outside) {
+                                fs::create_symlink(outside / "precious.txt", entry);
+                              },
+                              "QBBAT.BAT"},
+                    EntryCase{"DanglingSymbolicLink",
+                              [](const fs::path& entry, const fs::path& outside) {
+                                fs::create_symlink(outside / "created.txt", entry);
+                              },
+                              "QBBAT.BAT"},
+                    EntryCase{"HardLink",
+                              [](const fs::path& entry, const fs::path& outside) {
+                                fs::create_hard_link(outside / "precious.txt", entry);
+                              },
+                              "QBBAT.BAT"},
+                    EntryCase{"Fifo",
+                              [](const fs::path& entry, const fs::path&) {
+                                ASSERT_EQ(mkfifo(entry.c_str(), 0644), 0);
+                              },
+                              "QBBAT.BAT"},
+                    EntryCase{"LowerCaseName",
+                              [](const fs::path& entry, const fs::path&) {
+                                WriteText(entry, std::string(1000, 'x'));
+                              },
+                              "qbbat.bat"},
+                    EntryCase{"LowerCaseSymbolicLink",
+                              [](const fs::path& entry, const fs::path& outside) {
+                                fs::create_symlink(outside / "precious.txt", entry);
+                              },
+                              "qbbat.bat"}),
+    [](const testing::TestParamInfo<EntryCase>& case_info) { return case_info.param.name; });
+
+// A value the script would carry that holds a control character: the field and what must be on
+// for the field to reach the command line.
+struct ControlCase {
+  const char* name;
+  char mode;
+  std::function<void(LaunchSettings&, char)> set;
+};
+
+void PrintTo(const ControlCase& control_case, std::ostream* out) {
+  *out << control_case.name;
+}
+
+// The control characters: line feed, carriage return and Ctrl-Z, which a batch file acts on,
+// and the rest of them, NUL and DEL included.
+const std::string kControlCharacters = std::string("\n\r\x1a\0\x01\x1b\x1f\x7f", 8);
+
+// Places `c` inside a field, among ordinary characters, as a damaged record would hold it.
+template <std::size_t N>
+void Damage(char (&field)[N], std::string_view value, char c) {
+  std::string text(value);
+  text.insert(text.size() / 2, 1, c);
+  StoreField(field, text);
+}
+
+class ControlCharacterTest : public ScriptFileTest,
+                             public testing::WithParamInterface<ControlCase> {};
+
+TEST_P(ControlCharacterTest, NoScriptIsWritten) {
+  const ControlCase& c = GetParam();
+  for (const char control : kControlCharacters) {
+    SCOPED_TRACE(static_cast<int>(control));
+    LaunchSettings s = AllOff();
+    StoreField(s.ModeFlag, std::string(1, c.mode));
+    c.set(s, control);
+    EXPECT_FALSE(ScriptValuesArePrintable(s, "C", "\\TOVA"));
+    std::string error;
+    const bool written = c.mode == 'Q' ? WriteQbScript(s, "C", "\\TOVA", error)
+                                       : WriteQbxScript(s, "C", "\\TOVA", error);
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find(c.mode == 'Q' ? "QBBAT.BAT" : "QBXBAT.BAT"), std::string::npos) << error;
+    EXPECT_NE(error.find("control character"), std::string::npos) << error;
+    EXPECT_TRUE(EntriesOf(dir_).empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryValueWritten,
+    ControlCharacterTest,
+    testing::Values(
+        ControlCase{"QbProgramName", 'Q',
+                    [](LaunchSettings& s, char c) { Damage(s.QbProgramName, "GAME.BAS", c); }},
+        ControlCase{
+            "QbProgramNameAlone", 'Q',
+            [](LaunchSettings& s, char c) { StoreField(s.QbProgramName, std::string(1, c)); }},
+        ControlCase{"QbProgramDir", 'Q',
+                    [](LaunchSettings& s, char c) {
+                      StoreField(s.QbProgramName, "GAME.BAS");
+                      Damage(s.QbProgramDir, "C:\\PROGS", c);
+                    }},
+        ControlCase{"QbBufferSize", 'Q',
+                    [](LaunchSettings& s, char c) { Damage(s.QbBufferSize, "0512", c); }},
+        ControlCase{"QbQlbDir", 'Q',
+                    [](LaunchSettings& s, char c) {
+                      StoreField(s.QbSwitchL, "1");
+                      StoreField(s.QbLibraryName, "QB.QLB");
+                      Damage(s.QbQlbDir, "C:\\QB", c);
+                    }},
+        ControlCase{"QbLibraryName", 'Q',
+                    [](LaunchSettings& s, char c) {
+                      StoreField(s.QbSwitchL, "1");
+                      Damage(s.QbLibraryName, "QB.QLB", c);
+                    }},
+        ControlCase{"QbCmdText", 'Q',
+                    [](LaunchSettings& s, char c) { Damage(s.QbCmdText, "a b c", c); }},
+        // Trailing blanks of the command text are written too.
+        ControlCase{"QbCmdTextAtItsEnd", 'Q',
+                    [](LaunchSettings& s, char c) { s.QbCmdText[31] = c; }},
+        ControlCase{"QbxProgramName", 'B',
+                    [](LaunchSettings& s, char c) { Damage(s.QbxProgramName, "MAIN.BAS", c); }},
+        ControlCase{"QbxProgramDir", 'B',
+                    [](LaunchSettings& s, char c) {
+                      StoreField(s.QbxProgramName, "MAIN.BAS");
+                      Damage(s.QbxProgramDir, "D:\\SRC", c);
+                    }},
+        ControlCase{"QbxKeyFile", 'B',
+                    [](LaunchSettings& s, char c) { Damage(s.QbxKeyFile, "MY.KEY", c); }},
+        ControlCase{"QbxEValue", 'B',
+                    [](LaunchSettings& s, char c) { Damage(s.QbxEValue, "4096", c); }},
+        ControlCase{"QbxBufferSize", 'B',
+                    [](LaunchSettings& s, char c) { Damage(s.QbxBufferSize, "1024", c); }},
+        ControlCase{"QbxQlbDir", 'B',
+                    [](LaunchSettings& s, char c) {
+                      StoreField(s.QbxSwitchL, "1");
+                      Damage(s.QbxQlbDir, "D:\\QBX", c);
+                    }},
+        ControlCase{"QbxLibraryName", 'B',
+                    [](LaunchSettings& s, char c) {
+                      StoreField(s.QbxSwitchL, "1");
+                      Damage(s.QbxLibraryName, "QBX.QLB", c);
+                    }},
+        ControlCase{"QbxCmdText", 'B',
+                    [](LaunchSettings& s, char c) { Damage(s.QbxCmdText, "x y", c); }}),
+    [](const testing::TestParamInfo<ControlCase>& case_info) { return case_info.param.name; });
+
+TEST_F(ScriptFileTest, ControlCharacterInTheStartDriveOrDirectoryWritesNoScript) {
+  for (const char control : kControlCharacters) {
+    SCOPED_TRACE(static_cast<int>(control));
+    const std::string dir = std::string("\\TO") + control + "VA";
+    const std::string drive(1, control);
+    std::string error;
+    EXPECT_FALSE(ScriptValuesArePrintable(AllOff(), "C", dir));
+    EXPECT_FALSE(WriteQbScript(AllOff(), "C", dir, error));
+    EXPECT_FALSE(ScriptValuesArePrintable(AllOff(), drive, "\\"));
+    EXPECT_FALSE(WriteQbScript(AllOff(), drive, "\\", error));
+    EXPECT_TRUE(EntriesOf(dir_).empty());
+  }
+}
+
+// What the script does not carry cannot harm it: the key directory, switches (only "1" is ON),
+// a program directory without a program, the other mode's fields. Characters of code page 437
+// above 127 are ordinary characters.
+TEST_F(ScriptFileTest, ValuesTheScriptDoesNotCarryAndHighCharactersAreAccepted) {
+  LaunchSettings s = AllOff();
+  StoreField(s.ModeFlag, "B");
+  StoreField(s.QbxKeyDir, "C:\\KEYS\n");
+  StoreField(s.QbxSwitchB, "\n");
+  StoreField(s.QbxProgramDir, "C:\\\r");
+  StoreField(s.QbxProgramMask, "*.BAS\x1a");
+  StoreField(s.QbCmdText, "echo\r\nDEL");
+  StoreField(s.QbxCmdText, "\x80\xfe\xff");
+  EXPECT_TRUE(ScriptValuesArePrintable(s, "C", "\\\x8e"));
+  std::string error;
+  ASSERT_TRUE(WriteQbxScript(s, "C", "\\\x8e", error)) << error;
+  EXPECT_EQ(Contents("QBXBAT.BAT"), "echo off\r\ncls\r\nQBX /CMD \x80\xfe\xff" +
+                                        std::string(29, ' ') + "\r\nC:\r\nCD\\\x8e\r\nTOVA");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,64 @@ TEST_F(LauncherTest, F7AndF10EndTheLoop) {
   EXPECT_EQ(loop_state, kLeave);
 }
 
+// F7 with a value that would break the batch file, or a launcher directory whose host name
+// would: the message instead of a launch, and the loop goes on.
+struct RefusedLaunchCase {
+  const char* name;
+  std::function<void(LaunchSettings&)> damage;
+  std::string start_subdir;
+};
+
+void PrintTo(const RefusedLaunchCase& refused, std::ostream* out) {
+  *out << refused.name;
+}
+
+class RefusedLaunchTest : public LauncherFixture,
+                          public ::testing::WithParamInterface<RefusedLaunchCase> {};
+
+TEST_P(RefusedLaunchTest, ShowsTheMessageAndStays) {
+  LaunchSettings settings = ShippedSettings();
+  GetParam().damage(settings);
+  StartWith(settings, false, GetParam().start_subdir);
+  RunKeys({key::kF7, key::kEnter, key::kEsc, key::kF10});
+  EXPECT_EQ(loop_state_, kLeave);
+  const VideoMemory& shown = ShownAtKey(1);
+  EXPECT_EQ(TextAt(shown, 8, 24, 19), "[Press Esc To Exit]");
+  EXPECT_EQ(TextAt(shown, 10, 24, 29), "A setting or the name of this");
+  EXPECT_EQ(TextAt(shown, 11, 24, 25), "directory holds a control");
+  EXPECT_EQ(TextAt(shown, 12, 24, 22), "character. Nothing was");
+  EXPECT_EQ(TextAt(shown, 13, 24, 9), "launched.");
+  EXPECT_EQ(AttrAt(shown, 13, 24, 9), 0x4E);
+  EXPECT_EQ(CellChar(shown.At(15, 22)), 200);
+  EXPECT_EQ(ShownAtKey(2).cells, shown.cells) << "only Esc closes the box";
+  EXPECT_EQ(ShownAtKey(3).cells, ShownAtKey(0).cells) << "the box is gone";
+  EXPECT_EQ(backend_.TuneCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values,
+    RefusedLaunchTest,
+    ::testing::Values(
+        RefusedLaunchCase{"LineFeedInTheQbCommandText",
+                          [](LaunchSettings& s) { StoreField(s.QbCmdText, "x\nDEL *.*"); }, ""},
+        RefusedLaunchCase{"CtrlZInTheQbxProgramName",
+                          [](LaunchSettings& s) {
+                            s.ModeFlag[0] = 'B';
+                            StoreField(s.QbxProgramName, "A\x1a.BAS");
+                          },
+                          ""},
+        RefusedLaunchCase{"LineFeedInTheDirectorysName", [](LaunchSettings&) {}, "a\nrm -rf x"},
+        RefusedLaunchCase{"EscapeInADirectoryAboveIt", [](LaunchSettings&) {}, "e\x1b[2J/TOVA"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A name that is merely not 8.3 is the command interpreter's to find, as before.
+TEST_F(LauncherTest, F7LaunchesFromADirectoryWhoseNameIsNotADosName) {
+  StartWith(ShippedSettings(), false, "My Launcher Dir.long");
+  RunKeys({key::kF7});
+  EXPECT_EQ(loop_state_, kLaunch);
+  EXPECT_EQ(backend_.TuneCount(), 0);
+}
+
 TEST_F(LauncherTest, F6SavesTheModeAndF5LoadsTheOtherModesScreen) {
   StartWith(ShippedSettings());
   RunKeys({key::kF9, key::kF6, key::kDown, key::kDown, key::kF9, key::kDown, key::kF5, key::kF10});
@@ -316,6 +375,18 @@ TEST_F(LauncherTest, FailingSaveShowsTheReasonAndLeavesTheFile) {
   std::ifstream in(exe_);
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(content, "not an executable");
+}
+
+TEST_F(LauncherTest, SaveOfAReadOnlyExecutableIsRefusedInTheBox) {
+  StartWith(ShippedSettings());
+  fs::permissions(exe_, fs::perms(0444));
+  const std::string before = ReadRecord(exe_);
+  RunKeys({key::kF6, key::kEsc, key::kF10});
+  const std::string text = MessageBoxText(ShownAtKey(1));
+  EXPECT_THAT(text, ::testing::StartsWith("The settings could not be saved. /"));
+  EXPECT_THAT(text, HasSubstr("TOVA.EXE: the file is not writable: Permission denied"));
+  EXPECT_EQ(ReadRecord(exe_), before);
+  EXPECT_EQ(fs::status(exe_).permissions(), fs::perms(0444));
 }
 
 TEST_F(LauncherTest, StartFailsWithTheFileAndTheReasonWhenTheSettingsCannotBeLoaded) {

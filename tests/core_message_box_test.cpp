@@ -122,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(LineCounts,
                                            GeometryCase{1, 3, 9, 15},
                                            GeometryCase{4, 4, 8, 15},
                                            GeometryCase{14, 4, 8, 15},
-                                           GeometryCase{5, 7, 7, 17}));
+                                           GeometryCase{5, 7, 7, 17},
+                                           GeometryCase{kControlCharacterMessage, 4, 8, 15}));
 
 TEST_F(MessageBoxTest, OnlyEscClosesAndTheAlertSoundsOnceBeforeTheWait) {
   const std::vector<int> keys = {key::kEnter, key::kSpace, 'x', key::kF10, key::kUp, key::kEsc};
@@ -163,12 +164,12 @@ TEST_F(MessageBoxTest, OpensAboveTheCurrentWindowAndLeavesItCurrent) {
   EXPECT_EQ(TextAt(console_.Video(), 3, 11, 21), "still the main window");
 }
 
-TEST_F(MessageBoxTest, TableHoldsFourteenMessagesOfShortLines) {
+TEST_F(MessageBoxTest, TableHoldsFifteenMessagesOfShortLines) {
   EXPECT_EQ(table_[0][0], "");
   for (int n = 1; n <= kLastMessage; ++n) {
     const auto& message = table_[static_cast<std::size_t>(n)];
-    const int count = n <= 14 ? std::stoi(message[0]) : 0;
-    EXPECT_EQ(message[0].empty(), n > 14) << "message " << n;
+    ASSERT_FALSE(message[0].empty()) << "message " << n;
+    const int count = std::stoi(message[0]);
     for (int i = 1; i < 8; ++i) {
       const std::string& line = message[static_cast<std::size_t>(i)];
       EXPECT_EQ(line.empty(), i > count) << "message " << n << " line " << i;
@@ -181,14 +182,19 @@ TEST_F(MessageBoxTest, TableHoldsFourteenMessagesOfShortLines) {
   EXPECT_EQ(table_[13][2], "selected.");
   EXPECT_EQ(table_[14][1], "There is no QLB Directory");
   EXPECT_EQ(table_[14][3], "by pressing F2 after escaping");
+  EXPECT_EQ(table_[kControlCharacterMessage][1], "A setting or the name of this");
 }
 
-TEST_F(MessageBoxTest, ANumberWithoutATextShowsNothing) {
-  for (int n : {0, kLastMessage, kLastMessage + 1, -1}) {
-    ShowMessage(window_, console_, table_, colors_, n);
+TEST_F(MessageBoxTest, NumbersWithoutAMessageDoNothing) {
+  MessageTable partial = table_;
+  partial[13] = {};
+  backend_.Key(key::kEsc);
+  for (int n : {-1, 0, 13, kLastMessage + 1, 1000}) {
+    ShowMessage(window_, console_, partial, colors_, n);
+    EXPECT_EQ(backend_.PendingEvents(), 1u) << n;
   }
   EXPECT_EQ(backend_.TuneCount(), 0);
-  EXPECT_EQ(backend_.Deliveries().size(), 0u);
+  EXPECT_EQ(window_.OpenCount(), 0);
   EXPECT_EQ(console_.Video().cells, before_.cells);
 }
 

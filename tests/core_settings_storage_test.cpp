@@ -1,6 +1,7 @@
 #include "core/settings_storage.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -492,6 +494,231 @@ TEST_P(StorageTest, SaveThatCannotWriteTheCopyLosesNothing) {
     return signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &file_size) == 0;
   });
   EXPECT_SAVE_FAILED_CLEANLY(outcome, EFBIG);
+}
+
+// Owner, group and mode of the executable, to show that a refused save left them alone.
+struct Identity {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+  bool operator==(const Identity&) const = default;
+};
+
+Identity IdentityOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return {status.st_uid, status.st_gid, status.st_mode & 07777};
+}
+
+bool BecomeNobody() {
+  return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
+}
+
+// A file the user may not write is refused, not replaced and taken over: a read-only file, and
+// another user's file in a directory the user may write.
+TEST_P(StorageTest, SaveRefusesAFileTheUserMayNotWrite) {
+  fs::current_path(dir_);
+  ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+  Identity before = IdentityOf(path_);
+  SaveOutcome outcome;
+  outcome.saved = SaveSettings("tova", ChangedSettings(), outcome.error);
+  EXPECT_SAVE_FAILED_CLEANLY(outcome, EACCES);
+  EXPECT_EQ(IdentityOf(path_), before);
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "another user's file needs root to set up";
+  }
+  // The user's own read-only file, without the privilege that root has.
+  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  ASSERT_EQ(chown(path_.c_str(), 65534, 65534), 0);
+  before = IdentityOf(path_);
+  outcome = SaveInChild(BecomeNobody);
+  EXPECT_SAVE_FAILED_CLEANLY(outcome, EACCES);
+  EXPECT_EQ(IdentityOf(path_), before);
+  // Root's file, which nobody may write, in a directory everybody may write.
+  ASSERT_EQ(chown(path_.c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(path_.c_str(), 0755), 0);
+  before = IdentityOf(path_);
+  outcome = SaveInChild(BecomeNobody);
+  EXPECT_SAVE_FAILED_CLEANLY(outcome, EACCES);
+  EXPECT_EQ(IdentityOf(path_), before);
+  // Root's file that everybody may write: writing it is allowed, taking it over is not, and a
+  // new copy could not be given root as its owner.
+  ASSERT_EQ(chmod(path_.c_str(), 0666), 0);
+  before = IdentityOf(path_);
+  outcome = SaveInChild(BecomeNobody);
+  EXPECT_SAVE_FAILED_CLEANLY(outcome, EPERM);
+  EXPECT_THAT(outcome.error, HasSubstr("owner"));
+  EXPECT_EQ(IdentityOf(path_), before);
+}
+
+// What a save killed before its rename may have left beside the executable, and whether the
+// next save removes it: only files that are provably an unfinished copy of the user's own.
+struct LeftoverCase {
+  const char* name;
+  const char* entry;
+  // Makes the entry from the executable's bytes.
+  std::function<void(const fs::path& entry, const Bytes& executable, std::uint32_t record)> make;
+  bool removed;
+};
+
+void PrintTo(const LeftoverCase& leftover, std::ostream* out) {
+  *out << leftover.name;
+}
+
+Bytes Prefix(const Bytes& bytes, std::size_t length) {
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+class LeftoverTest : public TempDirTest, public ::testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(LeftoverTest, NextSaveRemovesOnlyCopiesOfItsOwn) {
+  const LeftoverCase& c = GetParam();
+  const fs::path path = dir_ / "tova";
+  WriteBytes(path, MakeMzFile(198, 288, 101152));
+  const Bytes original = ReadBytes(path);
+  c.make(dir_ / c.entry, original, 101152);
+  fs::current_path(dir_);
+  std::string error;
+  ASSERT_TRUE(SaveSettings("tova", ChangedSettings(), error)) << error;
+  const std::vector<std::string> left = OtherEntries("tova");
+  EXPECT_EQ(left.empty(), c.removed) << ::testing::PrintToString(left);
+  LaunchSettings loaded = ShippedSettings();
+  ASSERT_TRUE(LoadSettings("tova", loaded, error)) << error;
+  EXPECT_EQ(RecordText(loaded), RecordText(ChangedSettings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries,
+    LeftoverTest,
+    ::testing::Values(LeftoverCase{"CutShortCopy", ".tova.AbC123",
+                                   [](const fs::path& e, const Bytes& x, std::uint32_t) {
+                                     WriteBytes(e, Prefix(x, 70000));
+                                   },
+                                   true},
+                      LeftoverCase{"CutInsideTheRecord", ".tova.q0Z9xY",
+                                   [](const fs::path& e, const Bytes& x, std::uint32_t record) {
+                                     Bytes copy = Prefix(x, record + 100);
+                                     std::fill(copy.begin() + record, copy.end(), 'N');
+                                     WriteBytes(e, copy);
+                                   },
+                                   true},
+                      LeftoverCase{"WholeCopyWithAnotherRecord", ".tova.ZZZZZZ",
+                                   [](const fs::path& e, const Bytes& x, std::uint32_t record) {
+                                     Bytes copy = x;
+                                     std::fill(copy.begin() + record,
+                                               copy.begin() + record + kSettingsSize, 'N');
+                                     WriteBytes(e, copy);
+                                   },
+                                   true},
+                      LeftoverCase{
+                          "EmptyCopy", ".tova.000000",
+                          [](const fs::path& e, const Bytes&, std::uint32_t) { WriteBytes(e, {}); },
+                          true},
+                      LeftoverCase{"OtherContent", ".tova.Other1",
+                                   [](const fs::path& e, const Bytes& x, std::uint32_t) {
+                                     Bytes copy = x;
+                                     copy[100] ^= 1;
+                                     WriteBytes(e, copy);
+                                   },
+                                   false},
+                      LeftoverCase{"LongerThanTheExecutable", ".tova.Long12",
+                                   [](const fs::path& e, const Bytes& x, std::uint32_t) {
+                                     Bytes copy = x;
+                                     copy.push_back(0);
+                                     WriteBytes(e, copy);
+                                   },
+                                   false},
+                      LeftoverCase{"SymbolicLink", ".tova.Link12",
+                                   [](const fs::path& e, const Bytes& x, std::uint32_t) {
+                                     WriteBytes(e.parent_path() / "elsewhere", Prefix(x, 1000));
+                                     fs::create_symlink("elsewhere", e);
+                                   },
+                                   false},
+                      LeftoverCase{"SecondHardLink", ".tova.Hard12",
+                                   [](const fs::path& e, const Bytes& x, std::uint32_t) {
+                                     WriteBytes(e, Prefix(x, 1000));
+                                     fs::create_hard_link(e, e.parent_path() / "kept");
+                                   },
+                                   false},
+                      LeftoverCase{"Fifo", ".tova.Fifo12",
+                                   [](const fs::path& e, const Bytes&, std::uint32_t) {
+                                     ASSERT_EQ(mkfifo(e.c_str(), 0600), 0);
+                                   },
+                                   false},
+                      LeftoverCase{"ShortSuffix", ".tova.AbC12",
+                                   [](const fs::path& e, const Bytes& x, std::uint32_t) {
+                                     WriteBytes(e, Prefix(x, 1000));
+                                   },
+                                   false},
+                      LeftoverCase{"SuffixWithOtherCharacters", ".tova.AbC-12",
+                                   [](const fs::path& e, const Bytes& x, std::uint32_t) {
+                                     WriteBytes(e, Prefix(x, 1000));
+                                   },
+                                   false},
+                      LeftoverCase{"AnotherFilesName", ".tovb.AbC123",
+                                   [](const fs::path& e, const Bytes& x, std::uint32_t) {
+                                     WriteBytes(e, Prefix(x, 1000));
+                                   },
+                                   false},
+                      LeftoverCase{"AnotherUsersCopy", ".tova.Nobody",
+                                   [](const fs::path& e, const Bytes& x, std::uint32_t) {
+                                     WriteBytes(e, Prefix(x, 1000));
+                                     // Root's own copy stands in when the test cannot give one
+                                     // away.
+                                     if (geteuid() == 0) {
+                                       ASSERT_EQ(chown(e.c_str(), 65534, 65534), 0);
+                                     } else {
+                                       fs::rename(e, e.parent_path() / ".tova.AbC-12");
+                                     }
+                                   },
+                                   false}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Saves killed at random moments, then one that runs to its end: the executable is whole after
+// every kill (the old record or the new), and in the end nothing but it is in its directory.
+TEST_F(TempDirTest, SavesKilledMidwayLeaveNothingBehind) {
+  // Large enough that a kill often lands while the copy is being written.
+  const std::uint16_t pages = 16384;
+  const std::uint32_t record = pages * 512u;
+  const fs::path path = dir_ / "tova";
+  WriteBytes(path, MakeMzFile(pages, 0, record));
+  const Bytes original = ReadBytes(path);
+  fs::current_path(dir_);
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  int copies_seen = 0;
+  for (int round = 0; round < 40; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int i = 0;; ++i) {
+        std::string error;
+        SaveSettings("tova", i % 2 == 0 ? ChangedSettings() : ShippedSettings(), error);
+      }
+    }
+    usleep(std::uniform_int_distribution<useconds_t>(0, 60000)(random));
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    copies_seen += static_cast<int>(OtherEntries("tova").size());
+    Bytes now = ReadBytes(path);
+    ASSERT_EQ(now.size(), original.size()) << "round " << round;
+    const std::string image(now.begin() + record, now.begin() + record + kSettingsSize);
+    EXPECT_TRUE(image == RecordText(ShippedSettings()) || image == RecordText(ChangedSettings()))
+        << "round " << round;
+    std::copy(original.begin() + record, original.begin() + record + kSettingsSize,
+              now.begin() + record);
+    ASSERT_TRUE(now == original) << "round " << round;
+  }
+  std::string error;
+  ASSERT_TRUE(SaveSettings("tova", ChangedSettings(), error)) << error;
+  EXPECT_TRUE(OtherEntries("tova").empty()) << ::testing::PrintToString(OtherEntries("tova"));
+  LaunchSettings loaded = ShippedSettings();
+  ASSERT_TRUE(LoadSettings("tova", loaded, error)) << error;
+  EXPECT_EQ(RecordText(loaded), RecordText(ChangedSettings()));
+  RecordProperty("copies_seen_after_kills", copies_seen);
 }
 
 TEST_P(StorageTest, MissingFileIsNamedAndChangesNothing) {

@@ -1,10 +1,15 @@
 #include "platform/command_interpreter.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -42,7 +47,11 @@ class FakeHost final : public InterpreterHost {
   std::string EnvironmentValue(std::string_view name) override {
     return name == "PATH" ? path : std::string();
   }
-  bool IsLauncher(const std::string& host_path) override { return host_path == launcher; }
+  bool IsLauncher(const std::string& host_path) override {
+    struct stat found {};
+    return host_path == launcher || (launcher_inode != 0 && stat(host_path.c_str(), &found) == 0 &&
+                                     found.st_ino == launcher_inode);
+  }
   int RunHostProgram(const std::string& host_path,
                      const std::vector<std::string>& argv,
                      std::string&) override {
@@ -70,6 +79,8 @@ class FakeHost final : public InterpreterHost {
   int key_waits = 0;
   std::string path;
   std::string launcher;
+  // The launcher by its file, where its path is not known as a text.
+  ino_t launcher_inode = 0;
   int host_status = 0;
   int dos_status = -1;
   std::string replace_error = "exec refused";
@@ -159,31 +170,31 @@ std::string CaseName(const testing::TestParamInfo<BuiltinCase>& case_info) {
 INSTANTIATE_TEST_SUITE_P(
     Lines,
     BuiltinTest,
-    testing::Values(
-        BuiltinCase{"DriveChange", "d:", "", "D:\\", 0},
-        BuiltinCase{"DriveChangeToUnmappedDrive",
-                    "Q:", "Invalid drive\nPress any key to continue . . .<KEY>\n",
-                    "C:\\TOVA", 1},
-        BuiltinCase{"CdWithoutBlank", "CD\\TOOLS", "", "C:\\TOOLS", 0},
-        BuiltinCase{"CdLowerCase", "cd \\tools", "", "C:\\TOOLS", 0},
-        BuiltinCase{"CdDotDot", "CD ..", "", "C:\\", 0},
-        BuiltinCase{"CdDotDotWithoutBlank", "CD..", "", "C:\\", 0},
-        BuiltinCase{"ChdirRelative", "CHDIR ..\\TOOLS", "", "C:\\TOOLS", 0},
-        BuiltinCase{"CdAloneShowsDirectory", "CD", "C:\\TOVA\n", "C:\\TOVA", 0},
-        BuiltinCase{"CdOfOtherDrive", "CD D:", "D:\\\n", "C:\\TOVA", 0},
-        // Another drive's directory changes; the current drive stays.
-        BuiltinCase{"CdOnOtherDrive", "CD D:\\WORK", "", "C:\\TOVA", 0},
-        BuiltinCase{"CdToMissingDirectory", "CD \\NOPE",
-                    "Invalid directory\nPress any key to continue . . .<KEY>\n", "C:\\TOVA", 1},
-        BuiltinCase{"EchoText", "ECHO hello  World", "hello  World\n", "C:\\TOVA", 0},
-        BuiltinCase{"EchoDotIsEmptyLine", "ECHO.", "\n", "C:\\TOVA", 0},
-        BuiltinCase{"EchoAloneShowsState", "echo", "ECHO is off\n", "C:\\TOVA", 0},
-        BuiltinCase{"Cls", "CLS", "<CLS>", "C:\\TOVA", 0},
-        BuiltinCase{"Rem", "REM QB /RUN", "", "C:\\TOVA", 0},
-        BuiltinCase{"BlankLine", "   ", "", "C:\\TOVA", 0},
-        // A built-in's name must end there: these are external and unknown.
-        BuiltinCase{"NameLongerThanBuiltin", "CDX", kBadCommand, "C:\\TOVA", 1},
-        BuiltinCase{"UnknownCommand", "NOSUCH /X", kBadCommand, "C:\\TOVA", 1}),
+    testing::Values(BuiltinCase{"DriveChange", "d:", "", "D:\\", 0},
+                    BuiltinCase{"DriveChangeToUnmappedDrive",
+                                "Q:", "Invalid drive\nPress any key to continue . . .<KEY>\n",
+                                "C:\\TOVA", 1},
+                    BuiltinCase{"CdWithoutBlank", "CD\\TOOLS", "", "C:\\TOOLS", 0},
+                    BuiltinCase{"CdLowerCase", "cd \\tools", "", "C:\\TOOLS", 0},
+                    BuiltinCase{"CdDotDot", "CD ..", "", "C:\\", 0},
+                    BuiltinCase{"CdDotDotWithoutBlank", "CD..", "", "C:\\", 0},
+                    BuiltinCase{"ChdirRelative", "CHDIR ..\\TOOLS", "", "C:\\TOOLS", 0},
+                    BuiltinCase{"CdAloneShowsDirectory", "CD", "C:\\TOVA\n", "C:\\TOVA", 0},
+                    BuiltinCase{"CdOfOtherDrive", "CD D:", "D:\\\n", "C:\\TOVA", 0},
+                    // Another drive's directory changes; the current drive stays.
+                    BuiltinCase{"CdOnOtherDrive", "CD D:\\WORK", "", "C:\\TOVA", 0},
+                    BuiltinCase{"CdToMissingDirectory", "CD \\NOPE",
+                                "Invalid directory\nPress any key to continue . . .<KEY>\n",
+                                "C:\\TOVA", 1},
+                    BuiltinCase{"EchoText", "ECHO hello  World", "hello  World\n", "C:\\TOVA", 0},
+                    BuiltinCase{"EchoDotIsEmptyLine", "ECHO.", "\n", "C:\\TOVA", 0},
+                    BuiltinCase{"EchoAloneShowsState", "echo", "ECHO is off\n", "C:\\TOVA", 0},
+                    BuiltinCase{"Cls", "CLS", "<CLS>", "C:\\TOVA", 0},
+                    BuiltinCase{"Rem", "REM QB /RUN", "", "C:\\TOVA", 0},
+                    BuiltinCase{"BlankLine", "   ", "", "C:\\TOVA", 0},
+                    // A built-in's name must end there: these are external and unknown.
+                    BuiltinCase{"NameLongerThanBuiltin", "CDX", kBadCommand, "C:\\TOVA", 1},
+                    BuiltinCase{"UnknownCommand", "NOSUCH /X", kBadCommand, "C:\\TOVA", 1}),
     CaseName);
 
 TEST_F(InterpreterTest, EchoOnAndOffSwitchTheState) {
@@ -458,6 +469,105 @@ TEST(InterpreterStartDirectoryTest, CdLineLeadsBackToStartDirectoryWithAnyName) 
   EXPECT_EQ(host.key_waits, 0) << host.output;
   fs::current_path("/");
   fs::remove_all(base);
+}
+
+// A launcher directory that can be entered but not listed: the script that F7 wrote there and
+// the launcher are found by their exact names, and the batch hands back to the launcher.
+TEST_F(InterpreterTest, LaunchScriptRunsInADirectoryThatCannotBeListed) {
+  const std::string qb = Write("bin1/QB", kScript, true);
+  host_.launcher = Write("c/tova/tova", kScript, true);
+  Write("c/tova/QBBAT.BAT", "echo off\r\ncls\r\nQB /RUN\r\nC:\r\nCD\\TOVA\r\nTOVA", false);
+  // Permissions do not bind root: then the checks run in a child that is "nobody".
+  const bool as_nobody = geteuid() == 0;
+  if (as_nobody) {
+    for (const auto& entry : fs::recursive_directory_iterator(base_)) {
+      ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+    }
+    ASSERT_EQ(chown(base_.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(chmod((base_ / "c/tova").c_str(), 0311), 0);
+  const auto checks = [&] {
+    ASSERT_EQ(opendir("."), nullptr) << "the directory can be listed";
+    EXPECT_EQ(interpreter_.FindCommand("QBBAT").kind, FoundCommand::Kind::kBatchFile);
+    EXPECT_EQ(interpreter_.FindCommand("qbbat.bat").host_path,
+              (base_ / "c/tova/QBBAT.BAT").string());
+    EXPECT_EQ(interpreter_.RunCommandLine("QBBAT"), 1);
+    EXPECT_EQ(host_.output.find("Bad command"), std::string::npos) << host_.output;
+    ASSERT_EQ(host_.runs.size(), 1u);
+    EXPECT_EQ(host_.runs[0].argv, (std::vector<std::string>{qb, "/RUN"}));
+    ASSERT_EQ(host_.replaced.size(), 1u) << host_.output;
+    EXPECT_EQ(host_.replaced[0].path, host_.launcher);
+    EXPECT_EQ(host_.replaced[0].directory, (base_ / "c/tova").string());
+  };
+  if (as_nobody) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+          if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+            std::_Exit(2);
+          }
+          checks();
+          std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+  } else {
+    checks();
+  }
+  ASSERT_EQ(chmod((base_ / "c/tova").c_str(), 0755), 0);
+}
+
+// A launcher directory whose host path is longer than the host lets a path be: the script is
+// reached relative to the current directory, and the batch's way back leads there.
+TEST(InterpreterLongPathTest, LaunchScriptRunsInADirectoryBeyondThePathLimit) {
+  char pattern[] = "/tmp/tova_interp_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path base = pattern;
+  const fs::path old_dir = fs::current_path();
+  fs::create_directories(base / "c");
+  fs::create_directories(base / "bin");
+  ASSERT_EQ(chdir((base / "c").c_str()), 0);
+  std::string long_path = (base / "c").string();
+  while (long_path.size() <= PATH_MAX) {
+    const std::string name = "Launcher Directory " + std::string(100, 'x');
+    ASSERT_EQ(mkdir(name.c_str(), 0755), 0) << std::strerror(errno);
+    ASSERT_EQ(chdir(name.c_str()), 0) << std::strerror(errno);
+    long_path += "/" + name;
+  }
+  {
+    std::ofstream(base / "bin/QB") << kScript;
+    std::ofstream("tova") << kScript;
+  }
+  fs::permissions(base / "bin/QB", fs::perms(0755));
+  fs::permissions("tova", fs::perms(0755));
+  Disk disk;
+  FakeHost host;
+  std::string error;
+  ASSERT_TRUE(disk.Configure(("C=" + (base / "c").string()).c_str(), base.string(), error))
+      << error;
+  {
+    std::ofstream("QBBAT.BAT") << "echo off\r\ncls\r\nQB /RUN\r\nC:\r\nCD"
+                               << disk.CurrentDirectoryOf("C") << "\r\nTOVA";
+  }
+  struct stat launcher {};
+  ASSERT_EQ(stat("tova", &launcher), 0);
+  host.launcher_inode = launcher.st_ino;
+  host.path = (base / "bin").string();
+  CommandInterpreter interpreter(disk, host);
+  EXPECT_EQ(interpreter.RunCommandLine("QBBAT"), 1);
+  // The prompts name the whole directory; the messages come last.
+  const std::string tail =
+      host.output.substr(host.output.size() - std::min<std::size_t>(host.output.size(), 300));
+  EXPECT_EQ(host.key_waits, 1) << tail;  // only the fake's refused exec
+  EXPECT_EQ(host.output.find("Bad command"), std::string::npos) << tail;
+  EXPECT_EQ(host.output.find("Invalid"), std::string::npos) << tail;
+  ASSERT_EQ(host.runs.size(), 1u);
+  EXPECT_EQ(host.runs[0].directory, long_path);
+  ASSERT_EQ(host.replaced.size(), 1u);
+  EXPECT_EQ(host.replaced[0].directory, long_path);
+  EXPECT_EQ(fs::current_path().string(), long_path);
+  fs::current_path(old_dir);
+  // Too deep for a removal by absolute paths.
+  EXPECT_EQ(std::system(("rm -rf '" + base.string() + "'").c_str()), 0);
 }
 
 TEST_F(InterpreterTest, LastLineWithoutLineEndRuns) {

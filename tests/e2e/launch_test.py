@@ -5,6 +5,7 @@ explained and waits for a key before the launcher comes back."""
 import errno
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -235,11 +236,84 @@ def test_dos_environment_needs_emulator(binary):
                        write_dos_program, path=lambda launch: launch.bin)
 
 
+def as_user_bound_by_permissions(launch, argv):
+    """`argv` run as "nobody" when the tests run as root, whom permissions do not bind; the
+    launch's files become nobody's."""
+    if os.geteuid() != 0:
+        return argv
+    for root, dirs, files in os.walk(launch.base):
+        for name in dirs + files:
+            os.lchown(os.path.join(root, name), 65534, 65534)
+    os.chown(launch.base, 65534, 65534)
+    return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + argv
+
+
+def run_launch_and_return(launch, argv, cwd, expected_pwd):
+    """F7 with QB on PATH: QB runs in the launcher's directory and the launcher comes back."""
+    with TmuxSession(argv, cwd=cwd, drives="C=" + launch.drive_c,
+                     path=launch.bin + ":/usr/bin:/bin") as tmux:
+        wait_for_qb_screen(tmux)
+        send_when_waiting(tmux, "F7")
+        tmux.wait_until(lambda: os.path.exists(launch.record), LONG_S, "QB to run")
+        rows = wait_for_qb_screen(tmux)
+        assert "Bad command" not in "\n".join(rows), rows
+        with open(launch.record) as f:
+            assert f.read() == "%s\n" % expected_pwd
+        send_when_waiting(tmux, "F10")
+        assert tmux.wait_exit() == 0
+
+
+def test_launch_from_a_directory_that_cannot_be_listed(binary):
+    launch = Launch(binary)
+    launch.add_qb_script()
+    try:
+        argv = as_user_bound_by_permissions(launch, [launch.tova])
+        os.chmod(launch.home, 0o311)
+        run_launch_and_return(launch, argv, launch.home, os.path.realpath(launch.home))
+        os.chmod(launch.home, 0o755)
+        with open(launch.batch_file(), "rb") as f:
+            assert f.read() == b"echo off\r\ncls\r\nQB\r\nC:\r\nCD\\TOVA\r\nTOVA"
+    finally:
+        os.chmod(launch.home, 0o755)
+        launch.cleanup()
+
+
+def test_launch_from_a_directory_beyond_the_path_limit(binary):
+    launch = Launch(binary)
+    launch.add_qb_script()
+    try:
+        # Built one name at a time: the whole path is more than the host takes.
+        name = "Launcher directory " + "x" * 100
+        depth = os.pathconf("/", "PC_PATH_MAX") // len(name) + 1
+        fd = os.open(launch.home, os.O_RDONLY | os.O_DIRECTORY)
+        for _ in range(depth):
+            os.mkdir(name, dir_fd=fd)
+            inner = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = inner
+        with open(binary, "rb") as source:
+            image = source.read()
+        out = os.open("tova", os.O_WRONLY | os.O_CREAT, 0o755, dir_fd=fd)
+        os.write(out, image)
+        os.close(out)
+        os.close(fd)
+        deep = os.path.realpath(launch.home) + ("/" + name) * depth
+        argv = [sys.executable, "-c",
+                "import os\nfor _ in range(%d): os.chdir(%r)\nos.execv('./tova', ['./tova'])"
+                % (depth, name)]
+        run_launch_and_return(launch, argv, launch.home, deep)
+    finally:
+        # Too deep for a removal by paths.
+        subprocess.run(["rm", "-rf", launch.base], check=False)
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     for test in (test_launch_runs_script_and_comes_back, test_qbx_launch_comes_back_in_saved_mode,
                  test_script_that_cannot_be_written_ends_with_report,
-                 test_missing_environment_is_explained, test_dos_environment_needs_emulator):
+                 test_missing_environment_is_explained, test_dos_environment_needs_emulator,
+                 test_launch_from_a_directory_that_cannot_be_listed,
+                 test_launch_from_a_directory_beyond_the_path_limit):
         test(binary)
         print("ok", test.__name__)
 

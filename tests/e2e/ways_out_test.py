@@ -246,7 +246,7 @@ class WaysOutTest(unittest.TestCase):
 
         def unwritable_script():
             os.mkdir(os.path.join(self.home, "QBBAT.BAT"))
-            return ["F7"], "tova: Cannot create QBBAT.BAT: %s" % os.strerror(21)
+            return ["F7"], "tova: Cannot replace QBBAT.BAT: %s" % os.strerror(21)
 
         for what, prepare in (("start-up load", no_settings_section),
                               ("F10 deletion", undeletable_script),
