@@ -32,6 +32,7 @@ class BenchHost final : public tova::InterpreterHost {
  public:
   explicit BenchHost(const tova::Disk& disk) : disk_(disk) {}
   void Print(std::string_view) override {}
+  void EndLine() override {}
   void ClearScreen() override {}
   void WaitForKey() override {}
   std::string EnvironmentValue(std::string_view name) override {
