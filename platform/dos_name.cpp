@@ -98,6 +98,26 @@ bool DosNamesEqual(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::uint64_t DosNameKey(std::string_view name) {
+  // The eleven positions of the split name as digits of base 53, a blank and the 52 name
+  // characters: 53 to the 11th power fits in 64 bits.
+  static constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  char padded[11];
+  SplitName(name, padded);
+  std::uint64_t key = 0;
+  for (const char c : padded) {
+    std::uint64_t digit = 0;
+    if (c != ' ') {
+      const std::size_t letter_or_digit = kDigits.find(c);
+      digit = 1 + (letter_or_digit != std::string_view::npos
+                       ? letter_or_digit
+                       : kDigits.size() + kDosPunctuation.find(c));
+    }
+    key = key * 53 + digit;
+  }
+  return key;
+}
+
 std::optional<FileMask> FileMask::Parse(std::string_view mask) {
   FileMask result;
   result.pattern_.fill(' ');
