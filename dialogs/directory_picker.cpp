@@ -48,7 +48,13 @@ void ScanDirectoryTree(Disk& disk, std::vector<std::string>& directory_list, int
       // The directory lost entries between the count and the read.
       continue;
     }
-    disk.ChangeDirectory(prefix + "\\" + std::string(name));
+    const std::string below = prefix + "\\" + std::string(name);
+    // The launcher's start directory and those above it can be entered whatever their length,
+    // but DOS could not address them, and a field could not hold them.
+    if (below.size() > static_cast<std::size_t>(kMaxDosPathLength)) {
+      continue;
+    }
+    disk.ChangeDirectory(below);
     if (disk.LastDiskError() != DosError::kNone) {
       // Too deep for DOS, or locked: leaving it out keeps the rest of the tree.
       continue;
