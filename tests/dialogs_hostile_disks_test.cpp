@@ -20,7 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -167,6 +167,11 @@ struct HostileCase {
   // The drive picker refuses the drive with this text, and the list never comes.
   std::string drive_error = {};
 };
+
+// Named by its name in the test's own name, rather than as bytes.
+void PrintTo(const HostileCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 // What one run of a picker showed and did.
 struct PickerRun {
