@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -284,6 +286,30 @@ TEST_F(DirectoryPickerTest, DirectoriesAboveADeepStartAreListedOnlyWhereDosCould
   disk_.SelectDrive("C");
   disk_.ChangeDirectory(launcher.substr(2));
   EXPECT_EQ(Location(), launcher);
+}
+
+TEST_F(DirectoryPickerTest, ADirectoryThatStaysIsListedWhileItsSiblingComesAndGoes) {
+  Dir("d/STEADY");
+  Dir("d/CHURN");
+  Start();
+  // Between a scan's count and its read the sibling may vanish and come back, and then be read
+  // before the directory that stayed.
+  std::atomic<bool> stop{false};
+  std::thread churn([&] {
+    std::error_code ignored;
+    while (!stop) {
+      std::filesystem::remove(Path("d/CHURN"), ignored);
+      std::filesystem::create_directory(Path("d/CHURN"), ignored);
+    }
+  });
+  int missed = 0;
+  for (int scan = 0; scan < 2000; ++scan) {
+    const std::vector<std::string> listed = ScanD();
+    missed += std::count(listed.begin(), listed.end(), "\\STEADY") == 1 ? 0 : 1;
+  }
+  stop = true;
+  churn.join();
+  EXPECT_EQ(missed, 0);
 }
 
 TEST_F(DirectoryPickerTest, APathOf63CharactersIsStoredCutToTheField) {
