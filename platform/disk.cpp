@@ -10,7 +10,8 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <unordered_set>
+
+#include "platform/dos_name_set.h"
 
 namespace tova {
 
@@ -573,7 +574,7 @@ void Disk::Scan(std::string_view spec, Search search, Reuse reuse, OnMatch&& on_
   // A DOS directory holds each name once; the host may hold several spellings of it (GAMES,
   // games, .games), which DOS sees as one entry: the name is listed once, and leads where
   // resolving it leads.
-  std::unordered_set<std::uint64_t> seen;
+  DosNameSet seen;
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir.get());
@@ -605,7 +606,7 @@ void Disk::Scan(std::string_view spec, Search search, Reuse reuse, OnMatch&& on_
       // one to pick (all of a CD-ROM, most of "/").
       continue;
     }
-    if (!seen.insert(DosNameKey(name)).second) {
+    if (!seen.Insert(name)) {
       continue;
     }
     if (record) {
