@@ -1,6 +1,5 @@
 #include "dialogs/directory_picker.h"
 
-#include <algorithm>
 
 #include "dialogs/drive_picker.h"
 #include "dialogs/picker_steps.h"
@@ -38,17 +37,25 @@ void ScanDirectoryTree(Disk& disk, std::vector<std::string>& directory_list, int
   if (found <= 0) {
     return;
   }
-  std::vector<std::string> names(static_cast<std::size_t>(std::min(found, room)) + 1,
-                                 std::string(kNameSlot, ' '));
+  // Slots for as many as could still be listed, not only for those counted: when the directory
+  // changes between the count and the read, a sibling that came back must not take the slot of
+  // one that stayed all along.
+  std::vector<std::string> names(static_cast<std::size_t>(room) + 1, std::string(kNameSlot, ' '));
   disk.ReadSubdirectoryNames("*.*", names);
   const std::string prefix = path == "\\" ? std::string() : path;
   for (std::size_t i = 1; i < names.size() && directory_count < MaxDirectories; ++i) {
     const std::string_view name = WithoutTrailingBlanks(names[i]);
     if (name.empty()) {
-      // The directory lost entries between the count and the read.
+      // Past the names read, or the directory lost entries between the count and the read.
       continue;
     }
-    disk.ChangeDirectory(prefix + "\\" + std::string(name));
+    const std::string below = prefix + "\\" + std::string(name);
+    // The launcher's start directory and those above it can be entered whatever their length,
+    // but DOS could not address them, and a field could not hold them.
+    if (below.size() > static_cast<std::size_t>(kMaxDosPathLength)) {
+      continue;
+    }
+    disk.ChangeDirectory(below);
     if (disk.LastDiskError() != DosError::kNone) {
       // Too deep for DOS, or locked: leaving it out keeps the rest of the tree.
       continue;

@@ -11,6 +11,8 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/dos_name_set.h"
+
 namespace tova {
 
 namespace {
@@ -603,6 +605,10 @@ void Disk::Scan(std::string_view spec, Search search, Reuse reuse, OnMatch&& on_
   if (reuse == Reuse::kRecord) {
     snapshot_ = Snapshot();
   }
+  // A DOS directory holds each name once; the host may hold several spellings of it (GAMES,
+  // games, .games), which DOS sees as one entry: the name is listed once, and leads where
+  // resolving it leads.
+  DosNameSet seen;
   for (;;) {
     errno = 0;
     const dirent* entry = readdir(dir.get());
@@ -632,6 +638,9 @@ void Disk::Scan(std::string_view spec, Search search, Reuse reuse, OnMatch&& on_
       // A subdirectory counts only with the directory attribute alone, so not hidden. Host
       // directories never carry read-only: a directory the user cannot write into is still
       // one to pick (all of a CD-ROM, most of "/").
+      continue;
+    }
+    if (!seen.Insert(name)) {
       continue;
     }
     if (record) {

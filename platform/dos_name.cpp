@@ -1,5 +1,6 @@
 #include "platform/dos_name.h"
 
+#include <array>
 #include <cstring>
 
 namespace tova {
@@ -96,6 +97,38 @@ bool DosNamesEqual(std::string_view a, std::string_view b) {
     }
   }
   return true;
+}
+
+std::uint64_t DosNameKey(std::string_view name) {
+  // The eleven positions of the split name as digits of base 53, a blank and the 52 name
+  // characters in either case: 53 to the 11th power fits in 64 bits.
+  static const std::array<std::uint8_t, 256> kDigit = [] {
+    std::array<std::uint8_t, 256> digit{};
+    std::uint8_t next = 1;
+    for (char c = 'A'; c <= 'Z'; ++c, ++next) {
+      digit[static_cast<unsigned char>(c)] = next;
+      digit[static_cast<unsigned char>(c - 'A' + 'a')] = next;
+    }
+    for (char c = '0'; c <= '9'; ++c) {
+      digit[static_cast<unsigned char>(c)] = next++;
+    }
+    for (const char c : kDosPunctuation) {
+      digit[static_cast<unsigned char>(c)] = next++;
+    }
+    return digit;
+  }();
+  const std::size_t dot = name.find('.');
+  const std::string_view parts[2] = {name.substr(0, dot), dot == std::string_view::npos
+                                                              ? std::string_view()
+                                                              : name.substr(dot + 1)};
+  const std::size_t widths[2] = {8, 3};
+  std::uint64_t key = 0;
+  for (int p = 0; p < 2; ++p) {
+    for (std::size_t i = 0; i < widths[p]; ++i) {
+      key = key * 53 + (i < parts[p].size() ? kDigit[static_cast<unsigned char>(parts[p][i])] : 0);
+    }
+  }
+  return key;
 }
 
 std::optional<FileMask> FileMask::Parse(std::string_view mask) {

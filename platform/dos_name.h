@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ std::string DosFormOf(std::string_view host_name);
 
 // Case-insensitive equality of ASCII letters; other bytes must be equal.
 bool DosNamesEqual(std::string_view a, std::string_view b);
+
+// A number that two valid 8.3 names share exactly when DOS takes them for the same name, whatever
+// their case.
+std::uint64_t DosNameKey(std::string_view name);
 
 // A file mask, split as DOS splits it: eight name and three extension positions, blank-padded,
 // where "*" fills the rest of its part with "?" and "?" matches any character, padding included.

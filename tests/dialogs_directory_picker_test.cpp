@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -249,6 +251,65 @@ TEST_F(DirectoryPickerTest, ADirectoryTheUserCannotEnterIsSkipped) {
   }
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::string>{"\\", "\\OPEN", "\\OPEN\\INNER"}));
+}
+
+TEST_F(DirectoryPickerTest, DirectoriesAboveADeepStartAreListedOnlyWhereDosCouldHoldThem) {
+  // Started in \AAAAAAAA\...\IIIIIIII\TOVA on C: (86 characters), which is reachable, as
+  // are the directories above it, although only the first seven levels fit DOS's 64.
+  std::string start = "c";
+  std::string fits;
+  for (int i = 0; i < 9; ++i) {
+    const std::string name(8, static_cast<char>('A' + i));
+    start += "/" + name;
+    if (i < 7) {
+      fits += "\\" + name;
+    }
+  }
+  Dir(start + "/TOVA");
+  Configure("C=c;D=d", start + "/TOVA");
+  const std::string launcher = Location();
+  ASSERT_GT(launcher.size(), 64u);
+
+  disk_.ChangeDirectory("\\");
+  std::vector<std::string> list;
+  int count = 0;
+  ScanDirectoryTree(disk_, list, count);
+  const std::vector<std::string> listed(list.begin() + 1, list.begin() + 1 + count);
+  std::vector<std::string> expected = {"\\", "\\TOVA"};
+  for (std::size_t end = 9; end <= fits.size(); end += 9) {
+    expected.push_back(fits.substr(0, end));
+  }
+  std::vector<std::string> sorted = listed;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sorted, expected);
+  disk_.SelectDrive("C");
+  disk_.ChangeDirectory(launcher.substr(2));
+  EXPECT_EQ(Location(), launcher);
+}
+
+TEST_F(DirectoryPickerTest, ADirectoryThatStaysIsListedWhileItsSiblingComesAndGoes) {
+  Dir("d/STEADY");
+  Dir("d/CHURN");
+  Start();
+  // Between a scan's count and its read the sibling may vanish and come back, and then be read
+  // before the directory that stayed.
+  std::atomic<bool> stop{false};
+  std::thread churn([&] {
+    std::error_code ignored;
+    while (!stop) {
+      std::filesystem::remove(Path("d/CHURN"), ignored);
+      std::filesystem::create_directory(Path("d/CHURN"), ignored);
+    }
+  });
+  int missed = 0;
+  for (int scan = 0; scan < 2000; ++scan) {
+    const std::vector<std::string> listed = ScanD();
+    missed += std::count(listed.begin(), listed.end(), "\\STEADY") == 1 ? 0 : 1;
+  }
+  stop = true;
+  churn.join();
+  EXPECT_EQ(missed, 0);
 }
 
 TEST_F(DirectoryPickerTest, APathOf63CharactersIsStoredCutToTheField) {

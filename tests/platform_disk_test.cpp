@@ -299,6 +299,21 @@ TEST_F(DiskTest, SubdirectoriesHaveTheDirectoryAttributeAlone) {
   EXPECT_EQ(short_slots[3], "");
 }
 
+TEST_F(DiskTest, SpellingsOfOneNameAreOneEntry) {
+  for (const char* name : {"c/GAMES/B", "c/games/A", "c/.Games", "c/Data"}) {
+    tree_.Dir(name);
+  }
+  for (const char* name : {"c/GAME.BAS", "c/game.bas", "c/.game.bas", "c/Game.Bas", "c/DATA"}) {
+    tree_.File(name);
+  }
+  Start(Drives("C=c"));
+  EXPECT_EQ(Files("*.*"), (Names{"DATA", "GAME.BAS"}));
+  EXPECT_EQ(disk_.CountMatchingFiles("GAME.BAS"), 1);
+  EXPECT_EQ(Subdirectories("*.*"), (Names{"DATA", "GAMES"}));
+  // The one GAMES leads where its name resolves.
+  EXPECT_EQ(Subdirectories("GAMES\\*.*"), Names{"B"});
+}
+
 TEST_F(DiskTest, ReadMatchingFileNamesFillsSlotsInPlace) {
   tree_.File("c/ONE.BAS");
   tree_.File("c/TWO.BAS");

@@ -67,6 +67,25 @@ struct MaskCase {
   bool matches;
 };
 
+TEST(DosName, KeysAreEqualExactlyForTheSameName) {
+  EXPECT_EQ(DosNameKey("game.bas"), DosNameKey("GAME.BAS"));
+  EXPECT_EQ(DosNameKey("Tetris.Bas"), DosNameKey("TETRIS.BAS"));
+  // Every character of every position counts, the last punctuation and the padding included.
+  const std::vector<std::string> different = {
+      "A",    "B",        "AA",           "A.A",          "AA.", "A0", "A~",  "A}",
+      "~",    "~~~~~~~~", "~~~~~~~~.~~~", "ZZZZZZZZ.ZZZ", "0",   "9",  "A.B", "AB",
+      "A.BC", "AB.C",     "12345678.123", "1234567.8123",
+  };
+  for (std::size_t i = 0; i < different.size(); ++i) {
+    for (std::size_t j = i + 1; j < different.size(); ++j) {
+      if (IsValidDosName(different[i]) && IsValidDosName(different[j])) {
+        EXPECT_NE(DosNameKey(different[i]), DosNameKey(different[j]))
+            << different[i] << " " << different[j];
+      }
+    }
+  }
+}
+
 TEST(FileMask, MatchesWithDosRules) {
   const MaskCase cases[] = {
       {"*.BAS", "GAME.BAS", true},
