@@ -1,6 +1,5 @@
 #include "dialogs/directory_picker.h"
 
-
 #include "dialogs/drive_picker.h"
 #include "dialogs/picker_steps.h"
 
@@ -27,20 +26,21 @@ void ScanDirectoryTree(Disk& disk, std::vector<std::string>& directory_list, int
   }
   const std::string path(WithoutTrailingBlanks(disk.CurrentDirectoryOf("")));
   directory_list[static_cast<std::size_t>(++directory_count)] = path;
-  // Each subdirectory takes at least one entry: once the list is full nothing below is read,
-  // and only as many names are read as could still be listed.
-  const int room = MaxDirectories - directory_count;
-  if (room == 0) {
+  // Once the list is full nothing below is read. Every name is read, not only as many as could
+  // still be listed: a subdirectory that cannot be entered leaves its room to the next.
+  if (directory_count == MaxDirectories) {
     return;
   }
   const int found = disk.CountSubdirectories("*.*");
   if (found <= 0) {
     return;
   }
-  // Slots for as many as could still be listed, not only for those counted: when the directory
-  // changes between the count and the read, a sibling that came back must not take the slot of
-  // one that stayed all along.
-  std::vector<std::string> names(static_cast<std::size_t>(room) + 1, std::string(kNameSlot, ' '));
+  // Slots for every name counted (one that cannot be entered leaves its room to the next) and
+  // for as many more as could still be listed: when the directory changes between the count and
+  // the read, a sibling that came back must not take the slot of one that stayed all along.
+  const int room = MaxDirectories - directory_count;
+  std::vector<std::string> names(static_cast<std::size_t>(found + room) + 1,
+                                 std::string(kNameSlot, ' '));
   disk.ReadSubdirectoryNames("*.*", names);
   const std::string prefix = path == "\\" ? std::string() : path;
   for (std::size_t i = 1; i < names.size() && directory_count < MaxDirectories; ++i) {

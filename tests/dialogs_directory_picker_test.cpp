@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -203,6 +204,38 @@ TEST_F(DirectoryPickerTest, SubdirectoriesThatCannotBeEnteredAreSkippedAndTheSca
   for (const std::string& path : listed) {
     EXPECT_LE(path.size(), 64u) << path;
     EXPECT_EQ(path.find("LONGNAME"), std::string::npos);
+  }
+}
+
+TEST_F(DirectoryPickerTest, SkippedSubdirectoriesLeaveRoomForTheirSiblingsUpToTheLimit) {
+  // Seven directories down to a path of 54 characters, below it 143 names that can be entered
+  // and as many that are too long to be: exactly 150 directories can be listed.
+  const std::string deep = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF";
+  char name[16];
+  for (int i = 0; i < 143; ++i) {
+    std::snprintf(name, sizeof name, "/N%07d", i);
+    Dir("d/" + deep + name);
+    std::snprintf(name, sizeof name, "/L%07d.EXT", i);
+    Dir("d/" + deep + name);
+  }
+  std::vector<std::string> order;
+  DIR* dir = opendir(Path("d/" + deep).c_str());
+  ASSERT_NE(dir, nullptr);
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] != '.') {
+      order.emplace_back(entry->d_name);
+    }
+  }
+  closedir(dir);
+  ASSERT_TRUE(std::any_of(order.begin(), order.begin() + 143, [](const std::string& n) {
+    return n.size() > 8;
+  })) << "this file system lists the long names last; the test shows nothing";
+  Start();
+  const std::vector<std::string> listed = ScanD();
+  ASSERT_EQ(listed.size(), 150u);
+  EXPECT_EQ(listed[6], "\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF");
+  for (const std::string& path : listed) {
+    EXPECT_EQ(path.find(".EXT"), std::string::npos) << path;
   }
 }
 
