@@ -76,7 +76,28 @@ std::string ExistingSpelling(std::string_view file_name) {
   return name;
 }
 
-bool WriteScript(std::string_view file_name, const std::string& text, std::string& error) {
+// A carriage return or line feed inside a line would make the rest of it a command of its own,
+// and an end-of-file mark (Ctrl-Z) would end the script before it leads back to the launcher.
+bool SplitsTheScript(std::string_view line) {
+  return line.find_first_of("\r\n\x1a") != std::string_view::npos;
+}
+
+bool WriteScript(std::string_view file_name,
+                 std::string_view command_line,
+                 std::string_view start_drive,
+                 std::string_view start_dir,
+                 std::string& error) {
+  const char* refused = nullptr;
+  if (SplitsTheScript(command_line)) {
+    refused = "the settings put a line break or an end-of-file mark into the command line";
+  } else if (SplitsTheScript(start_drive) || SplitsTheScript(start_dir)) {
+    refused = "the start directory's name holds a line break or an end-of-file mark";
+  }
+  if (refused != nullptr) {
+    error = "Cannot write " + std::string(file_name) + ": " + refused;
+    return false;
+  }
+  const std::string text = LaunchScriptText(command_line, start_drive, start_dir);
   const std::string name = ExistingSpelling(file_name);
   const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -219,16 +240,14 @@ bool WriteQbScript(const LaunchSettings& settings,
                    std::string_view start_drive,
                    std::string_view start_dir,
                    std::string& error) {
-  return WriteScript(kQbScriptName,
-                     LaunchScriptText(QbCommandLine(settings), start_drive, start_dir), error);
+  return WriteScript(kQbScriptName, QbCommandLine(settings), start_drive, start_dir, error);
 }
 
 bool WriteQbxScript(const LaunchSettings& settings,
                     std::string_view start_drive,
                     std::string_view start_dir,
                     std::string& error) {
-  return WriteScript(kQbxScriptName,
-                     LaunchScriptText(QbxCommandLine(settings), start_drive, start_dir), error);
+  return WriteScript(kQbxScriptName, QbxCommandLine(settings), start_drive, start_dir, error);
 }
 
 }  // namespace tova

@@ -29,7 +29,9 @@ std::string LaunchScriptText(std::string_view command_line,
 
 // Create or overwrite "QBBAT.BAT" / "QBXBAT.BAT" in the current directory with the script of
 // the settings, and close it. On failure `error` names the file and the reason; the file may
-// then be incomplete and must not be run.
+// then be incomplete and must not be run. A command line or start directory that holds a line
+// break or an end-of-file mark (only a damaged record or a host directory name can) is refused
+// before anything is written, since the script would then run something else.
 bool WriteQbScript(const LaunchSettings& settings,
                    std::string_view start_drive,
                    std::string_view start_dir,
