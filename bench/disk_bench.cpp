@@ -60,7 +60,7 @@ double ListWithDisk(tova::Disk& disk) {
   tova::SortStringRange(list, 1, count, false);
   benchmark::DoNotOptimize(list.data());
   const auto end = std::chrono::steady_clock::now();
-  if (count != kFileCount || disk.LastDiskErrorNumber() != 0) {
+  if (count != kFileCount || disk.LastDiskError() != tova::DosError::kNone) {
     std::fprintf(stderr, "listed %d names, error %d\n", count, disk.LastDiskErrorNumber());
     std::exit(1);
   }

@@ -54,7 +54,8 @@ void PrintLongName(Window& window) {
 }  // namespace
 
 void ShowAbout(Window& window, Console& console) {
-  window.OpenWindow(6, 12, 19, 68, 1, kBrightWhite, kBlue, 1, "", 0, kBrightWhite);
+  window.OpenWindow(6, 12, 19, 68, kSingleFrame, kBrightWhite, kBlue, kShadowRight, "", kNoTitle,
+                    kBrightWhite);
   PrintLongName(window);
   for (const Line& line : kLines) {
     window.WindowPrint(line.row, line.col, line.text, line.fg, kBlue);

@@ -1,13 +1,8 @@
 #include "core/launch_script.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cstring>
+
+#include "platform/host_file.h"
 
 namespace tova {
 namespace {
@@ -49,33 +44,6 @@ void Append(std::string& line, std::string_view item) {
   line += item;
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
-// DOS names are one file whatever their case: an old "qbbat.bat" is the file to replace, or the
-// command interpreter could run it instead of the new one.
-std::string ExistingSpelling(std::string_view file_name) {
-  std::string name(file_name);
-  DIR* dir = opendir(".");
-  if (dir == nullptr) {
-    return name;
-  }
-  while (const dirent* entry = readdir(dir)) {
-    if (SameIgnoringCase(entry->d_name, file_name)) {
-      name = entry->d_name;
-      if (name == file_name) {
-        break;
-      }
-    }
-  }
-  closedir(dir);
-  return name;
-}
-
 // A carriage return or line feed inside a line would make the rest of it a command of its own,
 // and an end-of-file mark (Ctrl-Z) would end the script before it leads back to the launcher.
 bool SplitsTheScript(std::string_view line) {
@@ -98,30 +66,18 @@ bool WriteScript(std::string_view file_name,
     return false;
   }
   const std::string text = LaunchScriptText(command_line, start_drive, start_dir);
-  const std::string name = ExistingSpelling(file_name);
-  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "Cannot create " + name + ": " + std::strerror(errno);
-    return false;
+  // DOS names are one file whatever their case: an old "qbbat.bat" is the file to replace, or
+  // the command interpreter could run it instead of the new one.
+  const std::string name = ExistingSpellingOf(".", file_name);
+  HostFileFailure failure;
+  if (WriteWholeFile(name, text, 0644, failure)) {
+    return true;
   }
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      error = "Cannot write " + name + ": " + std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (close(fd) != 0) {
-    error = "Cannot close " + name + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  const char* what = failure.step == HostFileFailure::Step::kCreate  ? "Cannot create "
+                     : failure.step == HostFileFailure::Step::kClose ? "Cannot close "
+                                                                     : "Cannot write ";
+  error = what + name + ": " + std::strerror(failure.error_number);
+  return false;
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "core/launcher.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -10,6 +8,7 @@
 #include "core/launch_script.h"
 #include "core/row_actions.h"
 #include "core/settings_storage.h"
+#include "platform/host_file.h"
 
 namespace tova {
 namespace {
@@ -287,16 +286,6 @@ void Launcher::SwitchToQbx() {
   OpenModeScreen();
 }
 
-void Launcher::SetPickerColors() {
-  display_config.colour1 = 0x5F;
-  display_config.MenuFrameColor = 0x5F;
-  display_config.MenuItemColor = 0x5F;
-  display_config.colour4 = 0x5F;
-  display_config.MenuBarColor = 0x70;
-  display_config.colour6 = 0x70;
-  display_config.colour7 = 0x5F;
-}
-
 void Launcher::ShowMessage(int n) {
   tova::ShowMessage(window, console, message_table, screen_colors, n);
 }
@@ -339,7 +328,7 @@ bool Launcher::DeleteLeftOverScripts(std::string& error) {
     const char* reason = nullptr;
     if (!path) {
       reason = "cannot be found";
-    } else if (unlink(path->c_str()) != 0) {
+    } else if (!DeleteHostFile(*path)) {
       reason = std::strerror(errno);
     }
     if (reason != nullptr) {

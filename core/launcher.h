@@ -9,10 +9,11 @@
 #include "core/launch_settings.h"
 #include "core/message_box.h"
 #include "core/parameter_screens.h"
-#include "core/screen_colors.h"
+#include "dialogs/picker_host.h"
 #include "platform/console.h"
 #include "platform/disk.h"
 #include "ui/display_config.h"
+#include "ui/screen_colors.h"
 #include "ui/window.h"
 
 namespace tova {
@@ -22,7 +23,7 @@ inline constexpr int kKeepLooping = 0;
 inline constexpr int kLeave = -1;
 inline constexpr int kLaunch = -2;
 
-class Launcher {
+class Launcher : public PickerHost {
  public:
   Launcher(Console& console, Disk& disk);
 
@@ -45,11 +46,8 @@ class Launcher {
   // F9 on the QBX screen and on the QB screen.
   void SwitchToQb();
   void SwitchToQbx();
-  // The pick lists' colours; every picker calls it before its list is shown.
-  void SetPickerColors();
-
   // Message n of the MessageTable in the message box; returns once Esc has closed it.
-  void ShowMessage(int n);
+  void ShowMessage(int n) override;
   // A failure text, wrapped, in the same box.
   void ShowFailure(std::string_view text);
 

@@ -14,9 +14,9 @@
 #include "core/launch_script.h"
 #include "core/launcher.h"
 #include "core/settings_storage.h"
-#include "platform/command_interpreter.h"
 #include "platform/console.h"
 #include "platform/disk.h"
+#include "platform/posix_interpreter_host.h"
 #include "platform/terminal/terminal_backend.h"
 
 namespace {

@@ -6,11 +6,12 @@
 #include <string>
 #include <utility>
 
+#include "ui/alert_sound.h"
+
 namespace tova {
 namespace {
 
 constexpr std::string_view kMessageTitle = "Press Esc To Exit";
-constexpr std::string_view kAlertTune = "L16O3EC";
 
 // Opens the box for `count` lines, prints line(i) for i = 1..count, sounds the alert, waits
 // for Esc and closes the box.
@@ -23,8 +24,9 @@ void RunMessageBox(Window& window,
   const int height = count + 4;
   const int top = (kScreenRows - height) / 2;
   const int bottom = top + height - 1;
-  window.OpenWindow(top, kMessageBoxLeft, bottom, kMessageBoxRight, 2, colors.MessageFrameFore,
-                    colors.MessageBack, 1, kMessageTitle, 1, colors.MessageTitleFore);
+  window.OpenWindow(top, kMessageBoxLeft, bottom, kMessageBoxRight, kDoubleFrame,
+                    colors.MessageFrameFore, colors.MessageBack, kShadowRight, kMessageTitle,
+                    kTitleLeft, colors.MessageTitleFore);
   for (int i = 1; i <= count; ++i) {
     window.WindowPrint(1 + i, 2, line_at(i), colors.MessageTextFore, colors.MessageBack);
   }
@@ -64,10 +66,6 @@ void FillMessageTable(MessageTable& table) {
            "the Key directory with the F8", "key."});
   set(11, {"The /Ea and /Es parameters can-", "not be used at the same time."});
   set(12, {"Only one drive may be", "selected."});
-}
-
-void AlertSound(Console& console) {
-  console.PlayTune(kAlertTune);
 }
 
 void ShowMessage(Window& window,

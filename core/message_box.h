@@ -1,5 +1,5 @@
 // The message box: the one modal red box through which the launcher refuses input and reports
-// failures, with its two-note alert.
+// failures, with its two-note alert (ui/alert_sound.h).
 #pragma once
 
 #include <array>
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/screen_colors.h"
 #include "platform/console.h"
+#include "ui/screen_colors.h"
 #include "ui/window.h"
 
 namespace tova {
@@ -25,9 +25,6 @@ inline constexpr int kMessageBoxRight = 58;
 inline constexpr int kMessageBoxWidth = kMessageBoxRight - kMessageBoxLeft - 3;
 
 void FillMessageTable(MessageTable& table);
-
-// The two short tones of every message box.
-void AlertSound(Console& console);
 
 // Shows message n (1..12) of `table`, sounds the alert and waits for Esc; the box is gone and
 // the screen as before when it returns.

@@ -12,9 +12,6 @@ constexpr int kDirectoryWidth = 39;
 // The screens' windows: rows 2..23, a double frame, no shadow, the title centred.
 constexpr int kWindowTop = 2;
 constexpr int kWindowBottom = 23;
-constexpr int kDoubleFrame = 2;
-constexpr int kNoShadow = 0;
-constexpr int kTitleCentred = 2;
 
 struct Shown {
   std::string_view text;

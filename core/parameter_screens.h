@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/launch_settings.h"
-#include "core/screen_colors.h"
+#include "ui/screen_colors.h"
 #include "ui/window.h"
 
 namespace tova {

@@ -1,22 +1,18 @@
 #include "platform/command_interpreter.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #include "platform/dos_name.h"
+#include "platform/executable_format.h"
+#include "platform/host_file.h"
 
 namespace tova {
 namespace {
@@ -87,52 +83,6 @@ std::vector<std::string> BatchLines(std::string_view text) {
   return lines;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
-  std::array<char, 4096> buffer{};
-  for (;;) {
-    const ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      error = std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    if (n == 0) {
-      break;
-    }
-    text.append(buffer.data(), static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return true;
-}
-
-// An MZ header whose new-header offset leads to "PE\0\0" is a Windows program, not a DOS one.
-bool IsDosExecutableImage(std::string_view head, int fd) {
-  if (head.size() < 2 || head[0] != 'M' || head[1] != 'Z') {
-    return false;
-  }
-  if (head.size() < 0x40) {
-    return true;
-  }
-  const auto byte = [&](std::size_t i) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(head[i]));
-  };
-  const std::uint32_t pe_offset =
-      byte(0x3C) | byte(0x3D) << 8 | byte(0x3E) << 16 | byte(0x3F) << 24;
-  std::array<char, 4> signature{};
-  if (pread(fd, signature.data(), signature.size(), static_cast<off_t>(pe_offset)) != 4) {
-    return true;
-  }
-  return std::string_view(signature.data(), signature.size()) != std::string_view("PE\0\0", 4);
-}
-
 std::string ExtensionOf(std::string_view upper_name) {
   const std::size_t dot = upper_name.rfind('.');
   return dot == std::string_view::npos ? std::string() : std::string(upper_name.substr(dot + 1));
@@ -142,21 +92,17 @@ FoundCommand Classify(const std::string& path, std::string_view upper_name) {
   FoundCommand found;
   found.host_path = path;
   const std::string extension = ExtensionOf(upper_name);
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  ReadOnlyFile file;
+  if (!file.Open(path)) {
     found.kind = FoundCommand::Kind::kNotRunnable;
     found.reason = std::strerror(errno);
     return found;
   }
-  std::array<char, 0x40> head{};
-  ssize_t got = 0;
-  do {
-    got = read(fd, head.data(), head.size());
-  } while (got < 0 && errno == EINTR);
+  std::array<unsigned char, kExecutableHeadSize> head{};
+  std::size_t got = 0;
   const bool dos_image =
-      got > 0 &&
-      IsDosExecutableImage(std::string_view(head.data(), static_cast<std::size_t>(got)), fd);
-  close(fd);
+      ReadRange(file.fd(), head.data(), head.size(), 0, got) &&
+      FormatOf(file.fd(), std::span(head.data(), got)) == ExecutableFormat::kDosMz;
   if (dos_image || extension == "COM") {
     found.kind = FoundCommand::Kind::kDosProgram;
   } else if (extension == "BAT") {
@@ -200,211 +146,6 @@ std::vector<std::string> EntriesOf(const std::string& directory) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-// The real terminal and processes.
-class TerminalHost final : public InterpreterHost {
- public:
-  void Print(std::string_view text) override {
-    while (!text.empty()) {
-      const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
-      if (n < 0 && errno == EINTR) {
-        continue;
-      }
-      if (n <= 0) {
-        return;
-      }
-      text.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-
-  void ClearScreen() override {
-    if (isatty(STDOUT_FILENO)) {
-      Print("\033[H\033[2J");
-    }
-  }
-
-  void WaitForKey() override {
-    termios saved{};
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) {
-      return;
-    }
-    termios raw = saved;
-    // Ctrl-C is a key like any other here: as a signal it would end the interpreter with the
-    // terminal left in this mode, and the launcher would not come back.
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcflush(STDIN_FILENO, TCIFLUSH);
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
-      return;
-    }
-    char key = 0;
-    ssize_t n = 0;
-    do {
-      n = read(STDIN_FILENO, &key, 1);
-    } while (n < 0 && errno == EINTR);
-    // The rest of a key's escape sequence, so that it does not reach whatever reads next.
-    pollfd pending{STDIN_FILENO, POLLIN, 0};
-    while (n == 1 && poll(&pending, 1, 30) == 1) {
-      std::array<char, 64> rest{};
-      if (read(STDIN_FILENO, rest.data(), rest.size()) <= 0) {
-        break;
-      }
-    }
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-  }
-
-  std::string EnvironmentValue(std::string_view name) override {
-    const char* value = std::getenv(std::string(name).c_str());
-    return value == nullptr ? std::string() : std::string(value);
-  }
-
-  bool IsLauncher(const std::string& path) override {
-    struct stat found {};
-    if (stat(path.c_str(), &found) != 0) {
-      return false;
-    }
-    // The running image, and the file at its path: saving the settings renames a new file over
-    // the executable, after which the running image is no longer the file at that path.
-    struct stat self {};
-    if (stat("/proc/self/exe", &self) == 0 && SameFile(self, found)) {
-      return true;
-    }
-    std::array<char, 4096> link{};
-    const ssize_t n = readlink("/proc/self/exe", link.data(), link.size() - 1);
-    if (n <= 0) {
-      return false;
-    }
-    std::string self_path(link.data(), static_cast<std::size_t>(n));
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (self_path.size() > kDeleted.size() && self_path.ends_with(kDeleted)) {
-      self_path.resize(self_path.size() - kDeleted.size());
-    }
-    return stat(self_path.c_str(), &self) == 0 && SameFile(self, found);
-  }
-
-  int RunHostProgram(const std::string& path,
-                     const std::vector<std::string>& argv,
-                     std::string& error) override {
-    std::vector<char*> args = ArgVector(argv);
-    termios terminal_modes{};
-    const bool have_terminal =
-        isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &terminal_modes) == 0;
-    // Reports a failed exec from the child; closed unread by a successful one.
-    int report[2] = {-1, -1};
-    if (pipe2(report, O_CLOEXEC) != 0) {
-      error = std::strerror(errno);
-      return -1;
-    }
-    // The child stays in this process group, the terminal's foreground group: keys such as
-    // Ctrl-C reach it, and the interpreter ignores them while it waits, as a shell does.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction saved_int {
-    }, saved_quit{};
-    sigaction(SIGINT, &ignore, &saved_int);
-    sigaction(SIGQUIT, &ignore, &saved_quit);
-    const pid_t child = fork();
-    if (child == 0) {
-      close(report[0]);
-      PrepareForExec();
-      ExecProgram(path, args);
-      const int failure = errno;
-      (void)!write(report[1], &failure, sizeof failure);
-      _exit(127);
-    }
-    close(report[1]);
-    int status = -1;
-    if (child < 0) {
-      error = std::strerror(errno);
-    } else {
-      int failure = 0;
-      ssize_t got = 0;
-      do {
-        got = read(report[0], &failure, sizeof failure);
-      } while (got < 0 && errno == EINTR);
-      int wait_status = 0;
-      pid_t waited = 0;
-      do {
-        waited = waitpid(child, &wait_status, 0);
-      } while (waited < 0 && errno == EINTR);
-      if (got == static_cast<ssize_t>(sizeof failure)) {
-        error = std::strerror(failure);
-      } else if (waited == child && WIFEXITED(wait_status)) {
-        status = WEXITSTATUS(wait_status);
-      } else if (waited == child && WIFSIGNALED(wait_status)) {
-        status = 128 + WTERMSIG(wait_status);
-      } else {
-        error = std::strerror(errno);
-      }
-    }
-    close(report[0]);
-    sigaction(SIGINT, &saved_int, nullptr);
-    sigaction(SIGQUIT, &saved_quit, nullptr);
-    // A program that ended (or was killed) in a mode of its own must not leave it to the next.
-    if (have_terminal) {
-      tcsetattr(STDIN_FILENO, TCSANOW, &terminal_modes);
-    }
-    return status;
-  }
-
-  int RunDosProgram(const std::string&, std::string_view, std::string& error) override {
-    error = "DOS programs need a DOS emulator";
-    return -1;
-  }
-
-  void ReplaceProcess(const std::string& path,
-                      const std::vector<std::string>& argv,
-                      std::string& error) override {
-    std::vector<char*> args = ArgVector(argv);
-    PrepareForExec();
-    ExecProgram(path, args);
-    error = std::strerror(errno);
-  }
-
- private:
-  static bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-  }
-
-  static std::vector<char*> ArgVector(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& arg : argv) {
-      args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    return args;
-  }
-
-  // Replaces the process with the program; a script without a "#!" line is run by the shell,
-  // as execvp would. Returns only on failure, with errno set.
-  static void ExecProgram(const std::string& path, std::vector<char*>& args) {
-    execv(path.c_str(), args.data());
-    if (errno != ENOEXEC) {
-      return;
-    }
-    std::vector<char*> shell_args;
-    shell_args.push_back(const_cast<char*>("sh"));
-    shell_args.push_back(const_cast<char*>(path.c_str()));
-    shell_args.insert(shell_args.end(), args.begin() + 1, args.end());
-    execv("/bin/sh", shell_args.data());
-    errno = ENOEXEC;
-  }
-
-  // A started program begins with the signal state a shell would give it: nothing ignored or
-  // blocked by the launcher's terminal handling.
-  static void PrepareForExec() {
-    for (int signal_number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE,
-                              SIGCHLD, SIGWINCH}) {
-      ::signal(signal_number, SIG_DFL);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-  }
-};
 
 }  // namespace
 
@@ -500,8 +241,8 @@ int CommandInterpreter::RunExternal(std::string_view name,
     }
     case FoundCommand::Kind::kBatchFile: {
       std::string text;
-      if (!ReadWholeFile(found.host_path, text, error)) {
-        return Fail("Cannot read " + found.host_path + ": " + error);
+      if (!ReadWholeFile(found.host_path, text)) {
+        return Fail("Cannot read " + found.host_path + ": " + std::strerror(errno));
       }
       batch = BatchLines(text);
       batch_started = true;
@@ -595,19 +336,19 @@ int CommandInterpreter::ChangeDirectoryCommand(std::string_view argument) {
                                   ? std::string(1, static_cast<char>(disk_.CurrentDriveCode()))
                                   : DosUpper(argument.substr(0, 1));
     const std::string directory = disk_.CurrentDirectoryOf(drive);
-    if (disk_.LastDiskErrorNumber() != 0) {
+    if (disk_.LastDiskError() != DosError::kNone) {
       return Fail("Invalid drive");
     }
     host_.Print(drive + ":" + directory + "\n");
     return 0;
   }
   disk_.ChangeDirectory(argument);
-  return disk_.LastDiskErrorNumber() != 0 ? Fail("Invalid directory") : 0;
+  return disk_.LastDiskError() != DosError::kNone ? Fail("Invalid directory") : 0;
 }
 
 int CommandInterpreter::SelectDriveCommand(char letter) {
   disk_.SelectDrive(std::string(1, letter));
-  return disk_.LastDiskErrorNumber() != 0 ? Fail("Invalid drive") : 0;
+  return disk_.LastDiskError() != DosError::kNone ? Fail("Invalid drive") : 0;
 }
 
 int CommandInterpreter::EchoCommand(std::string_view argument) {
@@ -636,13 +377,6 @@ int CommandInterpreter::Fail(std::string_view message) {
 std::string CommandInterpreter::Prompt() {
   const char drive = static_cast<char>(disk_.CurrentDriveCode());
   return std::string(1, drive) + ":" + disk_.CurrentDirectoryOf(std::string(1, drive)) + ">";
-}
-
-int RunTypedCommand(Disk& disk, std::string_view keystrokes) {
-  const std::string_view line = keystrokes.substr(0, keystrokes.find('\r'));
-  TerminalHost host;
-  CommandInterpreter interpreter(disk, host);
-  return interpreter.RunCommandLine(line);
 }
 
 }  // namespace tova

@@ -11,8 +11,9 @@
 
 namespace tova {
 
-// The interpreter's outside world: the terminal, processes and the environment. Tests replace
-// it, so that the command table and the search order run without starting anything.
+// The interpreter's outside world: the terminal, processes and the environment
+// (posix_interpreter_host.h). Tests replace it, so that the command table and the search order
+// run without starting anything.
 class InterpreterHost {
  public:
   virtual ~InterpreterHost() = default;
@@ -85,10 +86,5 @@ class CommandInterpreter {
   InterpreterHost& host_;
   bool echo_on_ = true;
 };
-
-// Runs the stuffed keystrokes (up to the carriage return) as one typed command line with the
-// real terminal and processes. Returns the exit status; does not return when it starts the
-// launcher again, which replaces the process.
-int RunTypedCommand(Disk& disk, std::string_view keystrokes);
 
 }  // namespace tova

@@ -15,26 +15,7 @@ namespace tova {
 
 namespace {
 
-enum DiskError {
-  kNoError = 0,
-  kDeviceFault = 25,
-  kOutOfPaper = 27,
-  kFileNotFound = 53,
-  kDeviceIoError = 57,
-  kBadFileName = 64,
-  kDeviceUnavailable = 68,
-  kWriteProtected = 70,
-  kDriveNotReady = 71,
-  kDiskMediaError = 72,
-  kAccessError = 75,
-  kPathNotFound = 76,
-  kInvalidDrive = 77,
-  kNoDriveGiven = 82,
-  kSlotTooShort = 83,
-  kLockingConflict = 85,
-  kSharingConflict = 86,
-  kUndefinedError = 127,
-};
+using enum DosError;
 
 // How long ago a directory must have changed for a count's names to be kept for the read.
 constexpr long long kSettledNs = 50'000'000;
@@ -159,7 +140,7 @@ std::optional<std::string> FindEntry(const std::string& host_directory,
 }
 
 // The error of an operation on a path whose drive is ready.
-int PathErrorOf(int host_errno) {
+DosError PathErrorOf(int host_errno) {
   switch (host_errno) {
     case ENOENT:
     case ENOTDIR:
@@ -168,7 +149,7 @@ int PathErrorOf(int host_errno) {
       return kPathNotFound;
     case EACCES:
     case EPERM:
-      return kAccessError;
+      return kPathFileAccess;
     case EIO:
       return kDeviceIoError;
     case ENOMEDIUM:
@@ -187,7 +168,7 @@ int PathErrorOf(int host_errno) {
 
 // The error of a drive whose root directory cannot be read: missing or unreadable is a drive
 // without a disk.
-int DriveErrorOf(int host_errno) {
+DosError DriveErrorOf(int host_errno) {
   switch (host_errno) {
     case ENOENT:
     case ENOTDIR:
@@ -252,7 +233,7 @@ bool Disk::Configure(const char* tova_drives, const std::string& home, std::stri
   start_dos_form_.clear();
   directories_ = {};
   snapshot_ = Snapshot();
-  error_ = kNoError;
+  error_ = kNone;
   if (!table_.Parse(tova_drives, home, error)) {
     return false;
   }
@@ -351,29 +332,29 @@ bool Disk::NamesStartDirectory(std::string_view path) const {
   return DosNamesEqual(path, start_dos_form_);
 }
 
-int Disk::DriveReadiness(int drive) const {
+DosError Disk::DriveReadiness(int drive) const {
   const int host_errno = ReadabilityOf(table_.RootOf(drive));
-  return host_errno == 0 ? kNoError : DriveErrorOf(host_errno);
+  return host_errno == 0 ? kNone : DriveErrorOf(host_errno);
 }
 
-int Disk::Descend(int drive,
-                  std::vector<std::string>& directory,
-                  const std::string& component) const {
+DosError Disk::Descend(int drive,
+                       std::vector<std::string>& directory,
+                       const std::string& component) const {
   if (component == ".") {
-    return kNoError;
+    return kNone;
   }
   if (component == "..") {
     // Above the root stays at the root, as in DOS.
     if (!directory.empty()) {
       directory.pop_back();
     }
-    return kNoError;
+    return kNone;
   }
   if (drive == start_drive_ && directory.size() < start_directory_.size() &&
       std::equal(directory.begin(), directory.end(), start_directory_.begin()) &&
       DosUpper(component) == DosFormOf(start_directory_[directory.size()])) {
     directory.push_back(start_directory_[directory.size()]);
-    return kNoError;
+    return kNone;
   }
   if (!IsValidDosName(component)) {
     return kPathNotFound;
@@ -382,38 +363,38 @@ int Disk::Descend(int drive,
   std::optional<std::string> host_name =
       FindEntry(HostDirectoryPath(drive, directory), component, Want::kDirectory, scan_errno);
   if (!host_name) {
-    return scan_errno == EACCES || scan_errno == EPERM ? kAccessError : kPathNotFound;
+    return scan_errno == EACCES || scan_errno == EPERM ? kPathFileAccess : kPathNotFound;
   }
   directory.push_back(std::move(*host_name));
-  return kNoError;
+  return kNone;
 }
 
-int Disk::ResolveDirectory(const DosPath& path,
-                           int& drive,
-                           std::vector<std::string>& directory) const {
+DosError Disk::ResolveDirectory(const DosPath& path,
+                                int& drive,
+                                std::vector<std::string>& directory) const {
   drive = path.drive == 0 ? current_ : path.drive - 'A';
   if (!table_.IsMapped(drive)) {
     return kInvalidDrive;
   }
-  if (const int not_ready = DriveReadiness(drive); not_ready != kNoError) {
+  if (const DosError not_ready = DriveReadiness(drive); not_ready != kNone) {
     return not_ready;
   }
   directory = path.absolute ? std::vector<std::string>() : directories_[drive];
   for (const std::string& component : path.components) {
-    if (const int failure = Descend(drive, directory, component); failure != kNoError) {
+    if (const DosError failure = Descend(drive, directory, component); failure != kNone) {
       return failure;
     }
   }
-  return kNoError;
+  return kNone;
 }
 
 int Disk::CurrentDriveCode() {
-  error_ = kNoError;
+  error_ = kNone;
   return current_ < 0 ? 0 : 'A' + current_;
 }
 
 int Disk::HighestDriveCode() {
-  error_ = kNoError;
+  error_ = kNone;
   if (current_ < 0) {
     return 0;
   }
@@ -426,9 +407,9 @@ int Disk::HighestDriveCode() {
 }
 
 void Disk::SelectDrive(std::string_view drive) {
-  error_ = kNoError;
+  error_ = kNone;
   if (drive.empty()) {
-    error_ = kNoDriveGiven;
+    error_ = kNoDriveSpecified;
     return;
   }
   const int index = DriveIndexOf(drive);
@@ -444,7 +425,7 @@ void Disk::SelectDrive(std::string_view drive) {
 }
 
 int Disk::DriveIsReady(std::string_view drive) {
-  error_ = kNoError;
+  error_ = kNone;
   const int index = DriveIndexOf(drive);
   if (index < 0) {
     error_ = kInvalidDrive;
@@ -456,11 +437,11 @@ int Disk::DriveIsReady(std::string_view drive) {
   // A current directory that was removed or locked behind the launcher's back does not make the
   // drive unusable: the medium is there when its root can be read.
   error_ = DriveReadiness(index);
-  return error_ == kNoError ? -1 : 0;
+  return error_ == kNone ? -1 : 0;
 }
 
 std::string Disk::CurrentDirectoryOf(std::string_view drive) {
-  error_ = kNoError;
+  error_ = kNone;
   const int index = DriveIndexOf(drive);
   if (index < 0) {
     error_ = kInvalidDrive;
@@ -470,10 +451,10 @@ std::string Disk::CurrentDirectoryOf(std::string_view drive) {
 }
 
 void Disk::ChangeDirectory(std::string_view path) {
-  error_ = kNoError;
+  error_ = kNone;
   int drive = -1;
   std::vector<std::string> directory;
-  int failure = kNoError;
+  DosError failure = kNone;
   if (NamesStartDirectory(path)) {
     drive = start_drive_;
     directory = start_directory_;
@@ -486,12 +467,12 @@ void Disk::ChangeDirectory(std::string_view path) {
     failure = ResolveDirectory(*parsed, drive, directory);
   }
   // Only the way back to the start directory may be longer than DOS allows.
-  const bool exempt = failure == kNoError && IsStartDirectoryOrAbove(drive, directory);
+  const bool exempt = failure == kNone && IsStartDirectoryOrAbove(drive, directory);
   if (path.size() > static_cast<size_t>(kMaxDosPathLength) && !exempt) {
     error_ = kBadFileName;
     return;
   }
-  if (failure != kNoError) {
+  if (failure != kNone) {
     error_ = failure;
     return;
   }
@@ -535,7 +516,7 @@ void Disk::Scan(std::string_view spec, Search search, Reuse reuse, OnMatch&& on_
   }
   int drive = -1;
   std::vector<std::string> directory;
-  if (const int failure = ResolveDirectory(*path, drive, directory); failure != kNoError) {
+  if (const DosError failure = ResolveDirectory(*path, drive, directory); failure != kNone) {
     error_ = failure;
     return;
   }
@@ -630,7 +611,7 @@ void Disk::Scan(std::string_view spec, Search search, Reuse reuse, OnMatch&& on_
 }
 
 int Disk::FileExists(std::string_view spec) {
-  error_ = kNoError;
+  error_ = kNone;
   bool found = false;
   Scan(spec, Search::kFiles, Reuse::kNone, [&](std::string_view) {
     found = true;
@@ -640,7 +621,7 @@ int Disk::FileExists(std::string_view spec) {
 }
 
 int Disk::CountMatchingFiles(std::string_view spec) {
-  error_ = kNoError;
+  error_ = kNone;
   int count = 0;
   Scan(spec, Search::kFiles, Reuse::kRecord, [&](std::string_view) {
     ++count;
@@ -650,7 +631,7 @@ int Disk::CountMatchingFiles(std::string_view spec) {
 }
 
 int Disk::CountSubdirectories(std::string_view spec) {
-  error_ = kNoError;
+  error_ = kNone;
   int count = 0;
   Scan(spec, Search::kSubdirectories, Reuse::kRecord, [&](std::string_view) {
     ++count;
@@ -666,19 +647,19 @@ void Disk::ReadNames(std::string_view spec, Search search, std::vector<std::stri
       return false;
     }
     if (list[item].size() < kNameSlotLength) {
-      error_ = kSlotTooShort;
+      error_ = kStringTooShort;
       return false;
     }
     PutName(list[item], name);
     return true;
   });
-  if (error_ == kNoError && item == 0) {
+  if (error_ == kNone && item == 0) {
     error_ = kFileNotFound;
   }
 }
 
 void Disk::ReadMatchingFileNames(std::vector<std::string>& list) {
-  error_ = kNoError;
+  error_ = kNone;
   if (list.empty()) {
     error_ = kBadFileName;
     return;
@@ -688,22 +669,26 @@ void Disk::ReadMatchingFileNames(std::vector<std::string>& list) {
 }
 
 void Disk::ReadSubdirectoryNames(std::string_view spec, std::vector<std::string>& list) {
-  error_ = kNoError;
+  error_ = kNone;
   ReadNames(spec, Search::kSubdirectories, list);
 }
 
 int Disk::DosVersionNumber() {
-  error_ = kNoError;
+  error_ = kNone;
   return 500;
 }
 
 int Disk::LastDiskErrorNumber() const {
+  return ErrorNumber(error_);
+}
+
+DosError Disk::LastDiskError() const {
   return error_;
 }
 
 std::string Disk::DiskErrorText(int number) {
-  switch (number) {
-    case kNoError:
+  switch (static_cast<DosError>(number)) {
+    case kNone:
       return "";
     case kDeviceFault:
       return "Device fault";
@@ -723,15 +708,15 @@ std::string Disk::DiskErrorText(int number) {
       return "Drive not ready";
     case kDiskMediaError:
       return "Disk media error";
-    case kAccessError:
+    case kPathFileAccess:
       return "Path/File access error";
     case kPathNotFound:
       return "Path not found";
     case kInvalidDrive:
       return "Invalid drive spec";
-    case kNoDriveGiven:
+    case kNoDriveSpecified:
       return "No drive specified";
-    case kSlotTooShort:
+    case kStringTooShort:
       return "String too short";
     case kLockingConflict:
       return "Locking conflict";
@@ -743,7 +728,7 @@ std::string Disk::DiskErrorText(int number) {
 }
 
 std::optional<std::string> Disk::HostPathOf(std::string_view dos_path) {
-  error_ = kNoError;
+  error_ = kNone;
   if (NamesStartDirectory(dos_path)) {
     return HostDirectoryPath(start_drive_, start_directory_);
   }
@@ -760,18 +745,18 @@ std::optional<std::string> Disk::HostPathOf(std::string_view dos_path) {
   }
   int drive = -1;
   std::vector<std::string> directory;
-  int failure = ResolveDirectory(*parsed, drive, directory);
+  DosError failure = ResolveDirectory(*parsed, drive, directory);
   // The last name may be a directory (a step towards the start directory included) or a file,
   // which need not exist yet.
-  if (failure == kNoError && !last.empty() && Descend(drive, directory, last) == kNoError) {
+  if (failure == kNone && !last.empty() && Descend(drive, directory, last) == kNone) {
     last.clear();
   }
   // Only the way to the start directory may be longer than DOS allows.
   if (dos_path.size() > static_cast<size_t>(kMaxDosPathLength) &&
-      (failure != kNoError || !last.empty() || !IsStartDirectoryOrAbove(drive, directory))) {
+      (failure != kNone || !last.empty() || !IsStartDirectoryOrAbove(drive, directory))) {
     failure = kBadFileName;
   }
-  if (failure != kNoError) {
+  if (failure != kNone) {
     error_ = failure;
     return std::nullopt;
   }

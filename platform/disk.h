@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_error.h"
 #include "platform/dos_name.h"
 #include "platform/drive_table.h"
 #include "platform/string_list.h"
@@ -27,32 +28,34 @@ class Disk {
                  const std::string& start_dir,
                  std::string& error);
 
-  // Every operation below first resets LastDiskErrorNumber() to 0. A drive text names its drive
-  // by its first character, in either case; empty means the current drive. Specs and paths are
-  // 1 to 64 characters (error 64); "\" and "/" both separate names.
+  // Every operation below first resets the error to DosError::kNone. A drive text names its
+  // drive by its first character, in either case; empty means the current drive. Specs and
+  // paths are 1 to 64 characters (kBadFileName); "\" and "/" both separate names.
 
   // 65 = A.
   int CurrentDriveCode();
   // The last drive letter mapped without a gap upward from the current drive.
   int HighestDriveCode();
-  // Error 82 when `drive` is empty, 77 when it is not mapped. A drive that is not ready can be
-  // made current, as in DOS; the host's current directory follows when it can.
+  // kNoDriveSpecified when `drive` is empty, kInvalidDrive when it is not mapped. A drive that is
+  // not ready can be made current, as in DOS; the host's current directory follows when it can.
   void SelectDrive(std::string_view drive);
   // -1 when the drive's current directory (or, if that vanished, its root) can be read; else 0
-  // with the error: 71 for a missing or unreadable mapped directory, 77 for no such drive.
+  // with the error: kDriveNotReady (or another host failure) for a missing or unreadable mapped
+  // directory, kInvalidDrive for no such drive.
   int DriveIsReady(std::string_view drive);
-  // "\" plus the path in capitals ("\" for the root); empty with error 77 for no such drive.
+  // "\" plus the path in capitals ("\" for the root); empty with kInvalidDrive for no such drive.
   std::string CurrentDirectoryOf(std::string_view drive);
   // Changes the directory of the drive the path names; the host's current directory follows
-  // when that is the current drive. Errors 64, 71, 75, 76, 77; nothing changes on an error.
+  // when that is the current drive. Errors kBadFileName, kDriveNotReady, kPathFileAccess,
+  // kPathNotFound, kInvalidDrive; nothing changes on an error.
   void ChangeDirectory(std::string_view path);
   // -1 when a file matches `spec` (wildcards allowed), else 0.
   int FileExists(std::string_view spec);
   // Files (not directories) whose names match; a bad spec or unreadable directory gives 0.
   int CountMatchingFiles(std::string_view spec);
   // list[0] holds the spec; names go into list[1], list[2], ..., in directory order, in
-  // capitals, left-aligned over each item's own length. Stops at the list's end, or with error
-  // 83 at an item shorter than 12 characters; error 53 when nothing matches.
+  // capitals, left-aligned over each item's own length. Stops at the list's end, or with
+  // kStringTooShort at an item shorter than 12 characters; kFileNotFound when nothing matches.
   void ReadMatchingFileNames(std::vector<std::string>& list);
   // Plain subdirectories: not hidden, not read-only, not links, name not beginning with ".".
   int CountSubdirectories(std::string_view spec);
@@ -60,7 +63,9 @@ class Disk {
   void ReadSubdirectoryNames(std::string_view spec, std::vector<std::string>& list);
   // 500: DOS 5.00.
   int DosVersionNumber();
+  // The error of the last operation, as its DOS number and by name.
   int LastDiskErrorNumber() const;
+  DosError LastDiskError() const;
   // The message of an error number ("" for 0, "Undefined error" for one not known).
   static std::string DiskErrorText(int number);
 
@@ -100,14 +105,18 @@ class Disk {
   // Whether `path` is the start directory as CurrentDirectoryOf gives it (with or without its
   // drive): that text leads back even where its names hold separators or colons.
   bool NamesStartDirectory(std::string_view path) const;
-  // 0, or the error number of a drive whose directory cannot be read.
-  int DriveReadiness(int drive) const;
+  // kNone, or the error of a drive whose directory cannot be read.
+  DosError DriveReadiness(int drive) const;
   // Steps from `directory` on `drive` into the subdirectory `component` names (".", ".." and
-  // the start directory's own names included). Returns 0 or an error number.
-  int Descend(int drive, std::vector<std::string>& directory, const std::string& component) const;
+  // the start directory's own names included). Returns kNone or the error.
+  DosError Descend(int drive,
+                   std::vector<std::string>& directory,
+                   const std::string& component) const;
   // Follows `path` from its drive's current directory (or root) through directories only.
-  // Returns 0 or an error number; sets `drive` and `directory` on success.
-  int ResolveDirectory(const DosPath& path, int& drive, std::vector<std::string>& directory) const;
+  // Returns kNone or the error; sets `drive` and `directory` on success.
+  DosError ResolveDirectory(const DosPath& path,
+                            int& drive,
+                            std::vector<std::string>& directory) const;
   // Calls on_match(dos_name) for every entry that the search finds, in directory order, until it
   // returns false. Sets error_ when the spec or its directory is bad.
   template <typename OnMatch>
@@ -121,7 +130,7 @@ class Disk {
   int start_drive_ = -1;
   std::vector<std::string> start_directory_;
   std::string start_dos_form_;
-  int error_ = 0;
+  DosError error_ = DosError::kNone;
   Snapshot snapshot_;
 };
 

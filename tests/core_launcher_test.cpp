@@ -369,7 +369,7 @@ TEST_F(LauncherTest, KeysTypedDuringAnActionAreDropped) {
 TEST_F(LauncherTest, PickerColoursSetTheThreeMenuAttributes) {
   StartWith(ShippedSettings());
   const DisplayConfig before = launcher().display_config;
-  launcher().SetPickerColors();
+  SetPickerColors(launcher().display_config);
   const DisplayConfig& after = launcher().display_config;
   EXPECT_EQ(after.MenuFrameColor, 0x5F);
   EXPECT_EQ(after.MenuItemColor, 0x5F);

@@ -151,7 +151,7 @@ TEST_F(MessageBoxTest, AKeyHeldOverFromBeforeDoesNotCloseTheBox) {
 }
 
 TEST_F(MessageBoxTest, OpensAboveTheCurrentWindowAndLeavesItCurrent) {
-  window_.OpenWindow(2, 10, 23, 70, 2, 15, 1, 0, "Main", 2, 13);
+  window_.OpenWindow(2, 10, 23, 70, kDoubleFrame, 15, 1, kNoShadow, "Main", kTitleCentred, 13);
   const VideoMemory under = console_.Video();
   backend_.Key(key::kEsc);
   ShowMessage(window_, console_, table_, colors_, 11);

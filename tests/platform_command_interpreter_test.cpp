@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/posix_interpreter_host.h"
+
 namespace tova {
 namespace {
 
@@ -153,31 +155,31 @@ std::string CaseName(const testing::TestParamInfo<BuiltinCase>& case_info) {
 INSTANTIATE_TEST_SUITE_P(
     Lines,
     BuiltinTest,
-    testing::Values(
-        BuiltinCase{"DriveChange", "d:", "", "D:\\", 0},
-        BuiltinCase{"DriveChangeToUnmappedDrive",
-                    "Q:", "Invalid drive\nPress any key to continue . . .<KEY>\n",
-                    "C:\\TOVA", 1},
-        BuiltinCase{"CdWithoutBlank", "CD\\TOOLS", "", "C:\\TOOLS", 0},
-        BuiltinCase{"CdLowerCase", "cd \\tools", "", "C:\\TOOLS", 0},
-        BuiltinCase{"CdDotDot", "CD ..", "", "C:\\", 0},
-        BuiltinCase{"CdDotDotWithoutBlank", "CD..", "", "C:\\", 0},
-        BuiltinCase{"ChdirRelative", "CHDIR ..\\TOOLS", "", "C:\\TOOLS", 0},
-        BuiltinCase{"CdAloneShowsDirectory", "CD", "C:\\TOVA\n", "C:\\TOVA", 0},
-        BuiltinCase{"CdOfOtherDrive", "CD D:", "D:\\\n", "C:\\TOVA", 0},
-        // Another drive's directory changes; the current drive stays.
-        BuiltinCase{"CdOnOtherDrive", "CD D:\\WORK", "", "C:\\TOVA", 0},
-        BuiltinCase{"CdToMissingDirectory", "CD \\NOPE",
-                    "Invalid directory\nPress any key to continue . . .<KEY>\n", "C:\\TOVA", 1},
-        BuiltinCase{"EchoText", "ECHO hello  World", "hello  World\n", "C:\\TOVA", 0},
-        BuiltinCase{"EchoDotIsEmptyLine", "ECHO.", "\n", "C:\\TOVA", 0},
-        BuiltinCase{"EchoAloneShowsState", "echo", "ECHO is off\n", "C:\\TOVA", 0},
-        BuiltinCase{"Cls", "CLS", "<CLS>", "C:\\TOVA", 0},
-        BuiltinCase{"Rem", "REM QB /RUN", "", "C:\\TOVA", 0},
-        BuiltinCase{"BlankLine", "   ", "", "C:\\TOVA", 0},
-        // A built-in's name must end there: these are external and unknown.
-        BuiltinCase{"NameLongerThanBuiltin", "CDX", kBadCommand, "C:\\TOVA", 1},
-        BuiltinCase{"UnknownCommand", "NOSUCH /X", kBadCommand, "C:\\TOVA", 1}),
+    testing::Values(BuiltinCase{"DriveChange", "d:", "", "D:\\", 0},
+                    BuiltinCase{"DriveChangeToUnmappedDrive",
+                                "Q:", "Invalid drive\nPress any key to continue . . .<KEY>\n",
+                                "C:\\TOVA", 1},
+                    BuiltinCase{"CdWithoutBlank", "CD\\TOOLS", "", "C:\\TOOLS", 0},
+                    BuiltinCase{"CdLowerCase", "cd \\tools", "", "C:\\TOOLS", 0},
+                    BuiltinCase{"CdDotDot", "CD ..", "", "C:\\", 0},
+                    BuiltinCase{"CdDotDotWithoutBlank", "CD..", "", "C:\\", 0},
+                    BuiltinCase{"ChdirRelative", "CHDIR ..\\TOOLS", "", "C:\\TOOLS", 0},
+                    BuiltinCase{"CdAloneShowsDirectory", "CD", "C:\\TOVA\n", "C:\\TOVA", 0},
+                    BuiltinCase{"CdOfOtherDrive", "CD D:", "D:\\\n", "C:\\TOVA", 0},
+                    // Another drive's directory changes; the current drive stays.
+                    BuiltinCase{"CdOnOtherDrive", "CD D:\\WORK", "", "C:\\TOVA", 0},
+                    BuiltinCase{"CdToMissingDirectory", "CD \\NOPE",
+                                "Invalid directory\nPress any key to continue . . .<KEY>\n",
+                                "C:\\TOVA", 1},
+                    BuiltinCase{"EchoText", "ECHO hello  World", "hello  World\n", "C:\\TOVA", 0},
+                    BuiltinCase{"EchoDotIsEmptyLine", "ECHO.", "\n", "C:\\TOVA", 0},
+                    BuiltinCase{"EchoAloneShowsState", "echo", "ECHO is off\n", "C:\\TOVA", 0},
+                    BuiltinCase{"Cls", "CLS", "<CLS>", "C:\\TOVA", 0},
+                    BuiltinCase{"Rem", "REM QB /RUN", "", "C:\\TOVA", 0},
+                    BuiltinCase{"BlankLine", "   ", "", "C:\\TOVA", 0},
+                    // A built-in's name must end there: these are external and unknown.
+                    BuiltinCase{"NameLongerThanBuiltin", "CDX", kBadCommand, "C:\\TOVA", 1},
+                    BuiltinCase{"UnknownCommand", "NOSUCH /X", kBadCommand, "C:\\TOVA", 1}),
     CaseName);
 
 TEST_F(InterpreterTest, EchoOnAndOffSwitchTheState) {

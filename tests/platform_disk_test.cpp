@@ -12,10 +12,17 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace tova {
+
+// Failures show the DOS number.
+void PrintTo(DosError error, std::ostream* out) {
+  *out << ErrorNumber(error);
+}
+
 namespace {
 
 // A directory tree under /tmp that is removed afterwards, permissions restored first.
@@ -129,7 +136,7 @@ class DiskTest : public testing::Test {
     list[0] = spec;
     if (count > 0) {
       disk_.ReadMatchingFileNames(list);
-      EXPECT_EQ(disk_.LastDiskErrorNumber(), 0) << spec;
+      EXPECT_EQ(disk_.LastDiskError(), DosError::kNone) << spec;
     }
     return Trimmed(list, count);
   }
@@ -138,7 +145,7 @@ class DiskTest : public testing::Test {
     std::vector<std::string> list(static_cast<size_t>(count) + 1, std::string(12, ' '));
     if (count > 0) {
       disk_.ReadSubdirectoryNames(spec, list);
-      EXPECT_EQ(disk_.LastDiskErrorNumber(), 0) << spec;
+      EXPECT_EQ(disk_.LastDiskError(), DosError::kNone) << spec;
     }
     return Trimmed(list, count);
   }
@@ -197,7 +204,7 @@ TEST_F(DiskTest, MaskTable) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Files(c.spec), c.names) << "spec " << c.spec;
-    EXPECT_EQ(disk_.LastDiskErrorNumber(), 0) << "spec " << c.spec;
+    EXPECT_EQ(disk_.LastDiskError(), DosError::kNone) << "spec " << c.spec;
     EXPECT_EQ(disk_.FileExists(c.spec), c.names.empty() ? 0 : -1) << "spec " << c.spec;
   }
 }
@@ -208,27 +215,28 @@ TEST_F(DiskTest, BadSpecsGiveZeroAndTheirError) {
   Start(Drives("C=c"));
   const struct {
     const char* spec;
-    int error;
+    DosError error;
   } cases[] = {
-      {"", 64},
-      {"SUB\\", 64},
-      {"A.B.C", 64},
-      {"SP ACE.BAS", 64},
-      {"NOWHERE\\*.*", 76},
-      {"GAME.BAS\\*.*", 76},  // a file is not a directory
-      {"S?B\\*.*", 76},
-      {"Q:*.*", 77},
-      {"\\A234567\\B234567\\C234567\\D234567\\E234567\\F234567\\G234567\\H2345\\*.*", 64},
+      {"", DosError::kBadFileName},
+      {"SUB\\", DosError::kBadFileName},
+      {"A.B.C", DosError::kBadFileName},
+      {"SP ACE.BAS", DosError::kBadFileName},
+      {"NOWHERE\\*.*", DosError::kPathNotFound},
+      {"GAME.BAS\\*.*", DosError::kPathNotFound},  // a file is not a directory
+      {"S?B\\*.*", DosError::kPathNotFound},
+      {"Q:*.*", DosError::kInvalidDrive},
+      {"\\A234567\\B234567\\C234567\\D234567\\E234567\\F234567\\G234567\\H2345\\*.*",
+       DosError::kBadFileName},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(disk_.CountMatchingFiles(c.spec), 0) << c.spec;
-    EXPECT_EQ(disk_.LastDiskErrorNumber(), c.error) << c.spec;
+    EXPECT_EQ(disk_.LastDiskError(), c.error) << c.spec;
     EXPECT_EQ(disk_.FileExists(c.spec), 0) << c.spec;
-    EXPECT_EQ(disk_.LastDiskErrorNumber(), c.error) << c.spec;
+    EXPECT_EQ(disk_.LastDiskError(), c.error) << c.spec;
   }
   // Every operation starts with the error number reset.
   EXPECT_EQ(disk_.CountMatchingFiles("*.BAS"), 1);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kNone);
 }
 
 TEST_F(DiskTest, AttributesOfFiles) {
@@ -253,10 +261,10 @@ TEST_F(DiskTest, AttributesOfFiles) {
   // A link to a directory is no subdirectory either, and cannot be entered.
   EXPECT_EQ(Subdirectories("*.*"), (Names{"LINKED"}));
   disk_.ChangeDirectory("TODIR.BAS");
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 76);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kPathNotFound);
   // A hidden directory can be entered by its DOS name.
   disk_.ChangeDirectory("HIDEDIR");
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kNone);
   EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\HIDEDIR");
   EXPECT_EQ(Cwd(), tree_.Path("c/.hidedir"));
 }
@@ -282,10 +290,10 @@ TEST_F(DiskTest, SubdirectoriesHaveTheDirectoryAttributeAlone) {
   // None found is an error; so are slots too short for a name.
   std::vector<std::string> slots(3, std::string(12, ' '));
   disk_.ReadSubdirectoryNames("SRC\\INNER\\*.*", slots);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 53);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kFileNotFound);
   std::vector<std::string> short_slots = {"", std::string(12, ' '), std::string(11, ' '), ""};
   disk_.ReadSubdirectoryNames("*.*", short_slots);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 83);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kStringTooShort);
   EXPECT_NE(short_slots[1], std::string(12, ' '));  // the first slot was filled
   EXPECT_EQ(short_slots[2], std::string(11, ' '));  // the short one was not touched
   EXPECT_EQ(short_slots[3], "");
@@ -301,7 +309,7 @@ TEST_F(DiskTest, ReadMatchingFileNamesFillsSlotsInPlace) {
   std::vector<std::string> list = {"*.BAS", std::string(15, ' '), std::string(20, 'x'),
                                    std::string(12, '-')};
   disk_.ReadMatchingFileNames(list);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kNone);
   EXPECT_EQ(list[0], "*.BAS");
   ASSERT_EQ(list[1].size(), 15u);
   ASSERT_EQ(list[2].size(), 20u);
@@ -317,21 +325,21 @@ TEST_F(DiskTest, ReadMatchingFileNamesFillsSlotsInPlace) {
   // Fewer slots than names: the slots there are get filled, and nothing more.
   std::vector<std::string> small = {"*.BAS", std::string(15, ' ')};
   disk_.ReadMatchingFileNames(small);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kNone);
   EXPECT_EQ(small.size(), 2u);
   EXPECT_NE(small[1], std::string(15, ' '));
 
   std::vector<std::string> too_short = {"*.BAS", std::string(11, ' ')};
   disk_.ReadMatchingFileNames(too_short);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 83);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kStringTooShort);
   EXPECT_EQ(too_short[1], std::string(11, ' '));
 
   std::vector<std::string> none = {"*.EXE", std::string(15, ' ')};
   disk_.ReadMatchingFileNames(none);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 53);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kFileNotFound);
   std::vector<std::string> empty;
   disk_.ReadMatchingFileNames(empty);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 64);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kBadFileName);
 }
 
 TEST_F(DiskTest, ReadAfterCountSeesTheDirectoryAsItIsThen) {
@@ -344,7 +352,7 @@ TEST_F(DiskTest, ReadAfterCountSeesTheDirectoryAsItIsThen) {
   tree_.File("c/TWO.BAS");
   std::vector<std::string> list = {"*.BAS", std::string(15, ' '), std::string(15, ' ')};
   disk_.ReadMatchingFileNames(list);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kNone);
   EXPECT_EQ(Trimmed(list, 2), (Names{"ONE.BAS", "TWO.BAS"}));
 
   // The same spec after a change of directory means another directory.
@@ -361,7 +369,7 @@ TEST_F(DiskTest, ReadAfterCountSeesTheDirectoryAsItIsThen) {
   std::filesystem::remove(tree_.Path("c/SUB"));
   std::vector<std::string> slots(2, std::string(12, ' '));
   disk_.ReadSubdirectoryNames("\\*.*", slots);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 53);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kFileNotFound);
 }
 
 TEST_F(DiskTest, NamesResolveWithoutRegardToCase) {
@@ -371,7 +379,7 @@ TEST_F(DiskTest, NamesResolveWithoutRegardToCase) {
   Start(Drives("C=c"));
 
   disk_.ChangeDirectory("src\\DEEP");
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kNone);
   EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\SRC\\DEEP");
   EXPECT_EQ(Cwd(), tree_.Path("c/Src/deep"));
   EXPECT_EQ(disk_.HostPathOf("FILE.TXT"), tree_.Path("c/Src/deep/File.txt"));
@@ -380,15 +388,15 @@ TEST_F(DiskTest, NamesResolveWithoutRegardToCase) {
   // A file that does not exist yet keeps the name as given, in the resolved directory.
   EXPECT_EQ(disk_.HostPathOf("\\SRC\\NEW.BAT"), tree_.Path("c/Src/NEW.BAT"));
   EXPECT_EQ(disk_.HostPathOf("\\NOWHERE\\NEW.BAT"), std::nullopt);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 76);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kPathNotFound);
   EXPECT_EQ(disk_.HostPathOf("*.BAT"), std::nullopt);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 64);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kBadFileName);
 
   // Names DOS cannot hold cannot be reached.
   disk_.ChangeDirectory("\\Long Name");
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 76);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kPathNotFound);
   disk_.ChangeDirectory("\\LONGNA~1");
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 76);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kPathNotFound);
   EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\SRC\\DEEP");
 }
 
@@ -399,7 +407,7 @@ TEST_F(DiskTest, ClimbingAboveTheRootStaysAtTheRoot) {
   EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\SUB");
 
   disk_.ChangeDirectory("..\\..\\..");
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kNone);
   EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\");
   EXPECT_EQ(Cwd(), tree_.Path("c"));
   EXPECT_EQ(disk_.FileExists("..\\OUTSIDE.TXT"), 0);
@@ -417,7 +425,7 @@ TEST_F(DiskTest, EachDriveKeepsItsOwnDirectory) {
 
   // Changing to a path on another drive changes that drive's directory only.
   disk_.ChangeDirectory("E:\\ESUB");
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kNone);
   EXPECT_EQ(disk_.CurrentDriveCode(), 'C');
   EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\CSUB");
   EXPECT_EQ(disk_.CurrentDirectoryOf("e"), "\\ESUB");
@@ -428,7 +436,7 @@ TEST_F(DiskTest, EachDriveKeepsItsOwnDirectory) {
   EXPECT_EQ(disk_.FileExists("E.TXT"), 0);
 
   disk_.SelectDrive("e:");
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kNone);
   EXPECT_EQ(disk_.CurrentDriveCode(), 'E');
   EXPECT_EQ(Cwd(), tree_.Path("e/ESUB/DEEPER"));
   EXPECT_EQ(disk_.HostCurrentDirectory(), tree_.Path("e/ESUB/DEEPER"));
@@ -438,7 +446,7 @@ TEST_F(DiskTest, EachDriveKeepsItsOwnDirectory) {
   EXPECT_EQ(Cwd(), tree_.Path("c/CSUB"));
 
   disk_.ChangeDirectory("E:\\NOWHERE");
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 76);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kPathNotFound);
   EXPECT_EQ(disk_.CurrentDirectoryOf("E"), "\\");
 }
 
@@ -456,31 +464,31 @@ TEST_F(DiskTest, DrivesThatAreMissingOrNotMapped) {
   EXPECT_EQ(disk_.CurrentDriveCode(), 'F');
 
   EXPECT_EQ(disk_.DriveIsReady("c"), -1);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kNone);
   EXPECT_EQ(disk_.DriveIsReady("G"), 0);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 71);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kDriveNotReady);
   EXPECT_EQ(Disk::DiskErrorText(disk_.LastDiskErrorNumber()), "Drive not ready");
   EXPECT_EQ(disk_.DriveIsReady("E"), 0);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 77);
-  EXPECT_EQ(Disk::DiskErrorText(77), "Invalid drive spec");
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kInvalidDrive);
+  EXPECT_EQ(Disk::DiskErrorText(ErrorNumber(DosError::kInvalidDrive)), "Invalid drive spec");
 
   disk_.SelectDrive("E");
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 77);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kInvalidDrive);
   EXPECT_EQ(disk_.CurrentDriveCode(), 'F');
   disk_.SelectDrive("");
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 82);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kNoDriveSpecified);
   EXPECT_EQ(disk_.CurrentDirectoryOf("e"), "");
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 77);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kInvalidDrive);
 
   // A drive without its directory can be made current; reading it fails as "Drive not ready".
   disk_.SelectDrive("g");
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kNone);
   EXPECT_EQ(disk_.CurrentDriveCode(), 'G');
   EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\");
   EXPECT_EQ(disk_.CountMatchingFiles("*.*"), 0);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 71);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kDriveNotReady);
   disk_.ChangeDirectory("\\");
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 71);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kDriveNotReady);
 
   // The directory appears: the drive becomes ready.
   tree_.Dir("missing");
@@ -492,12 +500,12 @@ TEST_F(DiskTest, RemovedCurrentDirectoryLeavesTheDriveReady) {
   tree_.Dir("e/GONE");
   Start(Drives("C=c;E=e"));
   disk_.ChangeDirectory("E:\\GONE");
-  ASSERT_EQ(disk_.LastDiskErrorNumber(), 0);
+  ASSERT_EQ(disk_.LastDiskError(), DosError::kNone);
   std::filesystem::remove(tree_.Path("e/GONE"));
   EXPECT_EQ(disk_.DriveIsReady("E"), -1);
   disk_.SelectDrive("E");
   disk_.ChangeDirectory("/");
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kNone);
   EXPECT_EQ(Cwd(), tree_.Path("e"));
 }
 
@@ -520,21 +528,21 @@ TEST_F(DiskTest, UnreadableDirectories) {
   const auto checks = [&] {
     Start(Drives("C=c;E=e"));
     EXPECT_EQ(disk_.CountMatchingFiles("LOCKED\\*.*"), 0);
-    EXPECT_EQ(disk_.LastDiskErrorNumber(), 75);
+    EXPECT_EQ(disk_.LastDiskError(), DosError::kPathFileAccess);
     disk_.ChangeDirectory("LOCKED");
-    EXPECT_EQ(disk_.LastDiskErrorNumber(), 75);
+    EXPECT_EQ(disk_.LastDiskError(), DosError::kPathFileAccess);
     EXPECT_EQ(disk_.CurrentDirectoryOf(""), "\\");
     // Directories that cannot be written, entered or listed are subdirectories all the same.
     EXPECT_EQ(Subdirectories("*.*"), (Names{"LISTLESS", "LOCKED", "RO"}));
 
     disk_.ChangeDirectory("LISTLESS\\INNER");  // found without listing the directory
-    EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+    EXPECT_EQ(disk_.LastDiskError(), DosError::kNone);
     disk_.ChangeDirectory("\\");
     EXPECT_EQ(disk_.CountSubdirectories("LISTLESS\\*.*"), 0);
-    EXPECT_EQ(disk_.LastDiskErrorNumber(), 75);
+    EXPECT_EQ(disk_.LastDiskError(), DosError::kPathFileAccess);
 
     EXPECT_EQ(disk_.DriveIsReady("E"), 0);
-    EXPECT_EQ(disk_.LastDiskErrorNumber(), 71);
+    EXPECT_EQ(disk_.LastDiskError(), DosError::kDriveNotReady);
   };
   if (!as_nobody) {
     checks();
@@ -567,16 +575,16 @@ TEST_F(DiskTest, PathLengthLimit) {
     dos += "\\" + a;
   }
   disk_.ChangeDirectory(dos);
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kNone);
   EXPECT_EQ(disk_.CurrentDirectoryOf(""), dos);
   disk_.ChangeDirectory("ABCDEFG");
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 76);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kPathNotFound);
   EXPECT_EQ(disk_.CurrentDirectoryOf(""), dos);
 
   disk_.ChangeDirectory("C:\\" + std::string(60, '.') + "\\X");  // 65 characters
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 64);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kBadFileName);
   disk_.ChangeDirectory("");
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 64);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kBadFileName);
 }
 
 TEST_F(DiskTest, StartDirectoryIsReachableWhateverItsNames) {
@@ -594,7 +602,7 @@ TEST_F(DiskTest, StartDirectoryIsReachableWhateverItsNames) {
   disk_.ChangeDirectory("\\");
   EXPECT_EQ(Cwd(), tree_.Path("c"));
   disk_.ChangeDirectory(dos);  // the batch file's CD line
-  EXPECT_EQ(disk_.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(disk_.LastDiskError(), DosError::kNone);
   EXPECT_EQ(Cwd(), tree_.Path(start));
   EXPECT_EQ(disk_.HostPathOf("C:" + dos), tree_.Path(start));
   disk_.ChangeDirectory("..");
@@ -612,7 +620,7 @@ TEST_F(DiskTest, StartDirectoryIsReachableWhateverItsNames) {
   EXPECT_EQ(odd_dos, "\\ODD\\NAME\\WITH:COLON");
   odd_disk.ChangeDirectory("\\");
   odd_disk.ChangeDirectory("c:" + odd_dos);
-  EXPECT_EQ(odd_disk.LastDiskErrorNumber(), 0);
+  EXPECT_EQ(odd_disk.LastDiskError(), DosError::kNone);
   EXPECT_EQ(Cwd(), tree_.Path(odd));
   EXPECT_EQ(odd_disk.HostPathOf(odd_dos), tree_.Path(odd));
 
@@ -673,7 +681,7 @@ TEST_F(DiskTest, HundredThousandEntries) {
   std::vector<std::string> list(static_cast<size_t>(count) + 1, std::string(15, ' '));
   list[0] = "*.DAT";
   disk_.ReadMatchingFileNames(list);
-  ASSERT_EQ(disk_.LastDiskErrorNumber(), 0);
+  ASSERT_EQ(disk_.LastDiskError(), DosError::kNone);
   SortStringRange(list, 1, count, false);
   EXPECT_EQ(list[1], "F0000000.DAT   ");
   EXPECT_EQ(list[100000], "F0099999.DAT   ");
@@ -688,7 +696,10 @@ TEST_F(DiskTest, ArbitraryTextNeverLeavesTheDrives) {
   Start(Drives("C=c;E=e"), "c/SUB");
   const char alphabet[] = {'\\', '/', ':', '.', '*',    '?',  'A', 'e', 'S', 'u',
                            'B',  ' ', 'C', 'E', '\xFF', '\0', 'x', 'D', 'P'};
-  const int valid_errors[] = {0, 53, 64, 71, 75, 76, 77, 82, 83};
+  const DosError valid_errors[] = {
+      DosError::kNone,          DosError::kFileNotFound,     DosError::kBadFileName,
+      DosError::kDriveNotReady, DosError::kPathFileAccess,   DosError::kPathNotFound,
+      DosError::kInvalidDrive,  DosError::kNoDriveSpecified, DosError::kStringTooShort};
   unsigned seed = 1;
   for (int i = 0; i < 3000; ++i) {
     std::string text;
@@ -699,10 +710,10 @@ TEST_F(DiskTest, ArbitraryTextNeverLeavesTheDrives) {
       text += alphabet[(seed >> 16) % sizeof alphabet];
     }
     const auto check = [&](const char* operation) {
-      const int error = disk_.LastDiskErrorNumber();
+      const DosError error = disk_.LastDiskError();
       EXPECT_NE(std::find(std::begin(valid_errors), std::end(valid_errors), error),
                 std::end(valid_errors))
-          << operation << " \"" << text << "\" gave " << error;
+          << operation << " \"" << text << "\" gave " << ErrorNumber(error);
     };
     if (std::optional<std::string> host = disk_.HostPathOf(text)) {
       EXPECT_TRUE(host->rfind(tree_.Path("c"), 0) == 0 || host->rfind(tree_.Path("e"), 0) == 0)
@@ -728,21 +739,29 @@ TEST_F(DiskTest, ArbitraryTextNeverLeavesTheDrives) {
 
 TEST(DiskErrorText, TextsOfTheErrorNumbers) {
   const struct {
-    int number;
+    DosError error;
     const char* text;
   } cases[] = {
-      {71, "Drive not ready"},        {70, "Write protect violation"},
-      {68, "Device unavailable"},     {72, "Disk media error"},
-      {27, "Out of paper"},           {25, "Device fault"},
-      {57, "Device I/O error"},       {86, "Sharing conflict"},
-      {85, "Locking conflict"},       {77, "Invalid drive spec"},
-      {127, "Undefined error"},       {53, "File not found"},
-      {76, "Path not found"},         {64, "Bad file name"},
-      {75, "Path/File access error"}, {9999, "Undefined error"},
+      {DosError::kDriveNotReady, "Drive not ready"},
+      {DosError::kWriteProtected, "Write protect violation"},
+      {DosError::kDeviceUnavailable, "Device unavailable"},
+      {DosError::kDiskMediaError, "Disk media error"},
+      {DosError::kOutOfPaper, "Out of paper"},
+      {DosError::kDeviceFault, "Device fault"},
+      {DosError::kDeviceIoError, "Device I/O error"},
+      {DosError::kSharingConflict, "Sharing conflict"},
+      {DosError::kLockingConflict, "Locking conflict"},
+      {DosError::kInvalidDrive, "Invalid drive spec"},
+      {DosError::kUndefinedError, "Undefined error"},
+      {DosError::kFileNotFound, "File not found"},
+      {DosError::kPathNotFound, "Path not found"},
+      {DosError::kBadFileName, "Bad file name"},
+      {DosError::kPathFileAccess, "Path/File access error"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Disk::DiskErrorText(c.number), c.text) << c.number;
+    EXPECT_EQ(Disk::DiskErrorText(ErrorNumber(c.error)), c.text) << ErrorNumber(c.error);
   }
+  EXPECT_EQ(Disk::DiskErrorText(9999), "Undefined error");
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ class TitleTest : public WindowTest, public ::testing::WithParamInterface<TitleC
 
 TEST_P(TitleTest, StandsWhereItsPositionSays) {
   const TitleCase& c = GetParam();
-  window_.OpenWindow(3, c.left, 9, c.right, 2, 15, 1, 0, c.title, c.position, 13);
+  window_.OpenWindow(3, c.left, 9, c.right, kDoubleFrame, 15, 1, kNoShadow, c.title, c.position,
+                     13);
   const std::string bracketed = "[" + c.title + "]";
   for (int col = c.left + 1; col < c.right; ++col) {
     const Cell cell = video().At(3, col);
@@ -81,17 +82,17 @@ TEST_P(TitleTest, StandsWhereItsPositionSays) {
 INSTANTIATE_TEST_SUITE_P(
     Positions,
     TitleTest,
-    ::testing::Values(TitleCase{"CentredEvenLength", 10, 70, "AB", 2, 38},
-                      TitleCase{"CentredOddLength", 10, 70, "ABC", 2, 37},
-                      TitleCase{"RightEndsTwoBeforeTheCorner", 30, 58, "X", 3, 54},
-                      TitleCase{"LeftTwoAfterTheCorner", 10, 70, "Press Esc", 1, 12},
-                      TitleCase{"EmptyTitleDrawsNoBrackets", 10, 70, "", 2, 0},
-                      TitleCase{"PositionZeroDrawsNothing", 10, 70, "Title", 0, 0},
+    ::testing::Values(TitleCase{"CentredEvenLength", 10, 70, "AB", kTitleCentred, 38},
+                      TitleCase{"CentredOddLength", 10, 70, "ABC", kTitleCentred, 37},
+                      TitleCase{"RightEndsTwoBeforeTheCorner", 30, 58, "X", kTitleRight, 54},
+                      TitleCase{"LeftTwoAfterTheCorner", 10, 70, "Press Esc", kTitleLeft, 12},
+                      TitleCase{"EmptyTitleDrawsNoBrackets", 10, 70, "", kTitleCentred, 0},
+                      TitleCase{"PositionZeroDrawsNothing", 10, 70, "Title", kNoTitle, 0},
                       TitleCase{"PositionFourDrawsNothing", 10, 70, "Title", 4, 0}),
     TitleCaseName);
 
 TEST_F(WindowTest, FillsAndFramesInItsColours) {
-  window_.OpenWindow(4, 5, 8, 15, 1, 14, 4, 0, "", 0, 15);
+  window_.OpenWindow(4, 5, 8, 15, kSingleFrame, 14, 4, kNoShadow, "", kNoTitle, 15);
   EXPECT_EQ(video().At(4, 5), MakeCell(218, 0x4E));
   EXPECT_EQ(video().At(4, 15), MakeCell(191, 0x4E));
   EXPECT_EQ(video().At(8, 5), MakeCell(192, 0x4E));
@@ -111,16 +112,16 @@ TEST_F(WindowTest, FillsAndFramesInItsColours) {
 }
 
 TEST_F(WindowTest, OtherFrameStylesUseTheirCharacters) {
-  window_.OpenWindow(2, 2, 6, 8, 3, 15, 1, 0, "", 0, 15);
+  window_.OpenWindow(2, 2, 6, 8, kDoubleAcrossFrame, 15, 1, kNoShadow, "", kNoTitle, 15);
   EXPECT_EQ(CellChar(video().At(2, 2)), 213);
   EXPECT_EQ(CellChar(video().At(2, 8)), 184);
   EXPECT_EQ(CellChar(video().At(4, 2)), 179);
   EXPECT_EQ(CellChar(video().At(2, 4)), 205);
-  window_.OpenWindow(10, 10, 14, 20, 4, 15, 1, 0, "", 0, 15);
+  window_.OpenWindow(10, 10, 14, 20, kDoubleDownFrame, 15, 1, kNoShadow, "", kNoTitle, 15);
   EXPECT_EQ(CellChar(video().At(10, 10)), 214);
   EXPECT_EQ(CellChar(video().At(14, 20)), 189);
   EXPECT_EQ(CellChar(video().At(12, 10)), 186);
-  window_.OpenWindow(16, 30, 20, 40, '*', 15, 1, 0, "", 0, 15);
+  window_.OpenWindow(16, 30, 20, 40, '*', 15, 1, kNoShadow, "", kNoTitle, 15);
   EXPECT_EQ(CellChar(video().At(16, 30)), '*');
   EXPECT_EQ(CellChar(video().At(18, 40)), '*');
   EXPECT_EQ(CellChar(video().At(16, 35)), '*');
@@ -147,7 +148,8 @@ bool Inside(const Corners& c, int row, int col) {
 TEST_P(ShadowTest, RecoloursKeepsCharactersAndRestoresItsRectangle) {
   const ShadowCase& c = GetParam();
   const Corners frame{5, 20, 10, 40};
-  window_.OpenWindow(frame.top, frame.left, frame.bottom, frame.right, 2, 15, 1, c.kind, "", 0, 15);
+  window_.OpenWindow(frame.top, frame.left, frame.bottom, frame.right, kDoubleFrame, 15, 1, c.kind,
+                     "", kNoTitle, 15);
   for (int row = 1; row <= kScreenRows; ++row) {
     for (int col = 1; col <= kScreenCols; ++col) {
       const Cell cell = video().At(row, col);
@@ -180,22 +182,27 @@ TEST_P(ShadowTest, RecoloursKeepsCharactersAndRestoresItsRectangle) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds,
-    ShadowTest,
-    ::testing::Values(
-        ShadowCase{"RightAndBelow", 1, {5, 20, 11, 42}, {{6, 41, 11, 42}, {11, 22, 11, 41}}},
-        ShadowCase{"LeftAndBelow", 2, {5, 18, 11, 40}, {{6, 18, 11, 19}, {11, 18, 11, 38}}},
-        ShadowCase{"None", 0, {5, 20, 10, 40}, {}},
-        ShadowCase{"UnknownKindIsNone", 3, {5, 20, 10, 40}, {}}),
-    ShadowCaseName);
+INSTANTIATE_TEST_SUITE_P(Kinds,
+                         ShadowTest,
+                         ::testing::Values(ShadowCase{"RightAndBelow",
+                                                      kShadowRight,
+                                                      {5, 20, 11, 42},
+                                                      {{6, 41, 11, 42}, {11, 22, 11, 41}}},
+                                           ShadowCase{"LeftAndBelow",
+                                                      kShadowLeft,
+                                                      {5, 18, 11, 40},
+                                                      {{6, 18, 11, 19}, {11, 18, 11, 38}}},
+                                           ShadowCase{"None", kNoShadow, {5, 20, 10, 40}, {}},
+                                           ShadowCase{"UnknownKindIsNone", 3, {5, 20, 10, 40}, {}}),
+                         ShadowCaseName);
 
 TEST_F(WindowTest, ThreeWindowsClosedInReverseLeaveTheScreenAsBefore) {
-  window_.OpenWindow(2, 10, 23, 70, 2, 15, 1, 0, "Main", 2, 13);
+  window_.OpenWindow(2, 10, 23, 70, kDoubleFrame, 15, 1, kNoShadow, "Main", kTitleCentred, 13);
   window_.WindowPrint(3, 2, "on the first", -1, -1);
-  window_.OpenWindow(6, 12, 19, 68, 1, 15, 1, 1, "", 0, 15);
+  window_.OpenWindow(6, 12, 19, 68, kSingleFrame, 15, 1, kShadowRight, "", kNoTitle, 15);
   window_.WindowPrint(1, 1, "a text that runs over the frame and beyond it, far right", 14, 1);
-  window_.OpenWindow(9, 22, 14, 58, 2, 15, 4, 1, "Press Esc To Exit", 1, 15);
+  window_.OpenWindow(9, 22, 14, 58, kDoubleFrame, 15, 4, kShadowRight, "Press Esc To Exit",
+                     kTitleLeft, 15);
   window_.WindowPrintCentered(2, "centred", 14, 4);
   EXPECT_EQ(window_.OpenCount(), 3);
   window_.CloseWindow();
@@ -208,7 +215,8 @@ TEST_F(WindowTest, ThreeWindowsClosedInReverseLeaveTheScreenAsBefore) {
 
 TEST_F(WindowTest, FourWindowsFitTheStack) {
   for (int i = 0; i < Window::kMaxWindows; ++i) {
-    window_.OpenWindow(2 + i, 2 + i * 3, 20 - i, 70 - i * 3, 1, 15, i, 1, "W", 2, 14);
+    window_.OpenWindow(2 + i, 2 + i * 3, 20 - i, 70 - i * 3, kSingleFrame, 15, i, kShadowRight, "W",
+                       kTitleCentred, 14);
   }
   EXPECT_EQ(window_.OpenCount(), 4);
   for (int i = 0; i < Window::kMaxWindows; ++i) {
@@ -232,7 +240,7 @@ class PrintColourTest : public WindowTest, public ::testing::WithParamInterface<
 
 TEST_P(PrintColourTest, PicksTheAttribute) {
   const PrintCase& c = GetParam();
-  window_.OpenWindow(5, 20, 12, 50, 2, 14, 2, 0, "", 0, 15);
+  window_.OpenWindow(5, 20, 12, 50, kDoubleFrame, 14, 2, kNoShadow, "", kNoTitle, 15);
   window_.WindowPrint(2, 3, "text", c.fg, c.bg);
   EXPECT_EQ(TextAt(video(), 7, 23, 4), "text");
   for (int col = 23; col < 27; ++col) {
@@ -254,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(Colours,
                          PrintCaseName);
 
 TEST_F(WindowTest, PrintsAtOffsetsFromTheCornerWithoutClipping) {
-  window_.OpenWindow(5, 20, 8, 30, 1, 15, 1, 0, "", 0, 15);
+  window_.OpenWindow(5, 20, 8, 30, kSingleFrame, 15, 1, kNoShadow, "", kNoTitle, 15);
   window_.WindowPrint(0, 0, "X", -1, -1);
   EXPECT_EQ(CellChar(video().At(5, 20)), 'X');
   window_.WindowPrint(1, 1, "0123456789ABCDEF", -1, -1);
@@ -263,7 +271,7 @@ TEST_F(WindowTest, PrintsAtOffsetsFromTheCornerWithoutClipping) {
   window_.WindowPrintCentered(2, "abc", -1, -1);
   EXPECT_EQ(TextAt(video(), 7, 23, 3), "abc");
   // Prints go to the current window.
-  window_.OpenWindow(12, 40, 16, 60, 1, 15, 1, 0, "", 0, 15);
+  window_.OpenWindow(12, 40, 16, 60, kSingleFrame, 15, 1, kNoShadow, "", kNoTitle, 15);
   window_.WindowPrint(1, 1, "top", -1, -1);
   EXPECT_EQ(TextAt(video(), 13, 41, 3), "top");
   window_.CloseWindow();

@@ -18,9 +18,9 @@ namespace {
 
 Corners Window::SavedRectangle(const Level& level) {
   switch (level.shadow) {
-    case 1:
+    case kShadowRight:
       return {level.top, level.left, level.bottom + 1, level.right + 2};
-    case 2:
+    case kShadowLeft:
       return {level.top, level.left - 2, level.bottom + 1, level.right};
     default:
       return {level.top, level.left, level.bottom, level.right};
@@ -77,10 +77,10 @@ void Window::OpenWindow(int top,
   console_.BlankRegion(frame, attribute);
   console_.DrawBoxFrame(frame, style, attribute);
 
-  if (shadow == 1) {
+  if (shadow == kShadowRight) {
     console_.RecolourRegion({top + 1, right + 1, bottom + 1, right + 2}, kShadowAttribute);
     console_.RecolourRegion({bottom + 1, left + 2, bottom + 1, right + 1}, kShadowAttribute);
-  } else if (shadow == 2) {
+  } else if (shadow == kShadowLeft) {
     console_.RecolourRegion({top + 1, left - 2, bottom + 1, left - 1}, kShadowAttribute);
     console_.RecolourRegion({bottom + 1, left - 2, bottom + 1, right - 2}, kShadowAttribute);
   }
@@ -92,13 +92,13 @@ void Window::OpenWindow(int top,
   const int n = static_cast<int>(text.size());
   int col = 0;
   switch (title_position) {
-    case 1:
+    case kTitleLeft:
       col = left + 2;
       break;
-    case 2:
+    case kTitleCentred:
       col = left + (right - left - n) / 2;
       break;
-    case 3:
+    case kTitleRight:
       col = right - n - 1;
       break;
     default:

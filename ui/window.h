@@ -12,6 +12,24 @@
 
 namespace tova {
 
+// Frame styles of OpenWindow (those of DrawBoxFrame): single, double, double across with
+// single sides, double sides with single across.
+inline constexpr int kSingleFrame = 1;
+inline constexpr int kDoubleFrame = 2;
+inline constexpr int kDoubleAcrossFrame = 3;
+inline constexpr int kDoubleDownFrame = 4;
+
+// Where OpenWindow casts a shadow: none, right and below, left and below.
+inline constexpr int kNoShadow = 0;
+inline constexpr int kShadowRight = 1;
+inline constexpr int kShadowLeft = 2;
+
+// Where OpenWindow puts the title on the top border.
+inline constexpr int kNoTitle = 0;
+inline constexpr int kTitleLeft = 1;
+inline constexpr int kTitleCentred = 2;
+inline constexpr int kTitleRight = 3;
+
 class Window {
  public:
   static constexpr int kMaxWindows = 4;
@@ -23,9 +41,10 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Pushes a new current window and draws it. `style` is a frame style of DrawBoxFrame;
-  // `shadow` 1 = right and below, 2 = left and below, anything else none; `title_position`
-  // 1 left, 2 centred, 3 right, anything else no title. The geometry is not checked: the
+  // Pushes a new current window and draws it. `style` is a frame style of DrawBoxFrame
+  // (k...Frame above; any other value draws the frame in that character); `shadow` is
+  // kShadowRight, kShadowLeft or anything else for none; `title_position` kTitleLeft,
+  // kTitleCentred, kTitleRight or anything else for no title. The geometry is not checked: the
   // window and its shadow must lie on the screen, and no more than four may be open.
   void OpenWindow(int top,
                   int left,

@@ -1,6 +1,9 @@
 // ScreenColors: the fixed colour numbers of the parameter screens, the pickers' windows and the
-// message box. The same values serve every kind of display.
+// message box. The same values serve every kind of display. SetPickerColors sets the pick
+// lists' colours in a DisplayConfig.
 #pragma once
+
+#include "ui/display_config.h"
 
 namespace tova {
 
@@ -27,5 +30,10 @@ struct ScreenColors {
 // The highlight of the current parameter: black on light grey.
 inline constexpr int kHighlightFore = 0;
 inline constexpr int kHighlightBack = 7;
+
+// The pick lists' colours: bright white on magenta with a black-on-light-grey bar. Every picker
+// calls it before its list is shown. The fields the menu does not read get 0x5F, 0x5F, 0x70 and
+// 0x5F.
+void SetPickerColors(DisplayConfig& config);
 
 }  // namespace tova

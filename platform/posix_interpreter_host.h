@@ -1,0 +1,41 @@
+// The command interpreter's outside world on a POSIX machine: the terminal on standard input
+// and output, the environment, and programs started as child processes or in place of this one.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/command_interpreter.h"
+#include "platform/disk.h"
+
+namespace tova {
+
+class PosixInterpreterHost final : public InterpreterHost {
+ public:
+  void Print(std::string_view text) override;
+  // Clears the screen when standard output is a terminal.
+  void ClearScreen() override;
+  // One key from the terminal in raw mode; Ctrl-C counts as a key.
+  void WaitForKey() override;
+  std::string EnvironmentValue(std::string_view name) override;
+  bool IsLauncher(const std::string& path) override;
+  // A child process in this process group, with the signal state a shell would give it; the
+  // terminal's modes are restored when it ends.
+  int RunHostProgram(const std::string& path,
+                     const std::vector<std::string>& argv,
+                     std::string& error) override;
+  // Without a DOS emulator the answer is why the program cannot run.
+  int RunDosProgram(const std::string& path, std::string_view tail, std::string& error) override;
+  // execv; a script without a "#!" line runs through /bin/sh.
+  void ReplaceProcess(const std::string& path,
+                      const std::vector<std::string>& argv,
+                      std::string& error) override;
+};
+
+// Runs the stuffed keystrokes (up to the carriage return) as one typed command line with the
+// real terminal and processes. Returns the exit status; does not return when it starts the
+// launcher again, which replaces the process.
+int RunTypedCommand(Disk& disk, std::string_view keystrokes);
+
+}  // namespace tova

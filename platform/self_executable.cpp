@@ -1,0 +1,86 @@
+#include "platform/self_executable.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace tova {
+namespace {
+
+constexpr const char* kSelfLink = "/proc/self/exe";
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool FindSelfFileName(std::string& self_file_name) {
+  struct stat self;
+  if (stat(kSelfLink, &self) != 0) {
+    return false;
+  }
+  auto is_self = [&self](const char* name) {
+    struct stat entry;
+    return lstat(name, &entry) == 0 && S_ISREG(entry.st_mode) && SameFile(entry, self);
+  };
+  std::vector<char> link(4096);
+  const ssize_t length = readlink(kSelfLink, link.data(), link.size());
+  if (length > 0 && static_cast<std::size_t>(length) < link.size()) {
+    const std::string name = BaseNameOf(std::string(link.data(), static_cast<std::size_t>(length)));
+    if (!name.empty() && is_self(name.c_str())) {
+      self_file_name = name;
+      return true;
+    }
+  }
+  // Started under another name, for example through a hard link.
+  DIR* directory = opendir(".");
+  if (directory == nullptr) {
+    return false;
+  }
+  bool found = false;
+  while (const dirent* entry = readdir(directory)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
+        is_self(entry->d_name)) {
+      self_file_name = entry->d_name;
+      found = true;
+      break;
+    }
+  }
+  closedir(directory);
+  return found;
+}
+
+bool IsSelfExecutable(const std::string& path) {
+  struct stat found {};
+  if (stat(path.c_str(), &found) != 0) {
+    return false;
+  }
+  struct stat self {};
+  if (stat(kSelfLink, &self) == 0 && SameFile(self, found)) {
+    return true;
+  }
+  std::array<char, 4096> link{};
+  const ssize_t n = readlink(kSelfLink, link.data(), link.size() - 1);
+  if (n <= 0) {
+    return false;
+  }
+  std::string self_path(link.data(), static_cast<std::size_t>(n));
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (self_path.size() > kDeleted.size() && self_path.ends_with(kDeleted)) {
+    self_path.resize(self_path.size() - kDeleted.size());
+  }
+  return stat(self_path.c_str(), &self) == 0 && SameFile(self, found);
+}
+
+}  // namespace tova
