@@ -1,6 +1,6 @@
 // An InterpreterHost that starts nothing: it records what the command interpreter asked of the
-// outside world, and gives up after a budget of calls so that a batch file that starts itself
-// ends the run instead of looping for ever.
+// outside world, and breaks off a batch after a budget of lines, so that a batch file that starts
+// itself ends the run instead of looping for ever.
 #pragma once
 
 #include <filesystem>
@@ -32,6 +32,7 @@ class StubInterpreterHost final : public InterpreterHost {
   std::string EnvironmentValue(std::string_view name) override {
     return name == "PATH" ? path_ : std::string();
   }
+  bool ContinueBatch() override { return ++batch_lines <= kBatchLineBudget; }
   bool IsLauncher(const std::string& path) override {
     std::error_code error;
     return std::filesystem::equivalent(path, launcher_, error);
@@ -53,7 +54,10 @@ class StubInterpreterHost final : public InterpreterHost {
     error = "not started in a fuzz run";
   }
 
+  static constexpr int kBatchLineBudget = 500;
+
   std::string printed;
+  int batch_lines = 0;
   int clears = 0;
   int key_waits = 0;
   std::vector<Started> started;
