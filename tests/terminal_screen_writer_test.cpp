@@ -54,6 +54,8 @@ class FakeTerminal {
   int Row() const { return row_; }
   int Col() const { return col_; }
   bool CursorVisible() const { return cursor_visible_; }
+  // The last shape asked for: DECSCUSR's number, or the Linux console's; 0 the default.
+  int CursorShape() const { return cursor_shape_; }
 
  private:
   void Put(const std::string& text) {
@@ -118,10 +120,18 @@ class FakeTerminal {
       if (!params.empty() && params[0] == 25) {
         cursor_visible_ = final_byte == 'h';
       }
+      if (final_byte == 'c') {
+        cursor_shape_ = p(0, 0);  // the Linux console's shape
+      }
+      return i;
+    }
+    if (intermediate == " " && final_byte == 'q') {
+      cursor_shape_ = p(0, 0);
       return i;
     }
     if (!intermediate.empty()) {
-      return i;  // cursor shape
+      ADD_FAILURE() << "unexpected intermediate";
+      return i;
     }
     switch (final_byte) {
       case 'H':
@@ -220,6 +230,7 @@ class FakeTerminal {
   bool pending_wrap_ = false;
   bool shift_out_ = false, g0_acs_ = false;
   bool cursor_visible_ = true;
+  int cursor_shape_ = 0;
   Glyph pen_;
   std::string last_;
 };
@@ -497,6 +508,67 @@ TEST(ScreenWriterTest, CursorIsShownWhereVideoMemoryPutsItAndHiddenOnce) {
   term.Feed(hide);
   EXPECT_FALSE(term.CursorVisible());
   EXPECT_EQ(writer.Render(video, Hidden()), "");
+}
+
+struct ShapeCase {
+  const char* name;
+  bool linux_console;
+  int underline, block, reset;
+};
+
+class CursorShapeTest : public ::testing::TestWithParam<ShapeCase> {};
+
+// Overwrite mode's low cursor shows as an underline and insert mode's tall one as a block, on a
+// colour (6-7, 0-7) and a monochrome adapter (12-13, 0-13) alike; the way out puts back the
+// terminal's own shape.
+TEST_P(CursorShapeTest, LowCursorIsAnUnderlineAndTallOneABlock) {
+  const ShapeCase& c = GetParam();
+  TerminalCaps caps = Xterm();
+  caps.cursor_shape = !c.linux_console;
+  caps.linux_cursor_shape = c.linux_console;
+  ScreenWriter writer(caps);
+  writer.Reset(25, 80, 0, 0, false);
+  FakeTerminal term(25, 80);
+  const VideoMemory video = Background();
+  struct Step {
+    int first, last, want;
+  };
+  const Step steps[] = {
+      {6, 7, c.underline}, {0, 7, c.block}, {12, 13, c.underline}, {0, 13, c.block}};
+  for (const Step& step : steps) {
+    CursorState cursor;
+    cursor.first_scan_line = step.first;
+    cursor.last_scan_line = step.last;
+    term.Feed(writer.Render(video, cursor));
+    EXPECT_TRUE(term.CursorVisible());
+    EXPECT_EQ(term.CursorShape(), step.want) << step.first << "-" << step.last;
+    EXPECT_EQ(writer.Render(video, cursor), "") << "an unchanged shape is not sent again";
+  }
+  // Hidden and shown again: the shape is sent after cnorm, which may have reset it.
+  term.Feed(writer.Render(video, Hidden()));
+  CursorState underline;
+  const std::string shown = writer.Render(video, underline);
+  term.Feed(shown);
+  EXPECT_EQ(term.CursorShape(), c.underline);
+  EXPECT_GT(shown.rfind(c.linux_console ? "c" : " q"), shown.find("?25h"));
+  term.Feed(writer.Restore());
+  EXPECT_EQ(term.CursorShape(), c.reset);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals,
+                         CursorShapeTest,
+                         ::testing::Values(ShapeCase{"Decscusr", false, 3, 1, 0},
+                                           ShapeCase{"LinuxConsole", true, 2, 6, 0}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST(ScreenWriterTest, NoShapeIsSentWhereTheTerminalCannotTakeIt) {
+  ScreenWriter writer(Tmux());
+  writer.Reset(25, 80, 0, 0, false);
+  CursorState cursor;
+  cursor.first_scan_line = 0;
+  const std::string bytes = writer.Render(Background(), cursor);
+  EXPECT_EQ(bytes.find(" q"), std::string::npos);
+  EXPECT_EQ(bytes.find("?6c"), std::string::npos);
 }
 
 TEST(ScreenWriterTest, LastCellIsLeftAloneWhenWritingThereWouldScroll) {

@@ -44,6 +44,91 @@ class VertMenu {
            const DisplayConfig& config);
 
   bool IsOpen() const;
+
+  // What the open menu looks like, for callers that place things beside it and for tests:
+  // the row of the first item, the left border's column, the number of items, the row of the
+  // last visible item, the right border's column, the items above the window and the bar's and
+  // the thumb's rows (0 = none).
+  struct Geometry {
+    int first_row = 0;
+    int left = 0;
+    int items = 0;
+    int last_row = 0;
+    int right = 0;
+    bool scroll_bar = false;
+    int top = 0;
+    int bar_row = 0;
+    int thumb_row = 0;
+  };
+  Geometry CurrentGeometry() const;
+
+  Console& Screen() const { return console_; }
+
+ private:
+  void Open(std::vector<std::string>& items,
+            int& choice,
+            int width,
+            int& max_row,
+            const DisplayConfig& config);
+  void Highlight(int choice);
+  void Redraw(const std::vector<std::string>& items, int choice);
+  // One reading of the keyboard and the mouse and what it leads to. True when Enter or Esc
+  // ended it.
+  bool Poll(std::vector<std::string>& items,
+            int& choice,
+            std::string& key,
+            int& action,
+            bool modal);
+  // The mouse steps of a poll; may set `key` to the key a mouse action makes.
+  void PollMouse(const std::vector<std::string>& items, int& choice, std::string& key);
+  // Arrow and border repeats: true when the repeat timing lets a step happen now.
+  bool RepeatDue(bool new_press);
+  void HandleKey(const std::vector<std::string>& items, int& choice, std::string& key);
+  void Search(const std::vector<std::string>& items, int& choice, char letter);
+  void Close();
+  void FreePointer();
+  bool IsSeparator(const std::vector<std::string>& items, int k) const;
+  Corners SavedRectangle() const;
+
+  Console& console_;
+  int dos_version_;
+
+  // Geometry, fixed when the menu opens.
+  int t_ = 0;  // row of the first item
+  int l_ = 0;  // column of the left border
+  int n_ = 0;  // number of items
+  int b_ = 0;  // row of the last visible item
+  int v_ = 0;  // visible rows
+  int r_ = 0;  // column of the right border
+  int w_ = 0;  // text columns of an item
+  int screen_rows_ = kScreenRows;
+  bool scroll_bar_ = false;
+  int frame_attr_ = 0;
+  int item_attr_ = 0;
+  int bar_attr_ = 0;
+  int scroll_attr_ = 0;
+
+  int top_ = 0;
+  std::vector<Cell> saved_area_;
+  int bar_row_ = 0;
+  int thumb_row_ = 0;
+
+  // Mouse.
+  bool has_mouse_ = false;
+  int cell_height_ = 8;
+  int last_mouse_row_ = -1;
+  int last_mouse_col_ = -1;
+  bool press_inside_ = false;
+  bool armed_ = false;
+  bool track_click_ = false;
+  bool thumb_drag_ = false;
+  bool handed_back_ = false;
+  // Long ago, so that the first press steps at once and the first click is no double click.
+  static constexpr std::int64_t kLongAgo = -(std::int64_t{1} << 40);
+  std::int64_t repeat_deadline_ = kLongAgo;
+  std::int64_t last_click_time_ = kLongAgo;
+  int last_click_item_ = 0;
+  std::vector<std::uint8_t> mouse_buffer_;
 };
 
 }  // namespace tova

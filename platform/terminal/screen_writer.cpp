@@ -348,18 +348,25 @@ std::string ScreenWriter::Render(const VideoMemory& video, const CursorState& cu
   const bool visible = cursor.visible && cursor.row >= 1 && cursor.row <= kScreenRows &&
                        cursor.col >= 1 && cursor.col <= kScreenCols;
   if (visible) {
-    if (caps_.cursor_shape) {
-      // A tall cursor (insert mode) is a block; any other is the terminal's own.
-      const bool block = cursor.last_scan_line - cursor.first_scan_line >= 3;
-      if (block != cursor_block_) {
-        out += block ? "\x1b[2 q" : "\x1b[0 q";
-        cursor_block_ = block;
-        shape_changed_ = true;
-      }
-    }
     if (cursor_visible_ != 1) {
       out += caps_.cursor_normal;
       cursor_visible_ = 1;
+      // Some terminals' cnorm resets the shape (the Linux console's) or the blinking (xterm's).
+      cursor_block_ = -1;
+    }
+    if (caps_.cursor_shape || caps_.linux_cursor_shape) {
+      // A cursor of a few scan lines at the bottom of the cell (overwrite) is an underline; a
+      // tall one (insert) is a block. Both blink, as a text-mode cursor does.
+      const int block = cursor.last_scan_line - cursor.first_scan_line >= 3 ? 1 : 0;
+      if (block != cursor_block_) {
+        if (caps_.cursor_shape) {
+          out += block == 1 ? "\x1b[1 q" : "\x1b[3 q";
+        } else {
+          out += block == 1 ? "\x1b[?6c" : "\x1b[?2c";
+        }
+        cursor_block_ = block;
+        shape_changed_ = true;
+      }
     }
     AppendMove(out, origin_row_ + cursor.row - 1, origin_col_ + cursor.col - 1);
   } else if (cursor_visible_ != 0) {
@@ -376,8 +383,11 @@ std::string ScreenWriter::Restore() const {
     out += caps_.exit_acs;
   }
   out += "\x1b[m";
-  if (shape_changed_) {
+  if (shape_changed_ && caps_.cursor_shape) {
     out += "\x1b[0 q";
+  }
+  if (shape_changed_ && caps_.linux_cursor_shape) {
+    out += "\x1b[?0c";
   }
   out += caps_.cursor_normal;
   return out;

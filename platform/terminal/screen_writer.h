@@ -30,6 +30,8 @@ struct TerminalCaps {
   std::string cursor_normal = "\x1b[?25h";
   // DECSCUSR (CSI n SP q) sets the cursor's shape.
   bool cursor_shape = false;
+  // The Linux console's own shape control (CSI ? n c); its cnorm resets the shape.
+  bool linux_cursor_shape = false;
 };
 
 class ScreenWriter {
@@ -91,7 +93,8 @@ class ScreenWriter {
   Rendition rendition_{};
   bool acs_on_ = false;
   int cursor_visible_ = -1;
-  bool cursor_block_ = false;
+  // -1 unknown, 0 underline (overwrite), 1 block (insert).
+  int cursor_block_ = -1;
   bool shape_changed_ = false;
 };
 

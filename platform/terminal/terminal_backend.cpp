@@ -391,6 +391,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
   caps.cursor_invisible = Cap("civis");
   caps.cursor_normal = Cap("cnorm");
   caps.cursor_shape = !Cap("Ss").empty();
+  caps.linux_cursor_shape = !caps.cursor_shape && state->linux_console;
   std::string start;
   if (!utf8) {
     const std::string acsc = Cap("acsc");
@@ -423,6 +424,9 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
   std::string emergency = state->writer.Restore();
   if (caps.cursor_shape) {
     emergency += "\x1b[0 q";
+  }
+  if (caps.linux_cursor_shape) {
+    emergency += "\x1b[?0c";
   }
   emergency += state->mouse_off + Cap("rmkx") + Cap("rmcup");
   if (emergency.size() <= sizeof(g_emergency.bytes)) {

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a header of a layer above its own. The layers, bottom up:
+# platform, ui, dialogs, core. ncurses and the terminal backend's headers (platform/terminal/)
+# are seen only by the backend itself and by core/main.cpp, which composes the program. A test
+# sees only the layer its name begins with and those below it (core_ tests everything but the
+# terminal backend, terminal_ tests the backend and the platform).
+# Usage: check_layers.sh [source directory]; prints each offending include and exits 1.
+set -u
+root=${1:-$(dirname "$0")/..}
+cd "$root" || exit 2
+
+rank() {
+  case $1 in
+    platform) echo 0 ;;
+    ui) echo 1 ;;
+    dialogs) echo 2 ;;
+    core) echo 3 ;;
+    *) echo -1 ;;
+  esac
+}
+
+failures=0
+report() {
+  echo "$1: $2"
+  failures=$((failures + 1))
+}
+
+# check FILE LAYER MAY_SEE_TERMINAL
+check() {
+  local file=$1 layer=$2 may_see_terminal=$3 own line header target
+  own=$(rank "$layer")
+  while IFS= read -r line; do
+    local number=${line%%:*}
+    local text=${line#*:}
+    if [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(ncursesw?/)?n?curses(w)?\.h\> ]]; then
+      [[ $may_see_terminal == yes ]] || report "$file:$number" "includes ncurses outside the terminal backend"
+      continue
+    fi
+    [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]] || continue
+    header=${BASH_REMATCH[1]}
+    if [[ $header == platform/terminal/* ]]; then
+      [[ $may_see_terminal == yes ]] || report "$file:$number" "includes $header of the terminal backend"
+      continue
+    fi
+    target=$(rank "${header%%/*}")
+    if ((target > own)); then
+      report "$file:$number" "$layer includes $header of ${header%%/*}, a layer above it"
+    fi
+  done < <(grep -n '#[[:space:]]*include' "$file")
+}
+
+shopt -s nullglob
+for layer in platform ui dialogs core; do
+  for file in "$layer"/*.h "$layer"/*.cpp; do
+    if [[ $file == core/main.cpp ]]; then
+      check "$file" core yes
+    else
+      check "$file" "$layer" no
+    fi
+  done
+done
+for file in platform/terminal/*.h platform/terminal/*.cpp; do
+  check "$file" platform yes
+done
+for file in tests/*.h tests/*.cpp; do
+  name=${file#tests/}
+  case $name in
+    terminal_*) check "$file" platform yes ;;
+    platform_* | ui_* | dialogs_* | core_*) check "$file" "${name%%_*}" no ;;
+    *) report "$file" "a test's name must begin with the layer it tests" ;;
+  esac
+done
+
+if ((failures > 0)); then
+  echo "$failures include(s) against the layers"
+  exit 1
+fi
+echo "layers: every include points down"

@@ -1,0 +1,501 @@
+#include "ui/vert_menu.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+
+namespace tova {
+namespace {
+
+constexpr char kEnterKey[] = "\r";
+constexpr char kEscKey[] = "\x1b";
+constexpr std::uint8_t kSeparatorChar = 196;
+constexpr int kShadowAttribute = 8;
+// Clock ticks within which a second click counts as a double click.
+constexpr std::int64_t kDoubleClickTicks = 10;
+// After the first step of a held arrow, the next comes this many ticks later (then every tick
+// past the deadline + 1).
+constexpr std::int64_t kFirstRepeatTicks = 4;
+
+constexpr std::uint8_t ScanOf(int key_code) {
+  return static_cast<std::uint8_t>(-key_code);
+}
+
+std::string Extended(int key_code) {
+  return std::string{'\0', static_cast<char>(ScanOf(key_code))};
+}
+
+const std::string& ItemAt(const std::vector<std::string>& items, int k) {
+  static const std::string kNone;
+  return k >= 1 && static_cast<std::size_t>(k) < items.size() ? items[static_cast<std::size_t>(k)]
+                                                              : kNone;
+}
+
+// The index of the last non-empty element: one look from the end in the usual case.
+int LastNonEmptyIndex(const std::vector<std::string>& items) {
+  for (std::size_t i = items.size(); i-- > 1;) {
+    if (!items[i].empty()) {
+      return static_cast<int>(i);
+    }
+  }
+  return 0;
+}
+
+char SmallLetter(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+char Capital(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c & 95) : c;
+}
+
+}  // namespace
+
+VertMenu::VertMenu(Console& console, int dos_version)
+    : console_(console), dos_version_(dos_version) {}
+
+bool VertMenu::IsOpen() const {
+  return !saved_area_.empty();
+}
+
+VertMenu::Geometry VertMenu::CurrentGeometry() const {
+  return Geometry{t_, l_, n_, b_, r_, scroll_bar_, top_, bar_row_, thumb_row_};
+}
+
+Corners VertMenu::SavedRectangle() const {
+  return {t_ - 1, l_, b_ + 2, r_ + 2};
+}
+
+bool VertMenu::IsSeparator(const std::vector<std::string>& items, int k) const {
+  const std::string& item = ItemAt(items, k);
+  return !item.empty() && static_cast<std::uint8_t>(item[0]) == kSeparatorChar;
+}
+
+void VertMenu::FreePointer() {
+  console_.MouseConfine({1, 1, screen_rows_, kScreenCols});
+}
+
+void VertMenu::Run(std::vector<std::string>& items,
+                   int& choice,
+                   int width,
+                   int& max_row,
+                   std::string& key,
+                   int& action,
+                   const DisplayConfig& config) {
+  key.clear();
+  if (action == menu_action::kEnded) {
+    action = menu_action::kOpen;
+  }
+  if (action == menu_action::kClose && saved_area_.size() > 1) {
+    Close();
+    return;
+  }
+  if (action == menu_action::kModal || action == menu_action::kOpen) {
+    Open(items, choice, width, max_row, config);
+    Highlight(choice);
+  } else if (action == menu_action::kRedraw && IsOpen()) {
+    Redraw(items, choice);
+    Highlight(choice);
+  }
+  const bool modal = action == menu_action::kModal;
+  if (!modal) {
+    action = menu_action::kPoll;
+  }
+  if (!IsOpen()) {
+    // No menu on the screen: nothing to draw on or to choose from, only the key to hand on.
+    key = console_.PollKey();
+    return;
+  }
+  while (!Poll(items, choice, key, action, modal) && modal) {
+  }
+}
+
+void VertMenu::Open(std::vector<std::string>& items,
+                    int& choice,
+                    int width,
+                    int& max_row,
+                    const DisplayConfig& config) {
+  screen_rows_ = console_.ReadVideoMode().rows;
+  has_mouse_ = console_.MouseDetect() != 0;
+  FreePointer();
+  cell_height_ = screen_rows_ > 43 && dos_version_ >= 1000 ? 7 : 8;
+
+  if (max_row == 0) {
+    max_row = screen_rows_ - 1;
+  }
+  max_row = std::min(max_row, screen_rows_ - 1);
+
+  frame_attr_ = config.MenuFrameColor;
+  item_attr_ = config.MenuItemColor;
+  bar_attr_ = config.MenuBarColor;
+  scroll_attr_ = frame_attr_ / 16 + 16 * (frame_attr_ % 8);
+
+  n_ = LastNonEmptyIndex(items);
+  w_ = width;
+  t_ = console_.CursorRow() + 1;
+  l_ = console_.CursorColumn();
+  scroll_bar_ = t_ + n_ - 1 >= max_row;
+  b_ = scroll_bar_ ? max_row - 1 : t_ + n_ - 1;
+  v_ = b_ - t_ + 1;
+  r_ = l_ + w_ + 3;
+
+  console_.SaveRegionMouseSafe(SavedRectangle(), saved_area_);
+
+  if (choice < 1 || choice > n_) {
+    choice = 1;
+  }
+  top_ = 0;
+  if (choice > top_ + v_) {
+    top_ = choice - v_;
+  }
+
+  // Every separator becomes a line now, so that none shows up as "-" when it scrolls into view.
+  for (int k = 1; k <= n_; ++k) {
+    std::string& item = items[static_cast<std::size_t>(k)];
+    if (item == "-") {
+      item.assign(static_cast<std::size_t>(w_), static_cast<char>(kSeparatorChar));
+    }
+  }
+
+  const auto w = static_cast<std::size_t>(w_);
+  console_.MouseHidePointer();
+  console_.WriteTextAt("\xC9" + std::string(w + 2, '\xCD') + "\xBB", t_ - 1, l_, frame_attr_);
+  for (int row = t_; row <= b_; ++row) {
+    const int k = top_ + row - t_ + 1;
+    console_.WriteTextAt("\xBA ", row, l_, frame_attr_);
+    std::string text = ItemAt(items, k).substr(0, w + 1);
+    text.resize(w + 1, ' ');
+    console_.WriteTextAt(text, row, l_ + 2, item_attr_);
+    if (!scroll_bar_) {
+      console_.WriteTextAt("\xBA", row, r_, frame_attr_);
+    } else if (row == t_) {
+      console_.WriteTextAt("\x18", row, r_, scroll_attr_);
+    } else if (row == b_) {
+      console_.WriteTextAt("\x19", row, r_, scroll_attr_);
+    } else {
+      console_.WriteTextAt("\xB2", row, r_, scroll_attr_);
+    }
+  }
+  console_.WriteTextAt("\xC8" + std::string(w + 2, '\xCD') + "\xBC", b_ + 1, l_, frame_attr_);
+  console_.RecolourRegionMouseSafe({t_, r_ + 1, b_ + 1, r_ + 2}, kShadowAttribute);
+  console_.RecolourRegionMouseSafe({b_ + 2, l_ + 2, b_ + 2, r_ + 2}, kShadowAttribute);
+  console_.MouseShowPointer();
+
+  bar_row_ = 0;
+  thumb_row_ = 0;
+}
+
+void VertMenu::Close() {
+  console_.RestoreRegionMouseSafe(SavedRectangle(), saved_area_);
+  std::vector<Cell>().swap(saved_area_);
+  bar_row_ = 0;
+  thumb_row_ = 0;
+}
+
+void VertMenu::Highlight(int choice) {
+  const int row = choice + t_ - top_ - 1;
+  if (bar_row_ != 0 && bar_row_ != row) {
+    console_.RecolourRegionMouseSafe({bar_row_, l_ + 1, bar_row_, l_ + w_ + 2}, item_attr_);
+  }
+  console_.RecolourRegionMouseSafe({row, l_ + 1, row, l_ + w_ + 2}, bar_attr_);
+  bar_row_ = row;
+
+  if (scroll_bar_) {
+    // The callers keep at least four rows visible; a smaller menu still must not divide by 0.
+    const std::int64_t span = std::max(v_ - 3, 1);
+    const int thumb = t_ + 1 + static_cast<int>(std::int64_t{choice} * span / std::max(n_ - 1, 1));
+    if (thumb != thumb_row_) {
+      if (thumb_row_ != 0) {
+        console_.SetCursor(thumb_row_, r_);
+        console_.WriteTextAtCursorMouseSafe("\xB2", scroll_attr_);
+      }
+      console_.SetCursor(thumb, r_);
+      console_.WriteTextAtCursorMouseSafe("\x08", frame_attr_);
+      thumb_row_ = thumb;
+    }
+  }
+  console_.SetCursor(row, l_ + 2);
+}
+
+void VertMenu::Redraw(const std::vector<std::string>& items, int choice) {
+  if (choice <= top_) {
+    top_ = choice - 1;
+  }
+  if (choice > top_ + v_) {
+    top_ = choice - v_;
+  }
+  const auto first = static_cast<std::size_t>(top_ + 1);
+  const std::size_t available = items.size() > first ? items.size() - first : 0;
+  const std::span<const std::string> shown(items.data() + std::min(first, items.size()),
+                                           std::min(available, static_cast<std::size_t>(v_)));
+  console_.SetCursor(t_, l_ + 2);
+  console_.WriteListColumn(shown, v_, 1, w_, -1);
+}
+
+bool VertMenu::Poll(std::vector<std::string>& items,
+                    int& choice,
+                    std::string& key,
+                    int& action,
+                    bool modal) {
+  key = console_.PollKey();
+  if (has_mouse_) {
+    PollMouse(items, choice, key);
+  }
+
+  if (key.size() == 1) {
+    const char c = key[0];
+    if (c == kEnterKey[0] || c == kEscKey[0]) {
+      if (modal) {
+        Close();
+      } else {
+        action = menu_action::kEnded;
+        mouse_buffer_.clear();
+      }
+      console_.SetCursor(-1, -1, 1);
+      return true;
+    }
+    const auto code = static_cast<std::uint8_t>(c);
+    if (code >= 33 && code <= 122) {
+      key[0] = Capital(c);
+      Search(items, choice, key[0]);
+      Highlight(choice);
+    }
+  } else if (key.size() == 2) {
+    HandleKey(items, choice, key);
+    Highlight(choice);
+  }
+  if (!modal) {
+    mouse_buffer_.clear();
+  }
+  return false;
+}
+
+void VertMenu::Search(const std::vector<std::string>& items, int& choice, char letter) {
+  const char small = SmallLetter(letter);
+  auto matches = [&](int k) {
+    const std::string& item = ItemAt(items, k);
+    return !item.empty() && (item[0] == letter || item[0] == small);
+  };
+  int found = 0;
+  const int start = choice >= n_ ? 1 : choice + 1;
+  for (int k = start; k <= n_ && found == 0; ++k) {
+    if (matches(k)) {
+      found = k;
+    }
+  }
+  // The second round from item 1 finds nothing new past the choice: that part was searched.
+  if (found == 0 && choice > 1 && start > 1) {
+    for (int k = 1; k <= choice && found == 0; ++k) {
+      if (matches(k)) {
+        found = k;
+      }
+    }
+  }
+  if (found == 0) {
+    return;
+  }
+  choice = found;
+  if (choice > top_ + v_) {
+    top_ = choice - v_;
+    Redraw(items, choice);
+  } else if (choice <= top_) {
+    top_ = choice - 1;
+    Redraw(items, choice);
+  }
+}
+
+void VertMenu::HandleKey(const std::vector<std::string>& items, int& choice, std::string& key) {
+  switch (-static_cast<int>(static_cast<std::uint8_t>(key[1]))) {
+    case key::kUp:
+      if (choice > 1) {
+        do {
+          if (choice - top_ == 1 && top_ > 0) {
+            --top_;
+          }
+          --choice;
+        } while (choice > 1 && IsSeparator(items, choice));
+        Redraw(items, choice);
+      } else if (!scroll_bar_) {
+        choice = n_;
+      }
+      break;
+    case key::kDown:
+      if (choice < n_) {
+        do {
+          if (choice - top_ == v_) {
+            ++top_;
+          }
+          ++choice;
+        } while (choice < n_ && IsSeparator(items, choice));
+        Redraw(items, choice);
+      } else if (!scroll_bar_) {
+        choice = 1;
+      }
+      break;
+    case key::kPgUp:
+      if (top_ > 0) {
+        const int offset = choice - top_;
+        top_ = std::max(top_ - v_, 0);
+        choice = top_ + offset;
+        Redraw(items, choice);
+      }
+      break;
+    case key::kPgDn: {
+      const int offset = choice - top_;
+      top_ = top_ + 2 * v_ < n_ ? top_ + v_ : n_ - v_;
+      choice = top_ + offset;
+      Redraw(items, choice);
+      break;
+    }
+    case key::kHome:
+      choice = 1;
+      top_ = 0;
+      Redraw(items, choice);
+      break;
+    case key::kEnd:
+      choice = n_;
+      top_ = n_ - v_;
+      Redraw(items, choice);
+      break;
+    default:
+      break;
+  }
+}
+
+bool VertMenu::RepeatDue(bool new_press) {
+  const std::int64_t now = console_.ClockTicks();
+  if (now <= repeat_deadline_ + 1) {
+    return false;
+  }
+  repeat_deadline_ = new_press ? now + kFirstRepeatTicks : now;
+  return true;
+}
+
+void VertMenu::PollMouse(const std::vector<std::string>& items, int& choice, std::string& key) {
+  if (mouse_buffer_.empty()) {
+    mouse_buffer_.resize(static_cast<std::size_t>(console_.MouseStateBytes()));
+    console_.MouseSaveDriverState(mouse_buffer_);
+  }
+  const Console::ButtonPressInfo press = console_.MouseButtonPressInfo(1);
+  const bool new_press = press.presses > 0;
+  int x = press.x;
+  int y = press.y;
+  int buttons = press.status;
+  if (!new_press) {
+    const Console::MouseState now = console_.MouseReadState();
+    x = now.x;
+    y = now.y;
+    buttons = now.buttons;
+  }
+  const int row = y / cell_height_ + 1;
+  const int col = x / 8 + 1;
+
+  const int right_limit = scroll_bar_ ? r_ : r_ - 1;
+  if (new_press) {
+    press_inside_ = row >= t_ - 1 && row <= b_ + 1 && col > l_ && col <= right_limit;
+    if (press_inside_) {
+      console_.MouseConfine({t_ - 1, l_ + 1, b_ + 1, right_limit});
+    }
+  }
+
+  if ((buttons & 2) != 0) {
+    key = kEscKey;
+    return;
+  }
+  if (new_press && !press_inside_) {
+    // Handed back once, so that the caller can see the press; the next poll lets it go.
+    if (handed_back_) {
+      handed_back_ = false;
+    } else {
+      console_.MouseHidePointer();
+      console_.MouseRestoreDriverState(mouse_buffer_);
+      handed_back_ = true;
+    }
+    return;
+  }
+  if (!press_inside_) {
+    return;
+  }
+  if (new_press) {
+    armed_ = true;
+  }
+
+  const bool any_down = buttons != 0;
+  if (scroll_bar_ && new_press && col == r_ && row > t_ && row < b_) {
+    track_click_ = true;
+    if (row == thumb_row_) {
+      thumb_drag_ = true;
+      console_.MouseConfine({t_ + 1, r_, b_ - 1, r_});
+    }
+  }
+
+  if (track_click_) {
+    if (!any_down) {
+      if (thumb_row_ < row) {
+        key = Extended(key::kPgDn);
+      } else if (thumb_row_ > row) {
+        key = Extended(key::kPgUp);
+      }
+      track_click_ = false;
+      thumb_drag_ = false;
+      armed_ = false;
+      FreePointer();
+    } else if (thumb_drag_ && row != last_mouse_row_) {
+      const int r = std::clamp(row, t_ + 1, b_ - 1);
+      choice = static_cast<int>(std::int64_t{r - t_ - 1} * (n_ - 1) / std::max(v_ - 3, 1)) + 1;
+      top_ = std::min(choice - 1, n_ - v_);
+      Redraw(items, choice);
+      Highlight(choice);
+    }
+  } else if (any_down && scroll_bar_ && col == r_) {
+    if (RepeatDue(new_press)) {
+      if (row == t_) {
+        if (choice > top_ + 1) {
+          choice = top_ + 2;
+        }
+        key = Extended(key::kUp);
+      } else if (row == b_) {
+        if (choice < top_ + v_ - 1) {
+          choice = top_ + v_ - 1;
+        }
+        key = Extended(key::kDown);
+      }
+    }
+  } else if (buttons == 1 && scroll_bar_ && (row < t_ || row > b_)) {
+    if (RepeatDue(new_press)) {
+      key = Extended(row < t_ ? key::kUp : key::kDown);
+    }
+  } else if (any_down) {
+    if ((new_press || row != last_mouse_row_ || col != last_mouse_col_) && row >= t_ && row <= b_) {
+      const int k = top_ + row - t_ + 1;
+      if (!IsSeparator(items, k)) {
+        choice = k;
+      }
+      Highlight(choice);
+    }
+  } else if (armed_) {
+    const std::int64_t now = console_.ClockTicks();
+    const bool over_items = row >= t_ && row <= b_ && col > l_ && col < r_;
+    if (over_items && now < last_click_time_ + kDoubleClickTicks) {
+      if (!IsSeparator(items, last_click_item_)) {
+        key = kEnterKey;
+        choice = last_click_item_;
+      }
+    } else {
+      last_click_time_ = now;
+      last_click_item_ = choice;
+    }
+    armed_ = false;
+    FreePointer();
+  }
+
+  if (any_down) {
+    last_mouse_row_ = row;
+    last_mouse_col_ = col;
+  } else {
+    last_mouse_row_ = -1;
+    last_mouse_col_ = -1;
+  }
+}
+
+}  // namespace tova
