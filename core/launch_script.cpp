@@ -44,8 +44,6 @@ void Append(std::string& line, std::string_view item) {
   line += item;
 }
 
-// A carriage return or line feed inside a line would make the rest of it a command of its own,
-// and an end-of-file mark (Ctrl-Z) would end the script before it leads back to the launcher.
 bool SplitsTheScript(std::string_view line) {
   return line.find_first_of("\r\n\x1a") != std::string_view::npos;
 }
@@ -55,14 +53,8 @@ bool WriteScript(std::string_view file_name,
                  std::string_view start_drive,
                  std::string_view start_dir,
                  std::string& error) {
-  const char* refused = nullptr;
-  if (SplitsTheScript(command_line)) {
-    refused = "the settings put a line break or an end-of-file mark into the command line";
-  } else if (SplitsTheScript(start_drive) || SplitsTheScript(start_dir)) {
-    refused = "the start directory's name holds a line break or an end-of-file mark";
-  }
-  if (refused != nullptr) {
-    error = "Cannot write " + std::string(file_name) + ": " + refused;
+  error = ScriptRefusal(file_name, command_line, start_drive, start_dir);
+  if (!error.empty()) {
     return false;
   }
   const std::string text = LaunchScriptText(command_line, start_drive, start_dir);
@@ -171,6 +163,20 @@ std::string QbxCommandLine(const LaunchSettings& s) {
     Append(line, "/CMD " + std::string(FieldText(s.QbxCmdText)));
   }
   return line;
+}
+
+std::string ScriptRefusal(std::string_view file_name,
+                          std::string_view command_line,
+                          std::string_view start_drive,
+                          std::string_view start_dir) {
+  const char* reason = nullptr;
+  if (SplitsTheScript(command_line)) {
+    reason = "the settings put a line break or an end-of-file mark into the command line";
+  } else if (SplitsTheScript(start_drive) || SplitsTheScript(start_dir)) {
+    reason = "the start directory's name holds a line break or an end-of-file mark";
+  }
+  return reason == nullptr ? std::string()
+                           : "Cannot write " + std::string(file_name) + ": " + reason;
 }
 
 std::string LaunchScriptText(std::string_view command_line,

@@ -27,11 +27,19 @@ std::string LaunchScriptText(std::string_view command_line,
                              std::string_view start_drive,
                              std::string_view start_dir);
 
+// Why the script named `file_name` cannot hold these lines ("Cannot write NAME: reason"), or ""
+// when it can: a line break inside a line would run the rest of it as a command of its own, and
+// an end-of-file mark would end the script before it leads back to the launcher. Only a damaged
+// record or a host directory's name can hold one.
+std::string ScriptRefusal(std::string_view file_name,
+                          std::string_view command_line,
+                          std::string_view start_drive,
+                          std::string_view start_dir);
+
 // Create or overwrite "QBBAT.BAT" / "QBXBAT.BAT" in the current directory with the script of
 // the settings, and close it. On failure `error` names the file and the reason; the file may
-// then be incomplete and must not be run. A command line or start directory that holds a line
-// break or an end-of-file mark (only a damaged record or a host directory name can) is refused
-// before anything is written, since the script would then run something else.
+// then be incomplete and must not be run. Lines that ScriptRefusal refuses are refused before
+// anything is written.
 bool WriteQbScript(const LaunchSettings& settings,
                    std::string_view start_drive,
                    std::string_view start_dir,

@@ -40,7 +40,17 @@ void Load(Launcher& launcher, int, int&) {
 void Save(Launcher& launcher, int, int&) {
   launcher.SaveToFile();
 }
-void Launch(Launcher&, int, int& loop_state) {
+void Launch(Launcher& launcher, int, int& loop_state) {
+  // A script that cannot be written is refused here, where the settings in memory survive it.
+  const LaunchSettings& s = launcher.settings;
+  const std::string refusal =
+      launcher.OnQbxScreen()
+          ? ScriptRefusal(kQbxScriptName, QbxCommandLine(s), launcher.StartDrive, launcher.StartDir)
+          : ScriptRefusal(kQbScriptName, QbCommandLine(s), launcher.StartDrive, launcher.StartDir);
+  if (!refusal.empty()) {
+    launcher.ShowFailure(refusal);
+    return;
+  }
   loop_state = kLaunch;
 }
 void Leave(Launcher&, int, int& loop_state) {

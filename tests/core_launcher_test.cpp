@@ -334,6 +334,19 @@ void Touch(const fs::path& path) {
   std::ofstream(path) << "echo off\r\n";
 }
 
+TEST_F(LauncherTest, F7RefusesAScriptThatALineBreakWouldSplitAndKeepsTheSettings) {
+  LaunchSettings settings = QbxSettings();
+  StoreField(settings.QbxCmdText, "x\nrm -rf ~");
+  StartWith(settings);
+  RunKeys({key::kF7, key::kEsc, key::kF10});
+  EXPECT_EQ(MessageBoxText(ShownAtKey(1)),
+            "Cannot write QBXBAT.BAT: the settings put a line break or an end-of-file mark into "
+            "the command line");
+  EXPECT_EQ(loop_state_, kLeave) << "F7 ended the loop";
+  EXPECT_EQ(FieldText(launcher().settings.QbxCmdText), FieldText(settings.QbxCmdText));
+  EXPECT_FALSE(fs::exists(dir_ / "QBXBAT.BAT"));
+}
+
 TEST_F(LauncherTest, LeavingDeletesBothScriptsAndNothingElse) {
   StartWith(ShippedSettings());
   Touch(dir_ / "QBBAT.BAT");

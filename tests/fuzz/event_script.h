@@ -82,8 +82,9 @@ inline constexpr int kActingKeys[] = {key::kEnter,
 inline void ScriptEvents(InputReader& in, HeadlessBackend& backend, int events, int last) {
   for (int i = 0; i < events && !in.Empty(); ++i) {
     const std::uint8_t kind = in.Byte();
-    // Mostly no pause, sometimes one past the double-click and repeat times.
-    const std::int64_t after_ms = kind & 0x80 ? in.Int(0, 1500) : 0;
+    // Mostly no pause; one in eight up to past the double-click and repeat times (every
+    // millisecond of a pause is a poll).
+    const std::int64_t after_ms = (kind & 0xE0) == 0xE0 ? in.Int(0, 700) : 0;
     switch (kind % 8) {
       case 0:
       case 1:

@@ -1,7 +1,7 @@
 // Any 503 bytes as the settings record: loaded from the executable, shown on both parameter
-// screens and written as both launch scripts, or refused with a reason. A shown value stays
-// inside its field, and a script that is written always runs the environment once and then
-// brings the launcher back.
+// screens and written as both launch scripts, or refused with a reason (on F7 too, without
+// leaving the launcher). A shown value stays inside its field, and a script that is written
+// always runs the environment once and then brings the launcher back.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -126,6 +126,21 @@ Frames ShowBothScreens(const LaunchSettings& record) {
   frames.start_dir = launcher.StartDir;
   frames.settings = launcher.settings;
   frames.settings.ModeFlag[0] = record.ModeFlag[0];
+  // F7 ends the loop only for a script that can be written; otherwise a box says why, and the
+  // settings stay as they were.
+  backend.Key(key::kF7).Key(key::kEsc);
+  launcher.RunParameterScreen(loop_state);
+  const LaunchSettings& s = launcher.settings;
+  const bool writable =
+      launcher.OnQbxScreen()
+          ? ScriptRefusal(kQbxScriptName, QbxCommandLine(s), frames.start_drive, frames.start_dir)
+                .empty()
+          : ScriptRefusal(kQbScriptName, QbCommandLine(s), frames.start_drive, frames.start_dir)
+                .empty();
+  FUZZ_CHECK((loop_state == kLaunch) == writable, "F7 and the script writer disagree");
+  FUZZ_CHECK(
+      std::memcmp(&launcher.settings.QbSwitchRun, &record.QbSwitchRun, sizeof record - 1) == 0,
+      "F7 changed the settings");
   return frames;
 }
 
