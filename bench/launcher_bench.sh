@@ -14,8 +14,9 @@
 #   bench/launcher_bench.sh path/to/tova [path/to/ncurses_reference] [pairs]
 #
 # Without its path, ncurses_reference is taken from bench/ beside tova (the release build's).
-# PTYBENCH names the harness (ptybench.py); mincurses.cpp and minbytes.py are taken from its
-# directory unless MINCURSES_SRC / MINBYTES say otherwise. Everything it writes goes under
+# PTYBENCH names the harness (default: shared/tools/ptybench.py in the directory that holds this
+# checkout); mincurses.cpp and minbytes.py are taken from its directory unless MINCURSES_SRC /
+# MINBYTES say otherwise. Everything it writes goes under
 # /tmp/tova-launcher-bench.
 set -eu
 
@@ -41,7 +42,11 @@ if [ ! -x "$reference" ]; then
   exit 2
 fi
 pairs=${1:-7}
-PTYBENCH=${PTYBENCH:-/work/shared/tools/ptybench.py}
+PTYBENCH=${PTYBENCH:-$(dirname "$0")/../../shared/tools/ptybench.py}
+if [ ! -f "$PTYBENCH" ]; then
+  echo "$0: no measuring harness at $PTYBENCH (set PTYBENCH to ptybench.py)" >&2
+  exit 2
+fi
 tools=$(dirname "$PTYBENCH")
 MINCURSES_SRC=${MINCURSES_SRC:-$tools/mincurses.cpp}
 MINBYTES=${MINBYTES:-$tools/minbytes.py}

@@ -66,7 +66,7 @@ void Move(Launcher& launcher, int key, int&) {
   launcher.MoveHighlight(key);
 }
 
-// F2, F3, F4 and F8 are not bound yet.
+// The keys of the parameter screens; any other key does nothing.
 constexpr KeyAction kKeyActions[] = {
     {key::kEnter, QbEnter, QbxEnter}, {key::kF1, About, About},     {key::kF5, Load, Load},
     {key::kF6, Save, Save},           {key::kF7, Launch, Launch},   {key::kF9, ToQbx, ToQb},

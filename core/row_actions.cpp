@@ -37,7 +37,7 @@ void QbRowAction(Launcher& launcher) {
       ToggleSwitch(launcher, s.QbSwitchAh);
       break;
     default:
-      // /RUN, the names, /C:, /L and /CMD come with the message box rules, editors and pickers.
+      // The other rows do nothing on Enter.
       break;
   }
 }
@@ -67,8 +67,7 @@ void QbxRowAction(Launcher& launcher, int entry) {
       ToggleSwitch(launcher, s.QbxSwitchNoHi);
       break;
     default:
-      // /C:, /Ea, /Es, /E:, /CMD, /K:, /L, the names and /RUN come with the message box rules,
-      // editors and pickers.
+      // The other rows do nothing on Enter.
       break;
   }
 }

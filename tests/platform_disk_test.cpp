@@ -740,26 +740,30 @@ TEST_F(DiskTest, ArbitraryTextNeverLeavesTheDrives) {
 TEST(DiskErrorText, TextsOfTheErrorNumbers) {
   const struct {
     DosError error;
+    int number;  // as DOS numbers it
     const char* text;
   } cases[] = {
-      {DosError::kDriveNotReady, "Drive not ready"},
-      {DosError::kWriteProtected, "Write protect violation"},
-      {DosError::kDeviceUnavailable, "Device unavailable"},
-      {DosError::kDiskMediaError, "Disk media error"},
-      {DosError::kOutOfPaper, "Out of paper"},
-      {DosError::kDeviceFault, "Device fault"},
-      {DosError::kDeviceIoError, "Device I/O error"},
-      {DosError::kSharingConflict, "Sharing conflict"},
-      {DosError::kLockingConflict, "Locking conflict"},
-      {DosError::kInvalidDrive, "Invalid drive spec"},
-      {DosError::kUndefinedError, "Undefined error"},
-      {DosError::kFileNotFound, "File not found"},
-      {DosError::kPathNotFound, "Path not found"},
-      {DosError::kBadFileName, "Bad file name"},
-      {DosError::kPathFileAccess, "Path/File access error"},
+      {DosError::kDriveNotReady, 71, "Drive not ready"},
+      {DosError::kWriteProtected, 70, "Write protect violation"},
+      {DosError::kDeviceUnavailable, 68, "Device unavailable"},
+      {DosError::kDiskMediaError, 72, "Disk media error"},
+      {DosError::kOutOfPaper, 27, "Out of paper"},
+      {DosError::kDeviceFault, 25, "Device fault"},
+      {DosError::kDeviceIoError, 57, "Device I/O error"},
+      {DosError::kSharingConflict, 86, "Sharing conflict"},
+      {DosError::kLockingConflict, 85, "Locking conflict"},
+      {DosError::kInvalidDrive, 77, "Invalid drive spec"},
+      {DosError::kUndefinedError, 127, "Undefined error"},
+      {DosError::kFileNotFound, 53, "File not found"},
+      {DosError::kNoDriveSpecified, 82, "No drive specified"},
+      {DosError::kStringTooShort, 83, "String too short"},
+      {DosError::kPathNotFound, 76, "Path not found"},
+      {DosError::kBadFileName, 64, "Bad file name"},
+      {DosError::kPathFileAccess, 75, "Path/File access error"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Disk::DiskErrorText(ErrorNumber(c.error)), c.text) << ErrorNumber(c.error);
+    EXPECT_EQ(ErrorNumber(c.error), c.number) << c.text;
+    EXPECT_EQ(Disk::DiskErrorText(c.number), c.text) << c.number;
   }
   EXPECT_EQ(Disk::DiskErrorText(9999), "Undefined error");
 }
