@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
@@ -84,7 +85,10 @@ std::optional<TermInput> K(TermKey k) {
   return TermInput::Key(k);
 }
 
-// Every key (or "other" as 1000 + its code) decoded until the feed runs dry.
+constexpr int kMouseMarker = 5000;
+
+// Every key (or "other" as 1000 + its code, a mouse report as kMouseMarker) decoded until the
+// feed runs dry.
 std::vector<int> DecodeAll(std::vector<std::optional<TermInput>> units) {
   Feed feed{std::move(units)};
   KeyDecoder decoder;
@@ -97,7 +101,9 @@ std::vector<int> DecodeAll(std::vector<std::optional<TermInput>> units) {
       if (r.kind == KeyDecoder::Result::Kind::kNothing) {
         break;
       }
-      out.push_back(r.kind == KeyDecoder::Result::Kind::kKey ? r.key : 1000 + r.other);
+      out.push_back(r.kind == KeyDecoder::Result::Kind::kKey     ? r.key
+                    : r.kind == KeyDecoder::Result::Kind::kMouse ? kMouseMarker
+                                                                 : 1000 + r.other);
       continue;
     }
     KeyDecoder::Result r = decoder.Read(read, -1);
@@ -105,6 +111,8 @@ std::vector<int> DecodeAll(std::vector<std::optional<TermInput>> units) {
       out.push_back(r.key);
     } else if (r.kind == KeyDecoder::Result::Kind::kOther) {
       out.push_back(1000 + r.other);
+    } else if (r.kind == KeyDecoder::Result::Kind::kMouse) {
+      out.push_back(kMouseMarker);
     }
   }
   return out;
@@ -128,9 +136,9 @@ TEST(KeyDecoderTest, EscAloneAltLetterAndSequences) {
        {C(27), C('['), C('1'), C(';'), C('7'), C('D'), C('x')},
        {'x'}},
       {"unknown SS3 sequence is dropped", {C(27), C('O'), C('M'), C('y')}, {'y'}},
-      {"raw SGR mouse report is dropped",
+      {"SGR mouse report, then a key",
        {C(27), C('['), C('<'), C('0'), C(';'), C('5'), C(';'), C('9'), C('M'), C('z')},
-       {'z'}},
+       {kMouseMarker, 'z'}},
       {"mouse event right after Esc", {C(27), TermInput::Other(7)}, {27, 1007}},
       {"keys and characters in order",
        {K(TermKey::kF10), C('a'), C(13), C(127), K(TermKey::kBackTab)},
@@ -140,6 +148,104 @@ TEST(KeyDecoderTest, EscAloneAltLetterAndSequences) {
   for (const Case& c : cases) {
     EXPECT_EQ(DecodeAll(c.units), c.keys) << c.name;
   }
+}
+
+std::vector<std::optional<TermInput>> Units(std::u32string_view text) {
+  std::vector<std::optional<TermInput>> units;
+  for (char32_t c : text) {
+    units.push_back(C(c));
+  }
+  return units;
+}
+
+std::u32string X10(int code, int col, int row) {
+  return std::u32string(U"\x1b[M") + static_cast<char32_t>(32 + code) +
+         static_cast<char32_t>(32 + col) + static_cast<char32_t>(32 + row);
+}
+
+// Each report as it came, however many arrive together (the terminal library's own decoder
+// merges a double click into one event and loses a press that motion follows at once).
+TEST(KeyDecoderTest, MouseReportsAreDecodedOneByOne) {
+  using R = KeyDecoder::MouseReport;
+  struct Case {
+    const char* name;
+    std::u32string bytes;
+    std::vector<R> reports;
+    std::vector<int> keys;  // what else came out, in order
+  };
+  const Case cases[] = {
+      {"SGR press and release",
+       U"\x1b[<0;36;8M\x1b[<0;36;8m",
+       {{0, 36, 8, false}, {0, 36, 8, true}},
+       {}},
+      {"SGR double click in one read",
+       U"\x1b[<0;36;8M\x1b[<0;36;8m\x1b[<0;36;8M\x1b[<0;36;8m",
+       {{0, 36, 8, false}, {0, 36, 8, true}, {0, 36, 8, false}, {0, 36, 8, true}},
+       {}},
+      {"SGR press, drag and release in one read",
+       U"\x1b[<0;48;7M\x1b[<32;48;11M\x1b[<32;48;15M\x1b[<0;48;15m",
+       {{0, 48, 7, false}, {32, 48, 11, false}, {32, 48, 15, false}, {0, 48, 15, true}},
+       {}},
+      {"SGR right button beyond column 223", U"\x1b[<2;300;10M", {{2, 300, 10, false}}, {}},
+      {"X10 press, drag, release",
+       X10(0, 36, 8) + X10(32, 36, 9) + X10(3, 36, 9),
+       {{0, 36, 8, false}, {32, 36, 9, false}, {3, 36, 9, false}},
+       {}},
+      {"keys around a report", U"a" + X10(2, 1, 1) + U"b", {{2, 1, 1, false}}, {'a', 'b'}},
+      {"malformed SGR report is dropped", U"\x1b[<0;5xz", {}, {'z'}},
+      {"SGR report with too many fields is dropped", U"\x1b[<0;5;6;7Mz", {}, {'z'}},
+      {"X10 report cut short gives nothing", U"\x1b[M ", {}, {}},
+  };
+  for (const Case& c : cases) {
+    Feed feed{Units(c.bytes)};
+    KeyDecoder decoder;
+    auto read = [&](int timeout_ms) { return feed.Read(timeout_ms); };
+    std::vector<R> reports;
+    std::vector<int> keys;
+    for (int guard = 0; guard < 50; ++guard) {
+      const KeyDecoder::Result r = decoder.Read(read, 0);
+      if (r.kind == KeyDecoder::Result::Kind::kMouse) {
+        reports.push_back(r.mouse);
+      } else if (r.kind == KeyDecoder::Result::Kind::kKey) {
+        keys.push_back(r.key);
+      } else if (feed.next >= feed.units.size()) {
+        break;
+      }
+    }
+    ASSERT_EQ(reports.size(), c.reports.size()) << c.name;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+      EXPECT_EQ(reports[i].code, c.reports[i].code) << c.name << " " << i;
+      EXPECT_EQ(reports[i].col, c.reports[i].col) << c.name << " " << i;
+      EXPECT_EQ(reports[i].row, c.reports[i].row) << c.name << " " << i;
+      EXPECT_EQ(reports[i].release, c.reports[i].release) << c.name << " " << i;
+    }
+    EXPECT_EQ(keys, c.keys) << c.name;
+  }
+}
+
+TEST(MouseButtonsAfterTest, PressReleaseMotionAndWheel) {
+  using R = KeyDecoder::MouseReport;
+  struct Case {
+    const char* name;
+    int before;
+    R report;
+    int after;
+  };
+  const Case cases[] = {
+      {"left press", 0, {0, 1, 1, false}, 1},
+      {"right press while left is down", 1, {2, 1, 1, false}, 3},
+      {"middle press", 0, {1, 1, 1, false}, 4},
+      {"SGR release of the right only", 3, {2, 1, 1, true}, 1},
+      {"X10 release lets go of all", 3, {3, 1, 1, false}, 0},
+      {"drag keeps the buttons", 1, {32, 5, 5, false}, 1},
+      {"motion with none down", 1, {35, 5, 5, false}, 0},
+      {"wheel is no button", 0, {64, 5, 5, false}, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MouseButtonsAfter(c.before, c.report), c.after) << c.name;
+  }
+  EXPECT_TRUE(IsWheelReport({65, 1, 1, false}));
+  EXPECT_FALSE(IsWheelReport({32, 1, 1, false}));
 }
 
 TEST(KeyDecoderTest, TimeoutWithNothingWaitingGivesNothing) {

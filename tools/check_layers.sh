@@ -67,6 +67,8 @@ for file in tests/*.h tests/*.cpp; do
   case $name in
     terminal_*) check "$file" platform yes ;;
     platform_* | ui_* | dialogs_* | core_*) check "$file" "${name%%_*}" no ;;
+    # A demo program runs the toolkit on the terminal, composing the two as core/main.cpp does.
+    toolkit_demo.cpp) check "$file" ui yes ;;
     *) report "$file" "a test's name must begin with the layer it tests" ;;
   esac
 done

@@ -1,5 +1,6 @@
 #include "platform/terminal/key_translation.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "platform/console.h"
@@ -142,6 +143,104 @@ void KeyDecoder::SkipSequence(const Reader& read, char32_t introducer) {
   }
 }
 
+namespace {
+constexpr int kMouseMotion = 32;
+constexpr int kMouseWheel = 64;
+}  // namespace
+
+bool IsWheelReport(const KeyDecoder::MouseReport& report) {
+  return (report.code & kMouseWheel) != 0;
+}
+
+int MouseButtonsAfter(int buttons_down, const KeyDecoder::MouseReport& report) {
+  if (IsWheelReport(report)) {
+    return buttons_down;
+  }
+  // Bits 0-1 of the report: left, middle, right, or none (X10's release).
+  static constexpr int kButtonBits[4] = {1, 4, 2, 0};
+  const int bit = kButtonBits[report.code & 3];
+  if ((report.code & kMouseMotion) != 0) {
+    return bit == 0 ? 0 : buttons_down;
+  }
+  if (bit == 0) {
+    return 0;
+  }
+  return report.release ? buttons_down & ~bit : buttons_down | bit;
+}
+
+KeyDecoder::Result KeyDecoder::ReadX10Mouse(const Reader& read) {
+  int values[3] = {};
+  for (int& value : values) {
+    std::optional<TermInput> unit = read(0);
+    if (!unit || unit->kind != TermInput::Kind::kChar || unit->ch < 32) {
+      if (unit) {
+        pending_.push_back(*unit);
+      }
+      return {};
+    }
+    value = static_cast<int>(unit->ch) - 32;
+  }
+  Result r;
+  r.kind = Result::Kind::kMouse;
+  r.mouse = {values[0], values[1], values[2], false};
+  return r;
+}
+
+KeyDecoder::Result KeyDecoder::ReadSgrMouse(const Reader& read) {
+  // At most three numbers of a few digits each; anything longer is not a report.
+  constexpr int kLongest = 24;
+  int values[3] = {};
+  int field = 0;
+  for (int length = 0; length < kLongest; ++length) {
+    std::optional<TermInput> unit = read(0);
+    if (!unit || unit->kind != TermInput::Kind::kChar) {
+      if (unit) {
+        pending_.push_back(*unit);
+      }
+      return {};
+    }
+    const char32_t c = unit->ch;
+    if (c >= '0' && c <= '9') {
+      values[field] = std::min(values[field] * 10 + static_cast<int>(c - '0'), 100000);
+    } else if (c == ';' && field < 2) {
+      ++field;
+    } else if ((c == 'M' || c == 'm') && field == 2) {
+      Result r;
+      r.kind = Result::Kind::kMouse;
+      r.mouse = {values[0], values[1], values[2], c == 'm'};
+      return r;
+    } else {
+      if (c < 0x40 || c > 0x7E) {
+        SkipSequence(read, '[');
+      }
+      return {};
+    }
+  }
+  SkipSequence(read, '[');
+  return {};
+}
+
+KeyDecoder::Result KeyDecoder::ReadControlSequence(const Reader& read) {
+  std::optional<TermInput> unit = read(0);
+  if (!unit) {
+    return {};
+  }
+  if (unit->kind != TermInput::Kind::kChar) {
+    pending_.push_back(*unit);
+    return {};
+  }
+  if (unit->ch == 'M') {
+    return ReadX10Mouse(read);
+  }
+  if (unit->ch == '<') {
+    return ReadSgrMouse(read);
+  }
+  if (unit->ch < 0x40 || unit->ch > 0x7E) {
+    SkipSequence(read, '[');
+  }
+  return {};
+}
+
 KeyDecoder::Result KeyDecoder::Read(const Reader& read, int timeout_ms) {
   std::optional<TermInput> unit = Next(read, timeout_ms);
   if (!unit) {
@@ -170,7 +269,10 @@ KeyDecoder::Result KeyDecoder::Read(const Reader& read, int timeout_ms) {
     pending_.push_front(*next);
     return {Result::Kind::kKey, key::kEsc, 0};
   }
-  if (next->ch == '[' || next->ch == 'O') {
+  if (next->ch == '[') {
+    return ReadControlSequence(read);
+  }
+  if (next->ch == 'O') {
     SkipSequence(read, next->ch);
     return {};
   }

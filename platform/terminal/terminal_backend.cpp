@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -35,7 +34,6 @@ constexpr int kEscDelayMs = 25;
 constexpr int kIdlePollMs = 5;
 
 constexpr int kOtherResize = 1;
-constexpr int kOtherMouse = 2;
 
 // Codes for keys registered with define_key, above every code ncurses hands out itself.
 constexpr int kFirstOwnKeyCode = 0x1100;
@@ -119,7 +117,6 @@ struct TerminalBackend::State {
   ScreenWriter writer{TerminalCaps{}};
   KeyDecoder decoder;
   std::unordered_map<int, TermKey> keys;
-  std::deque<InputEvent> queue;
   int mouse_buttons = 0;
   int origin_row = 0;
   int origin_col = 0;
@@ -129,7 +126,8 @@ struct TerminalBackend::State {
 
   void Layout(bool clear);
   std::optional<TermInput> ReadUnit(int timeout_ms);
-  void ReadMouse();
+  // The event of one mouse report, or nothing (the wheel, or while the screen is too small).
+  std::optional<InputEvent> MouseEvent(const KeyDecoder::MouseReport& report);
   void MapKeys();
   std::string Notice() const;
 };
@@ -248,59 +246,27 @@ std::optional<TermInput> TerminalBackend::State::ReadUnit(int timeout_ms) {
     if (ch == KEY_RESIZE) {
       return TermInput::Other(kOtherResize);
     }
-    if (ch == KEY_MOUSE) {
-      return TermInput::Other(kOtherMouse);
-    }
     const auto it = keys.find(static_cast<int>(ch));
     return TermInput::Key(it == keys.end() ? TermKey::kNone : it->second);
   }
   return TermInput::Char(static_cast<char32_t>(ch));
 }
 
-void TerminalBackend::State::ReadMouse() {
-  MEVENT event{};
-  if (getmouse(&event) != OK || too_small) {
-    return;
+std::optional<InputEvent> TerminalBackend::State::MouseEvent(
+    const KeyDecoder::MouseReport& report) {
+  if (!mouse || IsWheelReport(report)) {
+    return std::nullopt;
+  }
+  mouse_buttons = MouseButtonsAfter(mouse_buttons, report);
+  if (too_small) {
+    return std::nullopt;
   }
   InputEvent e;
   e.kind = InputEvent::Kind::kMouse;
-  e.row = std::clamp(event.y - origin_row + 1, 1, kScreenRows);
-  e.col = std::clamp(event.x - origin_col + 1, 1, kScreenCols);
-  const mmask_t state = event.bstate;
-  struct Button {
-    int bit;
-    mmask_t pressed, released, clicked;
-  };
-  const Button buttons[] = {
-      {1, BUTTON1_PRESSED, BUTTON1_RELEASED,
-       BUTTON1_CLICKED | BUTTON1_DOUBLE_CLICKED | BUTTON1_TRIPLE_CLICKED},
-      {2, BUTTON3_PRESSED, BUTTON3_RELEASED,
-       BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED | BUTTON3_TRIPLE_CLICKED},
-      {4, BUTTON2_PRESSED, BUTTON2_RELEASED,
-       BUTTON2_CLICKED | BUTTON2_DOUBLE_CLICKED | BUTTON2_TRIPLE_CLICKED},
-  };
-  bool any = (state & REPORT_MOUSE_POSITION) != 0;
-  for (const Button& b : buttons) {
-    if ((state & b.pressed) != 0) {
-      mouse_buttons |= b.bit;
-      any = true;
-    }
-    if ((state & b.released) != 0) {
-      mouse_buttons &= ~b.bit;
-      any = true;
-    }
-    if ((state & b.clicked) != 0) {
-      // A press and its release in one report: both, in that order.
-      e.buttons = mouse_buttons | b.bit;
-      queue.push_back(e);
-      mouse_buttons &= ~b.bit;
-      any = true;
-    }
-  }
-  if (any) {
-    e.buttons = mouse_buttons;
-    queue.push_back(e);
-  }
+  e.row = std::clamp(report.row - origin_row, 1, kScreenRows);
+  e.col = std::clamp(report.col - origin_col, 1, kScreenCols);
+  e.buttons = mouse_buttons;
+  return e;
 }
 
 TerminalBackend::TerminalBackend(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -372,10 +338,16 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
     def_prog_mode();
   }
 
+  // The mouse reports are read here, not by ncurses: its decoder merges a burst of them (a
+  // double click in one read is one event, a press followed by motion loses the press).
   const std::string kmous = Cap("kmous");
-  if (!kmous.empty() && mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr) != 0) {
+  if (!kmous.empty()) {
     state->mouse = true;
-    mouseinterval(0);
+    for (const char* report : {"\x1b[M", "\x1b[<", kmous.c_str()}) {
+      if (key_defined(report) > 0) {
+        define_key(report, 0);
+      }
+    }
   }
   // The one frame ncurses draws: it clears the screen and switches its modes on.
   wrefresh(stdscr);
@@ -406,13 +378,10 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
     start += Cap("enacs");
   }
   if (state->mouse) {
-    // Reports of motion while a button is down (drags); ncurses asks for presses only.
-    start += "\x1b[?1002h";
-    state->mouse_off = "\x1b[?1002l\x1b[?1003l";
-    if (kmous == "\x1b[<") {
-      state->mouse_off += "\x1b[?1006l";
-    }
-    state->mouse_off += "\x1b[?1000l";
+    // Presses and releases, motion while a button is down (drags), in SGR form where the
+    // terminal has it (no limit on the column, and a release names its button).
+    start += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+    state->mouse_off = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
   }
   WriteAll(STDOUT_FILENO, start);
   state->writer = ScreenWriter(caps);
@@ -492,11 +461,6 @@ InputEvent TerminalBackend::ReadEvent(int timeout_ms) {
   const int budget_ms = timeout_ms == 0 ? kIdlePollMs : timeout_ms;
   auto reader = [&s](int t) { return s.ReadUnit(t); };
   for (;;) {
-    if (!s.queue.empty()) {
-      InputEvent e = s.queue.front();
-      s.queue.pop_front();
-      return e;
-    }
     int wait = -1;
     if (budget_ms >= 0) {
       wait = static_cast<int>(std::max<std::int64_t>(0, budget_ms - (NowMs() - start)));
@@ -520,8 +484,10 @@ InputEvent TerminalBackend::ReadEvent(int timeout_ms) {
       e.kind = InputEvent::Kind::kResize;
       return e;
     }
-    if (r.kind == KeyDecoder::Result::Kind::kOther && r.other == kOtherMouse) {
-      s.ReadMouse();
+    if (r.kind == KeyDecoder::Result::Kind::kMouse) {
+      if (std::optional<InputEvent> e = s.MouseEvent(r.mouse)) {
+        return *e;
+      }
       continue;
     }
     if (budget_ms >= 0 && NowMs() - start >= budget_ms) {
@@ -537,7 +503,6 @@ void TerminalBackend::DropPendingInput() {
   }
   flushinp();
   s.decoder.Clear();
-  s.queue.clear();
 }
 
 std::int64_t TerminalBackend::NowMs() {

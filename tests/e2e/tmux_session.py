@@ -12,13 +12,19 @@ program's Esc delay.
         assert tmux.wait_exit() == 0
 """
 
+import fcntl
 import os
+import pty
 import re
 import secrets
+import select
 import shutil
 import signal as signals
+import struct
 import subprocess
 import tempfile
+import termios
+import threading
 import time
 
 # Long enough for a loaded CI machine; a passing test never waits this long.
@@ -26,6 +32,10 @@ DEFAULT_TIMEOUT_S = 15.0
 POLL_S = 0.05
 # Longer than the program's Esc delay (about 25 ms), so the next key is not read as Alt+key.
 ESCAPE_PAUSE_S = 0.15
+# Longer than tmux's own double-click time (300 ms): with its mouse mode on, tmux takes a press
+# that follows another this soon for the second or third click of one, and may keep it from the
+# pane.
+CLICK_PAUSE_S = 0.4
 
 # Environment variables passed through to the program when the caller's environment has them
 # (sanitizer builds need their options inside the pane too).
@@ -218,6 +228,7 @@ class TmuxSession:
         return self._tmux("display-message", "-p", "-t", self.target, fmt).rstrip("\n")
 
     def teardown(self):
+        self._detach_client()
         self._tmux("kill-server", check=False)
         if self._tmp_home:
             shutil.rmtree(self._tmp_home, ignore_errors=True)
@@ -251,14 +262,107 @@ class TmuxSession:
         """Types `text` as it is (also raw escape sequences such as mouse reports)."""
         self._tmux("send-keys", "-t", self.target, "-l", text)
 
-    def send_mouse(self, button, col, row, release=False):
+    def send_mouse(self, button, col, row, release=False, encoding=None):
         """A mouse report at the 1-based pane cell (col, row) in the encoding the pane asked for
-        (SGR when it turned on mode 1006, X10 otherwise). button: 0 left, 2 right, +32 motion."""
-        if self.display("#{mouse_sgr_flag}") == "1":
-            self.send_literal("\x1b[<%d;%d;%d%s" % (button, col, row, "m" if release else "M"))
-        else:
-            code = 3 if release else button
-            self.send_literal("\x1b[M%c%c%c" % (32 + code, 32 + col, 32 + row))
+        (SGR when it turned on mode 1006, X10 otherwise), or in `encoding` ("sgr" or "x10").
+        button: 0 left, 2 right, +32 motion."""
+        self.send_literal(self.mouse_report(button, col, row, release, encoding))
+
+    def mouse_report(self, button, col, row, release=False, encoding=None):
+        """The bytes of one mouse report, as send_mouse sends them; several can go in one
+        send_literal, as a terminal may send them in one write."""
+        if encoding is None:
+            encoding = "sgr" if self.display("#{mouse_sgr_flag}") == "1" else "x10"
+        if encoding == "sgr":
+            return "\x1b[<%d;%d;%d%s" % (button, col, row, "m" if release else "M")
+        code = (button & ~3) | 3 if release else button
+        return "\x1b[M%c%c%c" % (32 + code, 32 + col, 32 + row)
+
+    # -- an attached client: the path a user's terminal takes
+
+    def attach_client(self, mouse=True, term="xterm-256color"):
+        """Attaches a tmux client on a pseudo-terminal of the pane's size, as a user's terminal
+        would be, with tmux's mouse mode on or off. Reports written by client_mouse then take the
+        real path: tmux reads them from the client's terminal, applies its mouse bindings and
+        passes them to the pane in the encoding the pane asked for. Returns once the client has
+        asked its terminal for mouse reports."""
+        self._tmux("set-option", "-g", "mouse", "on" if mouse else "off", ";",
+                   "set-option", "-g", "window-size", "manual")
+        pid, fd = pty.fork()
+        if pid == 0:
+            try:
+                os.execvpe("tmux", ["tmux", "-L", self.socket, "-f", "/dev/null", "attach",
+                                    "-t", "main"],
+                           {"TERM": term, "LANG": "C.UTF-8",
+                            "PATH": os.environ.get("PATH", "/usr/bin:/bin")})
+            finally:
+                os._exit(127)
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", self.rows, self.cols, 0, 0))
+        self._client = {"pid": pid, "fd": fd, "output": bytearray(), "lock": threading.Lock()}
+        # The client's output is read all the time, so that it never blocks on a full terminal.
+        reader = threading.Thread(target=self._read_client, args=(self._client,), daemon=True)
+        reader.start()
+        self._client["reader"] = reader
+
+        def asked():
+            with self._client["lock"]:
+                return b"\x1b[?1006h" in self._client["output"]
+        if mouse:
+            self.wait_until(asked, what="the client to turn its terminal's mouse reports on")
+
+    @staticmethod
+    def _read_client(client):
+        while True:
+            try:
+                ready, _, _ = select.select([client["fd"]], [], [], 0.5)
+                if not ready:
+                    if client.get("closed"):
+                        return
+                    continue
+                data = os.read(client["fd"], 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            with client["lock"]:
+                client["output"] += data
+
+    def client_output(self):
+        """Everything tmux has sent to the attached client's terminal so far."""
+        with self._client["lock"]:
+            return bytes(self._client["output"])
+
+    def client_mouse(self, button, col, row, release=False):
+        """A mouse report from the user's terminal (SGR, as tmux asks its terminal for) at the
+        1-based cell (col, row). button: 0 left, 2 right, +32 motion. A press of another button
+        or on another cell than the press before waits until tmux cannot take it for a second
+        click; a press like the one before (a double click) goes at once."""
+        if not release and button < 32:
+            last = self._client.get("last_press")
+            if last is not None and last[0] != (button, col, row):
+                pause = CLICK_PAUSE_S - (time.monotonic() - last[1])
+                if pause > 0:
+                    time.sleep(pause)
+            self._client["last_press"] = ((button, col, row), time.monotonic())
+        os.write(self._client["fd"], b"\x1b[<%d;%d;%d%s" % (button, col, row,
+                                                            b"m" if release else b"M"))
+
+    def _detach_client(self):
+        client = getattr(self, "_client", None)
+        if not client:
+            return
+        self._client = None
+        client["closed"] = True
+        try:
+            os.kill(client["pid"], signals.SIGTERM)
+            os.waitpid(client["pid"], 0)
+        except OSError:
+            pass
+        client["reader"].join(timeout=2)
+        try:
+            os.close(client["fd"])
+        except OSError:
+            pass
 
     # -- output
 
