@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <span>
 
 #include "core/about_panel.h"
 #include "core/launch_script.h"
 #include "core/row_actions.h"
 #include "core/settings_storage.h"
+#include "core/value_editors.h"
 #include "platform/host_file.h"
 
 namespace tova {
@@ -33,6 +35,9 @@ void QbxEnter(Launcher& launcher, int, int&) {
 }
 void About(Launcher& launcher, int, int&) {
   ShowAbout(launcher.window, launcher.console);
+}
+void ProgramMask(Launcher& launcher, int, int&) {
+  EditProgramMask(launcher);
 }
 void Load(Launcher& launcher, int, int&) {
   launcher.LoadFromFile();
@@ -65,14 +70,48 @@ void ToQbx(Launcher& launcher, int, int&) {
 void Move(Launcher& launcher, int key, int&) {
   launcher.MoveHighlight(key);
 }
+void QlbDirectory(Launcher& launcher, int, int&) {
+  launcher.PickDirectory(DirectoryKind::kQlb);
+}
+void ProgramDirectory(Launcher& launcher, int, int&) {
+  launcher.PickDirectory(DirectoryKind::kProgram);
+}
+void KeyDirectory(Launcher& launcher, int, int&) {
+  launcher.PickDirectory(DirectoryKind::kKey);
+}
 
 // The keys of the parameter screens; any other key does nothing.
 constexpr KeyAction kKeyActions[] = {
-    {key::kEnter, QbEnter, QbxEnter}, {key::kF1, About, About},     {key::kF5, Load, Load},
-    {key::kF6, Save, Save},           {key::kF7, Launch, Launch},   {key::kF9, ToQbx, ToQb},
-    {key::kF10, Leave, Leave},        {key::kUp, Move, Move},       {key::kDown, Move, Move},
-    {key::kLeft, nullptr, Move},      {key::kRight, nullptr, Move},
+    {key::kEnter, QbEnter, QbxEnter},
+    {key::kF1, About, About},
+    {key::kF2, QlbDirectory, QlbDirectory},
+    {key::kF3, ProgramMask, ProgramMask},
+    {key::kF4, ProgramDirectory, ProgramDirectory},
+    {key::kF5, Load, Load},
+    {key::kF6, Save, Save},
+    {key::kF7, Launch, Launch},
+    {key::kF8, nullptr, KeyDirectory},
+    {key::kF9, ToQbx, ToQb},
+    {key::kF10, Leave, Leave},
+    {key::kUp, Move, Move},
+    {key::kDown, Move, Move},
+    {key::kLeft, nullptr, Move},
+    {key::kRight, nullptr, Move},
 };
+
+// The directory field of `kind` in the mode `settings` is in.
+std::span<char> DirectoryField(LaunchSettings& settings, DirectoryKind kind) {
+  const bool qb = settings.ModeFlag[0] == 'Q';
+  switch (kind) {
+    case DirectoryKind::kQlb:
+      return qb ? std::span<char>(settings.QbQlbDir) : std::span<char>(settings.QbxQlbDir);
+    case DirectoryKind::kKey:
+      return settings.QbxKeyDir;
+    case DirectoryKind::kProgram:
+      break;
+  }
+  return qb ? std::span<char>(settings.QbProgramDir) : std::span<char>(settings.QbxProgramDir);
+}
 
 std::string TrimTrailingBlanks(std::string text) {
   while (!text.empty() && text.back() == ' ') {
@@ -99,7 +138,10 @@ bool IsColourDisplay(int display_type) {
 }  // namespace
 
 Launcher::Launcher(Console& console_in, Disk& disk_in)
-    : console(console_in), disk(disk_in), window(console_in) {}
+    : console(console_in),
+      disk(disk_in),
+      window(console_in),
+      menu(console_in, disk_in.DosVersionNumber()) {}
 
 bool Launcher::Start(const std::string& self_file_name, bool monochrome, std::string& error) {
   console.MouseDetect();
@@ -298,6 +340,16 @@ void Launcher::SwitchToQbx() {
 
 void Launcher::ShowMessage(int n) {
   tova::ShowMessage(window, console, message_table, screen_colors, n);
+}
+
+void Launcher::PickDirectory(DirectoryKind kind) {
+  PickerContext context = Pickers();
+  tova::PickDirectory(context, DirectoryField(settings, kind));
+}
+
+PickerContext Launcher::Pickers() {
+  return PickerContext{console,        disk,          window, pick_list,
+                       display_config, screen_colors, *this,  PickedDrive};
 }
 
 void Launcher::ShowFailure(std::string_view text) {

@@ -9,11 +9,15 @@
 #include "core/launch_settings.h"
 #include "core/message_box.h"
 #include "core/parameter_screens.h"
+#include "dialogs/directory_picker.h"
+#include "dialogs/picker_context.h"
 #include "dialogs/picker_host.h"
 #include "platform/console.h"
 #include "platform/disk.h"
 #include "ui/display_config.h"
+#include "ui/pick_list.h"
 #include "ui/screen_colors.h"
+#include "ui/vert_menu.h"
 #include "ui/window.h"
 
 namespace tova {
@@ -48,6 +52,13 @@ class Launcher : public PickerHost {
   void SwitchToQbx();
   // Message n of the MessageTable in the message box; returns once Esc has closed it.
   void ShowMessage(int n) override;
+  // F2, F4 and F8: a directory of a drive's tree, stored in the field of `kind` in the current
+  // mode (the key directory is QBX's in both).
+  void PickDirectory(DirectoryKind kind);
+  // What the pickers work with: the platform, the windows, the pick list, the colours, this
+  // launcher for the messages, and PickedDrive.
+  PickerContext Pickers();
+
   // A failure text, wrapped, in the same box.
   void ShowFailure(std::string_view text);
 
@@ -76,6 +87,12 @@ class Launcher : public PickerHost {
   ScreenColors screen_colors;
   DisplayConfig display_config;
   MessageTable message_table;
+  // The one menu and pick list of the run: the list keeps its highlight from one picker to the
+  // next.
+  VertMenu menu;
+  PickList pick_list{menu};
+  // The drive letter last marked in the drive picker; empty until then.
+  std::string PickedDrive;
 
   int LoopState = kKeepLooping;
   // Window row of the highlighted parameter: QB 2..13, QBX 2..10 left and 2..9 right.

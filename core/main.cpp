@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,21 +17,39 @@
 #include "core/settings_storage.h"
 #include "platform/console.h"
 #include "platform/disk.h"
+#include "platform/drive_table_choice.h"
 #include "platform/posix_interpreter_host.h"
+#include "platform/printable_text.h"
+#include "platform/self_executable.h"
 #include "platform/terminal/terminal_backend.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage: tova [/B]\n"
-    "Start TOVA from its own directory. It shows the QuickBASIC 4.5 (QB) or BASIC PDS 7.1\n"
-    "(QBX) parameter screen, as last saved, and keeps its settings inside its own file.\n"
+    "Start TOVA from its own directory. It shows the QuickBASIC 4.5 (QB) or BASIC\n"
+    "PDS 7.1 (QBX) parameter screen, as last saved, and keeps its settings inside\n"
+    "its own file.\n"
     "\n"
-    "Keys:\n"
+    "Keys on the parameter screen:\n"
     "  Up, Down, Left, Right  move between the parameters\n"
-    "  Enter                  turn the highlighted ON/OFF switch on or off\n"
-    "  F1 About               F5 load the settings    F6 save the settings\n"
-    "  F7 run QB or QBX       F9 switch QB / QBX      F10 leave\n"
+    "  Enter                  turn a switch ON or OFF, edit a value (/C:, /E:,\n"
+    "                         /CMD) or pick a file (program, library, key file)\n"
+    "  F1 About               F2 QLB directory        F3 program mask\n"
+    "  F4 program directory   F5 load the settings    F6 save the settings\n"
+    "  F7 run QB or QBX       F8 key directory (QBX)  F9 switch QB / QBX\n"
+    "  F10 leave\n"
+    "\n"
+    "Keys in a value editor:\n"
+    "  Left, Right, Home, End, Ctrl-Left, Ctrl-Right  move; Ins  insert mode\n"
+    "  Backspace, Del, Ctrl-End  delete; Alt-C  clear; Alt-R  the value as it was\n"
+    "  Enter, Tab, Up, Down, Shift-Tab  keep the entry; Esc  clear the value\n"
+    "\n"
+    "Keys in a list:\n"
+    "  Up, Down, PgUp, PgDn, Home, End, a letter  move; Space, Enter  mark;\n"
+    "  Esc  done\n"
+    "\n"
+    "Message boxes close with Esc.\n"
     "\n"
     "Options:\n"
     "  /B         black-and-white display\n"
@@ -39,8 +58,10 @@ constexpr const char* kUsage =
     "\n"
     "Environment:\n"
     "  TOVA_DRIVES  drive letters and the directories they stand for, for example\n"
-    "               TOVA_DRIVES='C=/home/me/dos;D=/mnt/cdrom'. Unset: C: is the home\n"
-    "               directory and D: is /.\n";
+    "               TOVA_DRIVES='C=/home/me/dos;D=/mnt/cdrom'. Unset: the drives that\n"
+    "               ~/.dosbox/dosbox-0.74-3.conf mounts in its [autoexec] section; without\n"
+    "               them, C: is the home directory and D: is /.\n"
+    "  TOVA_DOSBOX  the DOSBox program that runs QB.EXE and QBX.EXE (default: dosbox)\n";
 
 constexpr const char* kVersion = "TOVA (Tova Task Launch Desk) version 1.0\n";
 
@@ -76,8 +97,35 @@ std::string HomeDirectory() {
   return "/";
 }
 
+// The drive table in force, as --help shows it.
+void PrintDrives() {
+  tova::DriveTableChoice choice;
+  std::string error;
+  if (!tova::ChooseDriveTable(std::getenv("TOVA_DRIVES"), HomeDirectory(), choice, error)) {
+    std::printf("\nDrives: none (%s)\n", tova::PrintableText(error).c_str());
+    return;
+  }
+  std::printf("\nDrives in force, from %s:\n", choice.origin.c_str());
+  for (int drive = 0; drive < tova::DriveTable::kDriveCount; ++drive) {
+    if (choice.table.IsMapped(drive)) {
+      std::printf("  %c:  %s\n", 'A' + drive,
+                  tova::PrintableText(choice.table.RootOf(drive)).c_str());
+    }
+  }
+}
+
+constexpr std::string_view kProgramPrefix = "tova: ";
+
+// Reports an error on standard error, naming the program once: a message about the program's
+// own file already begins with its name. Names from outside (TERM, TOVA_DRIVES, directories)
+// are shown with their control characters as glyphs, so that none acts on the terminal.
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "tova: %s\n", message.c_str());
+  std::string text = tova::PrintableText(message);
+  if (!text.starts_with(kProgramPrefix)) {
+    text.insert(0, kProgramPrefix);
+  }
+  text += '\n';
+  std::fputs(text.c_str(), stderr);
   return 1;
 }
 
@@ -86,6 +134,7 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
   if (HasArgument(argc, argv, "--help")) {
     std::fputs(kUsage, stdout);
+    PrintDrives();
     return 0;
   }
   if (HasArgument(argc, argv, "--version")) {
@@ -93,16 +142,23 @@ int main(int argc, char** argv) {
     return 0;
   }
   const bool monochrome = MonochromeRequested(argc, argv);
+  // Only the character set, for showing names: the rest keeps the C conventions.
+  std::setlocale(LC_CTYPE, "");
 
   std::string self_file_name;
   if (!tova::FindSelfFileName(self_file_name)) {
     std::puts("You must start TOVA from it's directory!");
-    return 1;
+    std::fflush(stdout);
+    std::string directory;
+    std::string error;
+    return Fail(tova::FindSelfDirectory(directory, error) ? "start it from " + directory : error);
   }
 
   std::string error;
+  tova::DriveTableChoice drives;
   tova::Disk disk;
-  if (!disk.Configure(std::getenv("TOVA_DRIVES"), HomeDirectory(), error)) {
+  if (!tova::ChooseDriveTable(std::getenv("TOVA_DRIVES"), HomeDirectory(), drives, error) ||
+      !disk.Configure(drives.table, error)) {
     return Fail(error);
   }
 

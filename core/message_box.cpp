@@ -66,6 +66,9 @@ void FillMessageTable(MessageTable& table) {
            "the Key directory with the F8", "key."});
   set(11, {"The /Ea and /Es parameters can-", "not be used at the same time."});
   set(12, {"Only one drive may be", "selected."});
+  set(13, {"Only one Key file may be", "selected."});
+  set(14, {"There is no QLB Directory", "specified. Choose a directory",
+           "by pressing F2 after escaping", "from this message."});
 }
 
 void ShowMessage(Window& window,
@@ -73,7 +76,7 @@ void ShowMessage(Window& window,
                  const MessageTable& table,
                  const ScreenColors& colors,
                  int n) {
-  if (n < 1 || n > kMessageCount) {
+  if (n < 1 || n > kLastMessage || table[static_cast<std::size_t>(n)][0].empty()) {
     return;
   }
   const auto& message = table[static_cast<std::size_t>(n)];

@@ -13,11 +13,12 @@
 
 namespace tova {
 
-// Messages 0..12, lines 0..7. Line 0 of a message holds its line count as a decimal digit
-// string, lines 1..count its text; message 0 and unused lines stay empty.
-using MessageTable = std::array<std::array<std::string, 8>, 13>;
+// Messages 0..kLastMessage, lines 0..7. Line 0 of a message holds its line count as a decimal
+// digit string, lines 1..count its text; message 0, unused lines and numbers not yet given a
+// text stay empty.
+inline constexpr int kLastMessage = 15;
+using MessageTable = std::array<std::array<std::string, 8>, kLastMessage + 1>;
 
-inline constexpr int kMessageCount = 12;
 inline constexpr int kMessageBoxLeft = 22;
 inline constexpr int kMessageBoxRight = 58;
 // The longest line of text: from the second column inside the frame to one blank before the
@@ -26,8 +27,8 @@ inline constexpr int kMessageBoxWidth = kMessageBoxRight - kMessageBoxLeft - 3;
 
 void FillMessageTable(MessageTable& table);
 
-// Shows message n (1..12) of `table`, sounds the alert and waits for Esc; the box is gone and
-// the screen as before when it returns.
+// Shows message n of `table` (a number without a text shows nothing), sounds the alert and waits
+// for Esc; the box is gone and the screen as before when it returns.
 void ShowMessage(Window& window,
                  Console& console,
                  const MessageTable& table,

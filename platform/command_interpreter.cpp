@@ -18,6 +18,7 @@ namespace tova {
 namespace {
 
 constexpr std::string_view kBadCommand = "Bad command or file name";
+constexpr std::string_view kSyntaxError = "Syntax error";
 constexpr std::string_view kPressAnyKey = "Press any key to continue . . .";
 
 bool IsBlank(char c) {
@@ -154,7 +155,7 @@ CommandInterpreter::CommandInterpreter(Disk& disk, InterpreterHost& host)
 
 int CommandInterpreter::RunCommandLine(std::string_view line) {
   if (echo_on_) {
-    host_.Print(Prompt() + std::string(line) + "\n");
+    PrintLine(Prompt() + std::string(line));
   }
   std::vector<std::string> batch;
   bool batch_started = false;
@@ -177,7 +178,8 @@ int CommandInterpreter::RunCommandLine(std::string_view line) {
         continue;
       }
       if (echo_on_ && !hidden) {
-        host_.Print("\n" + Prompt() + std::string(text) + "\n");
+        host_.EndLine();
+        PrintLine(Prompt() + std::string(text));
       }
       status = RunLine(text, batch, batch_started);
       if (batch_started) {
@@ -218,6 +220,9 @@ int CommandInterpreter::RunLine(std::string_view line,
     if (word == "REM") {
       return 0;
     }
+    if (word == "IF") {
+      return IfCommand(rest, batch, batch_started);
+    }
   }
   // An external command's name ends at a blank or a switch ("QB/RUN" runs QB with "/RUN").
   std::size_t name_end = 0;
@@ -240,7 +245,11 @@ int CommandInterpreter::RunExternal(std::string_view name,
       return Fail("Cannot run " + found.host_path + ": " + found.reason);
     case FoundCommand::Kind::kDosProgram: {
       const int status = host_.RunDosProgram(found.host_path, tail, error);
-      return status < 0 ? Fail("Cannot run " + found.host_path + ": " + error) : status;
+      if (status < 0) {
+        return Fail("Cannot run " + found.host_path + ": " + error);
+      }
+      error_level_ = status;
+      return status;
     }
     case FoundCommand::Kind::kBatchFile: {
       std::string text;
@@ -261,7 +270,11 @@ int CommandInterpreter::RunExternal(std::string_view name,
     return Fail("Cannot start " + found.host_path + ": " + error);
   }
   const int status = host_.RunHostProgram(found.host_path, argv, error);
-  return status < 0 ? Fail("Cannot run " + found.host_path + ": " + error) : status;
+  if (status < 0) {
+    return Fail("Cannot run " + found.host_path + ": " + error);
+  }
+  error_level_ = status;
+  return status;
 }
 
 FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
@@ -342,11 +355,42 @@ int CommandInterpreter::ChangeDirectoryCommand(std::string_view argument) {
     if (disk_.LastDiskError() != DosError::kNone) {
       return Fail("Invalid drive");
     }
-    host_.Print(drive + ":" + directory + "\n");
+    PrintLine(drive + ":" + directory);
     return 0;
   }
   disk_.ChangeDirectory(argument);
   return disk_.LastDiskError() != DosError::kNone ? Fail("Invalid directory") : 0;
+}
+
+int CommandInterpreter::IfCommand(std::string_view argument,
+                                  std::vector<std::string>& batch,
+                                  bool& batch_started) {
+  const auto next_word = [&argument]() {
+    argument = TrimBlanks(argument);
+    std::size_t end = 0;
+    while (end < argument.size() && !IsBlank(argument[end])) {
+      ++end;
+    }
+    const std::string word = DosUpper(argument.substr(0, end));
+    argument.remove_prefix(end);
+    return word;
+  };
+  std::string word = next_word();
+  const bool negated = word == "NOT";
+  if (negated) {
+    word = next_word();
+  }
+  const std::string number = next_word();
+  const std::string_view command = TrimBlanks(argument);
+  if (word != "ERRORLEVEL" || number.empty() || number.size() > 5 ||
+      number.find_first_not_of("0123456789") != std::string::npos || command.empty()) {
+    return Fail(kSyntaxError);
+  }
+  // ERRORLEVEL n holds when the last program's exit code is n or more.
+  if ((error_level_ >= std::stoi(number)) == negated) {
+    return 0;
+  }
+  return RunLine(command, batch, batch_started);
 }
 
 int CommandInterpreter::SelectDriveCommand(char letter) {
@@ -356,7 +400,7 @@ int CommandInterpreter::SelectDriveCommand(char letter) {
 
 int CommandInterpreter::EchoCommand(std::string_view argument) {
   if (TrimBlanks(argument).empty()) {
-    host_.Print(echo_on_ ? "ECHO is on\n" : "ECHO is off\n");
+    PrintLine(echo_on_ ? "ECHO is on" : "ECHO is off");
     return 0;
   }
   // The character after ECHO only separates; "ECHO." shows an empty line.
@@ -366,15 +410,21 @@ int CommandInterpreter::EchoCommand(std::string_view argument) {
     echo_on_ = word == "ON";
     return 0;
   }
-  host_.Print(std::string(text) + "\n");
+  PrintLine(text);
   return 0;
 }
 
 int CommandInterpreter::Fail(std::string_view message) {
-  host_.Print(std::string(message) + "\n" + std::string(kPressAnyKey));
+  PrintLine(message);
+  host_.Print(kPressAnyKey);
   host_.WaitForKey();
-  host_.Print("\n");
+  host_.EndLine();
   return 1;
+}
+
+void CommandInterpreter::PrintLine(std::string_view text) {
+  host_.Print(text);
+  host_.EndLine();
 }
 
 std::string CommandInterpreter::Prompt() {

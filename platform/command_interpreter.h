@@ -1,6 +1,7 @@
 // The command interpreter that runs what the launcher stuffed into the keyboard buffer once its
 // loop has ended, as the DOS command interpreter would: built-in commands, a search of the
-// current directory and PATH, batch files, and host programs run with the terminal handed over.
+// current directory and PATH, batch files, host programs run with the terminal handed over, and
+// DOS programs run in DOSBox.
 #pragma once
 
 #include <string>
@@ -17,8 +18,11 @@ namespace tova {
 class InterpreterHost {
  public:
   virtual ~InterpreterHost() = default;
-  // Writes text as it is ("\n" ends a line).
+  // Writes text on the current line. Every control character in it (a line feed or an escape
+  // too) is shown as its glyph, never acted on: names and batch lines come from outside.
   virtual void Print(std::string_view text) = 0;
+  // Ends the current line.
+  virtual void EndLine() = 0;
   virtual void ClearScreen() = 0;
   // Waits for one key; returns at once when there is no terminal to read from.
   virtual void WaitForKey() = 0;
@@ -68,6 +72,7 @@ class CommandInterpreter {
   FoundCommand FindCommand(std::string_view name);
 
   bool EchoOn() const { return echo_on_; }
+  int ErrorLevel() const { return error_level_; }
 
  private:
   // Runs one line; sets `batch` to the lines of a batch file the line starts (replacing the one
@@ -80,14 +85,21 @@ class CommandInterpreter {
   int ChangeDirectoryCommand(std::string_view argument);
   int SelectDriveCommand(char letter);
   int EchoCommand(std::string_view argument);
+  // IF [NOT] ERRORLEVEL n command: runs the command when the last program's exit code is n or
+  // more (less, with NOT).
+  int IfCommand(std::string_view argument, std::vector<std::string>& batch, bool& batch_started);
   // Reports an error of the interpreter's own and waits for a key, so that the user can read it
   // before whatever runs next paints over it.
   int Fail(std::string_view message);
+  void PrintLine(std::string_view text);
   std::string Prompt();
 
   Disk& disk_;
   InterpreterHost& host_;
   bool echo_on_ = true;
+  // The exit code of the last program run; errors of the interpreter's own leave it alone, as
+  // in DOS.
+  int error_level_ = 0;
 };
 
 }  // namespace tova

@@ -227,6 +227,15 @@ std::vector<std::string> SplitHostPath(std::string_view path) {
 }  // namespace
 
 bool Disk::Configure(const char* tova_drives, const std::string& home, std::string& error) {
+  DriveTable table;
+  if (!table.Parse(tova_drives, home, error)) {
+    current_ = -1;
+    return false;
+  }
+  return Configure(table, error);
+}
+
+bool Disk::Configure(const DriveTable& table, std::string& error) {
   current_ = -1;
   start_drive_ = -1;
   start_directory_.clear();
@@ -234,9 +243,7 @@ bool Disk::Configure(const char* tova_drives, const std::string& home, std::stri
   directories_ = {};
   snapshot_ = Snapshot();
   error_ = kNone;
-  if (!table_.Parse(tova_drives, home, error)) {
-    return false;
-  }
+  table_ = table;
   std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
   if (!cwd) {
     error = std::string("Cannot read the current directory: ") + std::strerror(errno);
@@ -253,8 +260,8 @@ bool Disk::Configure(const char* tova_drives, const std::string& home, std::stri
         mapped += "=" + table_.RootOf(d);
       }
     }
-    error = "The current directory " + start + " is on no drive of TOVA_DRIVES (" + mapped +
-            "); map a drive to it or to a directory above it";
+    error = "The current directory " + start + " is on no drive of " + table_.Origin() + " (" +
+            mapped + "); map a drive to it or to a directory above it";
     return false;
   }
   const std::string& root = table_.RootOf(drive);

@@ -27,6 +27,8 @@ class Disk {
                  const std::string& home,
                  const std::string& start_dir,
                  std::string& error);
+  // The same with a drive table already chosen; messages name the table by its Origin().
+  bool Configure(const DriveTable& table, std::string& error);
 
   // Every operation below first resets the error to DosError::kNone. A drive text names its
   // drive by its first character, in either case; empty means the current drive. Specs and
@@ -76,6 +78,9 @@ class Disk {
 
   // The host path of the current drive's current directory; empty before Configure.
   std::string HostCurrentDirectory() const;
+
+  // The drive table in force.
+  const DriveTable& Drives() const { return table_; }
 
  private:
   enum class Search { kFiles, kSubdirectories };

@@ -52,6 +52,7 @@ bool HostPathIsWithin(std::string_view host_path, std::string_view root) {
 
 bool DriveTable::Parse(const char* tova_drives, const std::string& home, std::string& error) {
   roots_ = {};
+  origin_ = "TOVA_DRIVES";
   if (tova_drives == nullptr) {
     if (home.empty() || home[0] != '/') {
       error =
@@ -108,6 +109,10 @@ bool DriveTable::Parse(const char* tova_drives, const std::string& home, std::st
     return false;
   }
   return true;
+}
+
+void DriveTable::Map(int drive, const std::string& directory) {
+  roots_[drive] = CanonicalRoot(directory);
 }
 
 bool DriveTable::IsMapped(int drive) const {

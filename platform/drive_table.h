@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tova {
 
@@ -18,6 +19,12 @@ class DriveTable {
   // one is a drive that is not ready.
   bool Parse(const char* tova_drives, const std::string& home, std::string& error);
 
+  // Maps `drive` to the absolute `directory`, replacing an earlier mapping of the letter.
+  void Map(int drive, const std::string& directory);
+  // What messages call the table: "TOVA_DRIVES" after Parse, or whatever SetOrigin last gave.
+  const std::string& Origin() const { return origin_; }
+  void SetOrigin(std::string origin) { origin_ = std::move(origin); }
+
   // `drive` is 0 for A: to 25 for Z:.
   bool IsMapped(int drive) const;
   // The host directory of a mapped drive, without a trailing slash except for "/" itself.
@@ -29,6 +36,7 @@ class DriveTable {
 
  private:
   std::array<std::optional<std::string>, kDriveCount> roots_;
+  std::string origin_ = "TOVA_DRIVES";
 };
 
 // Whether `host_path` is `root` or lies below it (whole components only).

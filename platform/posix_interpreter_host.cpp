@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dosbox_runner.h"
+#include "platform/fatal_signals.h"
 #include "platform/host_file.h"
+#include "platform/printable_text.h"
 #include "platform/self_executable.h"
 
 namespace tova {
@@ -55,16 +58,32 @@ void PrepareForExec() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// The terminal's modes outside a key wait, for a signal that ends the process during one.
+termios g_key_wait_modes{};
+
+void RestoreKeyWaitModes(int signal_number) {
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_key_wait_modes);
+  DieOfSignal(signal_number);
+}
+
+// Nowhere to report a failure to: the text is what would have reported it.
+void Write(std::string_view text) {
+  WriteAll(STDOUT_FILENO, text.data(), text.size());
+}
+
 }  // namespace
 
 void PosixInterpreterHost::Print(std::string_view text) {
-  // Nowhere to report a failure to: the text is what would have reported it.
-  WriteAll(STDOUT_FILENO, text.data(), text.size());
+  Write(PrintableText(text));
+}
+
+void PosixInterpreterHost::EndLine() {
+  Write("\n");
 }
 
 void PosixInterpreterHost::ClearScreen() {
   if (isatty(STDOUT_FILENO)) {
-    Print("\033[H\033[2J");
+    Write("\033[H\033[2J");
   }
 }
 
@@ -80,6 +99,9 @@ void PosixInterpreterHost::WaitForKey() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcflush(STDIN_FILENO, TCIFLUSH);
+  // A signal from outside that ends the process puts the modes back first.
+  g_key_wait_modes = saved;
+  const FatalSignalGuard restore_on_signal(RestoreKeyWaitModes);
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
     return;
   }
@@ -173,11 +195,13 @@ int PosixInterpreterHost::RunHostProgram(const std::string& path,
   return status;
 }
 
-int PosixInterpreterHost::RunDosProgram(const std::string& /*path*/,
-                                        std::string_view /*tail*/,
+int PosixInterpreterHost::RunDosProgram(const std::string& path,
+                                        std::string_view tail,
                                         std::string& error) {
-  error = "DOS programs need a DOS emulator";
-  return -1;
+  const DosProgram program{path, std::string(tail), disk_.HostCurrentDirectory()};
+  return RunInDosbox(
+      disk_.Drives(), program, DosboxEnvironment::FromProcess(),
+      [this](std::string_view text) { Print(text); }, error);
 }
 
 void PosixInterpreterHost::ReplaceProcess(const std::string& path,
@@ -191,7 +215,7 @@ void PosixInterpreterHost::ReplaceProcess(const std::string& path,
 
 int RunTypedCommand(Disk& disk, std::string_view keystrokes) {
   const std::string_view line = keystrokes.substr(0, keystrokes.find('\r'));
-  PosixInterpreterHost host;
+  PosixInterpreterHost host(disk);
   CommandInterpreter interpreter(disk, host);
   return interpreter.RunCommandLine(line);
 }

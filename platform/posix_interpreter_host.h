@@ -13,10 +13,16 @@ namespace tova {
 
 class PosixInterpreterHost final : public InterpreterHost {
  public:
+  // DOS programs run with `disk`'s drive table, from its current directory.
+  explicit PosixInterpreterHost(const Disk& disk) : disk_(disk) {}
+
+  // Shows control characters as glyphs, in the locale's character set.
   void Print(std::string_view text) override;
+  void EndLine() override;
   // Clears the screen when standard output is a terminal.
   void ClearScreen() override;
-  // One key from the terminal in raw mode; Ctrl-C counts as a key.
+  // One key from the terminal in raw mode; Ctrl-C counts as a key. A signal that ends the
+  // process meanwhile gives the terminal its modes back first.
   void WaitForKey() override;
   std::string EnvironmentValue(std::string_view name) override;
   bool IsLauncher(const std::string& path) override;
@@ -25,12 +31,15 @@ class PosixInterpreterHost final : public InterpreterHost {
   int RunHostProgram(const std::string& path,
                      const std::vector<std::string>& argv,
                      std::string& error) override;
-  // Without a DOS emulator the answer is why the program cannot run.
+  // In DOSBox (see dosbox_runner.h), waiting for it.
   int RunDosProgram(const std::string& path, std::string_view tail, std::string& error) override;
   // execv; a script without a "#!" line runs through /bin/sh.
   void ReplaceProcess(const std::string& path,
                       const std::vector<std::string>& argv,
                       std::string& error) override;
+
+ private:
+  const Disk& disk_;
 };
 
 // Runs the stuffed keystrokes (up to the carriage return) as one typed command line with the

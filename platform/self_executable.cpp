@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,25 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 std::string BaseNameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The host path of the running image, without the " (deleted)" the kernel adds once the file
+// at that path has been replaced. False with errno set when it cannot be read.
+bool SelfPath(std::string& path) {
+  std::array<char, 4096> link{};
+  const ssize_t n = readlink(kSelfLink, link.data(), link.size() - 1);
+  if (n <= 0) {
+    if (n == 0) {
+      errno = ENOENT;
+    }
+    return false;
+  }
+  path.assign(link.data(), static_cast<std::size_t>(n));
+  constexpr std::string_view kDeleted = " (deleted)";
+  if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) {
+    path.resize(path.size() - kDeleted.size());
+  }
+  return true;
 }
 
 }  // namespace
@@ -70,17 +90,19 @@ bool IsSelfExecutable(const std::string& path) {
   if (stat(kSelfLink, &self) == 0 && SameFile(self, found)) {
     return true;
   }
-  std::array<char, 4096> link{};
-  const ssize_t n = readlink(kSelfLink, link.data(), link.size() - 1);
-  if (n <= 0) {
+  std::string self_path;
+  return SelfPath(self_path) && stat(self_path.c_str(), &self) == 0 && SameFile(self, found);
+}
+
+bool FindSelfDirectory(std::string& directory, std::string& error) {
+  std::string path;
+  if (!SelfPath(path)) {
+    error = std::string("cannot read ") + kSelfLink + ": " + std::strerror(errno);
     return false;
   }
-  std::string self_path(link.data(), static_cast<std::size_t>(n));
-  constexpr std::string_view kDeleted = " (deleted)";
-  if (self_path.size() > kDeleted.size() && self_path.ends_with(kDeleted)) {
-    self_path.resize(self_path.size() - kDeleted.size());
-  }
-  return stat(self_path.c_str(), &self) == 0 && SameFile(self, found);
+  const std::size_t slash = path.rfind('/');
+  directory = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+  return true;
 }
 
 }  // namespace tova

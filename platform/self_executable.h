@@ -16,4 +16,8 @@ bool FindSelfFileName(std::string& self_file_name);
 // executable, after which the running image is no longer the file at that path).
 bool IsSelfExecutable(const std::string& path);
 
+// The host directory that holds the running program's executable. False with `error` saying
+// why when the system does not tell.
+bool FindSelfDirectory(std::string& directory, std::string& error);
+
 }  // namespace tova

@@ -118,8 +118,10 @@ INSTANTIATE_TEST_SUITE_P(LineCounts,
                          MessageGeometryTest,
                          ::testing::Values(GeometryCase{3, 2, 9, 14},
                                            GeometryCase{12, 2, 9, 14},
+                                           GeometryCase{13, 2, 9, 14},
                                            GeometryCase{1, 3, 9, 15},
                                            GeometryCase{4, 4, 8, 15},
+                                           GeometryCase{14, 4, 8, 15},
                                            GeometryCase{5, 7, 7, 17}));
 
 TEST_F(MessageBoxTest, OnlyEscClosesAndTheAlertSoundsOnceBeforeTheWait) {
@@ -161,11 +163,12 @@ TEST_F(MessageBoxTest, OpensAboveTheCurrentWindowAndLeavesItCurrent) {
   EXPECT_EQ(TextAt(console_.Video(), 3, 11, 21), "still the main window");
 }
 
-TEST_F(MessageBoxTest, TableHoldsTwelveMessagesOfShortLines) {
+TEST_F(MessageBoxTest, TableHoldsFourteenMessagesOfShortLines) {
   EXPECT_EQ(table_[0][0], "");
-  for (int n = 1; n <= kMessageCount; ++n) {
+  for (int n = 1; n <= kLastMessage; ++n) {
     const auto& message = table_[static_cast<std::size_t>(n)];
-    const int count = std::stoi(message[0]);
+    const int count = n <= 14 ? std::stoi(message[0]) : 0;
+    EXPECT_EQ(message[0].empty(), n > 14) << "message " << n;
     for (int i = 1; i < 8; ++i) {
       const std::string& line = message[static_cast<std::size_t>(i)];
       EXPECT_EQ(line.empty(), i > count) << "message " << n << " line " << i;
@@ -174,6 +177,19 @@ TEST_F(MessageBoxTest, TableHoldsTwelveMessagesOfShortLines) {
   }
   EXPECT_EQ(table_[5][2], "the Program Mask in the speci-");
   EXPECT_EQ(table_[11][1], "The /Ea and /Es parameters can-");
+  EXPECT_EQ(table_[13][1], "Only one Key file may be");
+  EXPECT_EQ(table_[13][2], "selected.");
+  EXPECT_EQ(table_[14][1], "There is no QLB Directory");
+  EXPECT_EQ(table_[14][3], "by pressing F2 after escaping");
+}
+
+TEST_F(MessageBoxTest, ANumberWithoutATextShowsNothing) {
+  for (int n : {0, kLastMessage, kLastMessage + 1, -1}) {
+    ShowMessage(window_, console_, table_, colors_, n);
+  }
+  EXPECT_EQ(backend_.TuneCount(), 0);
+  EXPECT_EQ(backend_.Deliveries().size(), 0u);
+  EXPECT_EQ(console_.Video().cells, before_.cells);
 }
 
 TEST_F(MessageBoxTest, LinesOfTheCallersOwnUseTheSameBox) {

@@ -30,6 +30,7 @@ class FakeHost final : public InterpreterHost {
   };
 
   void Print(std::string_view text) override { output += text; }
+  void EndLine() override { output += "\n"; }
   void ClearScreen() override {
     ++clears;
     output += "<CLS>";
@@ -52,8 +53,10 @@ class FakeHost final : public InterpreterHost {
                     std::string_view tail,
                     std::string& error) override {
     dos_runs.push_back({host_path, {std::string(tail)}, fs::current_path().string()});
-    error = "needs a DOS emulator";
-    return -1;
+    if (dos_status < 0) {
+      error = "needs a DOS emulator";
+    }
+    return dos_status;
   }
   void ReplaceProcess(const std::string& host_path,
                       const std::vector<std::string>& argv,
@@ -69,6 +72,7 @@ class FakeHost final : public InterpreterHost {
   std::string path;
   std::string launcher;
   int host_status = 0;
+  int dos_status = -1;
   std::string replace_error = "exec refused";
   // Batch lines allowed before a break; -1: no break.
   int batch_lines_left = -1;
@@ -378,6 +382,39 @@ TEST_F(InterpreterTest, DosProgramIsReportedAndBatchGoesOn) {
                               "after\n");
 }
 
+// ERRORLEVEL is the last program's exit code, DOS or host; the interpreter's own errors leave it.
+TEST_F(InterpreterTest, IfErrorlevelTestsTheLastProgramsExitCode) {
+  Write("bin2/qb.exe", kDosImage, false);
+  Write("bin1/tool", kScript, true);
+  host_.dos_status = 3;
+  host_.host_status = 0;
+  Write("c/tova/T.BAT",
+        "echo off\r\n"
+        "QB /RUN\r\n"
+        "if errorlevel 3 echo 3 or more\r\n"
+        "IF NOT ERRORLEVEL 3 echo below 3\r\n"
+        "if errorlevel 4 echo 4 or more\r\n"
+        "if not errorlevel 4 if errorlevel 3 echo exactly 3\r\n"
+        "nosuchcommand\r\n"
+        "if errorlevel 3 echo still 3\r\n"
+        "tool\r\n"
+        "if errorlevel 1 echo not after tool\r\n"
+        "if errorlevel 0 echo always\r\n"
+        "if exist T.BAT echo no such form here\r\n"
+        "if errorlevel x echo no number\r\n"
+        "if errorlevel 1\r\n"
+        "echo end",
+        false);
+  (void)RunQuietly("T");
+  EXPECT_EQ(host_.output, "3 or more\nexactly 3\n" + kBadCommand +
+                              "still 3\nalways\n"
+                              "Syntax error\nPress any key to continue . . .<KEY>\n"
+                              "Syntax error\nPress any key to continue . . .<KEY>\n"
+                              "Syntax error\nPress any key to continue . . .<KEY>\n"
+                              "end\n");
+  EXPECT_EQ(interpreter_.ErrorLevel(), 0);
+}
+
 TEST_F(InterpreterTest, BatchStartedFromBatchReplacesIt) {
   Write("c/tova/A.BAT", "echo off\nB\necho not reached", false);
   Write("c/tova/B.BAT", "echo in b\n", false);
@@ -489,6 +526,57 @@ TEST_F(InterpreterTest, RunTypedCommandRunsHostProgram) {
   EXPECT_EQ(shown,
             "C:\\TOVA>QB /CMD a;touch${IFS}x `y`\nC:\\TOVA>NOSUCH\n"
             "Bad command or file name\nPress any key to continue . . .\nC:\\TOVA>PLAIN x\n");
+}
+
+// What the real host writes for names and batch lines from outside: their control characters
+// as glyphs (plain-ASCII stand-ins in the tests' C locale), never as terminal controls.
+TEST_F(InterpreterTest, RealHostNeverWritesAControlCharacterFromOutside) {
+  const std::string hostile =
+      "\x1b]2;owned\x07\x1b[?1000h\x1b[?1049h\x9b"
+      "2J";
+  Write("c/tova/H.BAT", "ECHO ON\r\nECHO " + hostile + "\r\nCD " + hostile + "\r\n", false);
+  const fs::path odd_directory = base_ / "bin\x1b[?1049h";
+  fs::create_directories(odd_directory);
+  Write("bin\x1b[?1049h/ODD.EXE", "not a program", false);
+  const char* old_path = std::getenv("PATH");
+  const std::string saved_path = old_path == nullptr ? "" : old_path;
+  setenv("PATH", odd_directory.c_str(), 1);
+  const int saved_stdin = dup(STDIN_FILENO);
+  const int saved_stdout = dup(STDOUT_FILENO);
+  const int null_fd = open("/dev/null", O_RDONLY);
+  const std::string shown_path = (base_ / "shown").string();
+  const int shown_fd = open(shown_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(null_fd, STDIN_FILENO);
+  dup2(shown_fd, STDOUT_FILENO);
+  (void)RunTypedCommand(disk_, "H\r");
+  (void)RunTypedCommand(disk_, "ODD " + hostile + "\r");
+  dup2(saved_stdin, STDIN_FILENO);
+  dup2(saved_stdout, STDOUT_FILENO);
+  for (int fd : {saved_stdin, saved_stdout, null_fd, shown_fd}) {
+    close(fd);
+  }
+  setenv("PATH", saved_path.c_str(), 1);
+
+  std::ifstream shown_in(shown_path);
+  const std::string shown((std::istreambuf_iterator<char>(shown_in)), {});
+  const std::string glyphs = "<]2;ownedo<[?1000h<[?1049hc2J";
+  const std::string odd_shown = (base_ / "bin<[?1049h").string();
+  EXPECT_EQ(shown,
+            "C:\\TOVA>H\n"
+            "\nC:\\TOVA>ECHO ON\n"
+            "\nC:\\TOVA>ECHO " +
+                glyphs + "\n" + glyphs +
+                "\n"
+                "\nC:\\TOVA>CD " +
+                glyphs +
+                "\nInvalid directory\nPress any key to continue . . .\n"
+                "C:\\TOVA>ODD " +
+                glyphs + "\nCannot run " + odd_shown +
+                "/ODD.EXE: it is neither a DOS program nor executable here\n"
+                "Press any key to continue . . .\n");
+  for (const char c : shown) {
+    EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << "byte " << int{c};
+  }
 }
 
 }  // namespace

@@ -407,28 +407,125 @@ TEST(ScreenWriterTest, EightColoursMakeBrightForegroundsBold) {
   EXPECT_TRUE(term.At(0, 2).blink);
 }
 
-TEST(ScreenWriterTest, MonochromeShowsBrightAsBoldAndColouredBackgroundsReversed) {
+TEST(ScreenWriterTest, MonochromeShowsLightBackgroundsReversedAndBrightAsBold) {
+  struct Case {
+    std::uint8_t attribute;
+    bool bold, reverse, blink;
+  };
+  // The screen's own colours, the highlight bar, the pickers' bars and light boxes.
+  const Case cases[] = {
+      {0x1F, true, false, false}, {0x17, false, false, false}, {0x07, false, false, false},
+      {0x0F, true, false, false}, {0x70, false, true, false},  {0x7F, true, true, false},
+      {0x74, false, true, false}, {0x30, false, false, false}, {0x4E, true, false, false},
+      {0x5F, true, false, false}, {0x08, true, false, false},  {0xF0, false, true, true},
+      {0x9E, true, false, true},
+  };
+  TerminalCaps no_colour = Tmux();
+  no_colour.colours = 0;
+  for (const bool switched : {true, false}) {
+    ScreenWriter writer(switched ? Xterm() : no_colour);
+    writer.Reset(25, 80, 0, 0, false);
+    writer.SetMonochrome(switched);
+    FakeTerminal term(25, 80);
+    VideoMemory video = Background();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      WriteText(video, 3, 1 + static_cast<int>(i), "x", cases[i].attribute);
+    }
+    term.Feed(writer.Render(video, Hidden()));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const FakeTerminal::Glyph& got = term.At(2, static_cast<int>(i));
+      const Case& want = cases[i];
+      SCOPED_TRACE(testing::Message() << (switched ? "/B" : "no colour") << ", attribute 0x"
+                                      << std::hex << int{want.attribute});
+      EXPECT_EQ(got.text, "x");
+      EXPECT_EQ(got.fg, -1);
+      EXPECT_EQ(got.bg, -1);
+      EXPECT_EQ(got.bold, want.bold);
+      EXPECT_EQ(got.reverse, want.reverse);
+      EXPECT_EQ(got.blink, want.blink);
+    }
+    // The blue background: plain bright shade.
+    EXPECT_TRUE(term.At(0, 0).bold);
+    EXPECT_FALSE(term.At(0, 0).reverse);
+  }
+}
+
+TEST(ScreenWriterTest, SwitchingMonochromeOffRepaintsInColour) {
   ScreenWriter writer(Xterm());
   writer.Reset(25, 80, 0, 0, false);
   writer.SetMonochrome(true);
   FakeTerminal term(25, 80);
   VideoMemory video = Background();
-  WriteText(video, 25, 1, "n", 0x07);
-  WriteText(video, 25, 2, "r", 0x70);
+  WriteText(video, 25, 1, "r", 0x70);
   term.Feed(writer.Render(video, Hidden()));
-  const FakeTerminal::Glyph& shade = term.At(0, 0);
-  EXPECT_EQ(shade.text, "\u2591");
-  EXPECT_EQ(shade.fg, -1);
-  EXPECT_EQ(shade.bg, -1);
-  EXPECT_TRUE(shade.bold);
-  EXPECT_TRUE(shade.reverse);
-  EXPECT_FALSE(term.At(24, 0).bold || term.At(24, 0).reverse);
-  EXPECT_TRUE(term.At(24, 1).reverse);
-  EXPECT_FALSE(term.At(24, 1).bold);
-  // Switching back repaints in colour.
   writer.SetMonochrome(false);
   term.Feed(writer.Render(video, Hidden()));
   ExpectShows(term, video);
+}
+
+TEST(ScreenWriterTest, AfterResumeTheWholeScreenIsPaintedFromAClearOne) {
+  for (const bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "line drawing");
+    TerminalCaps caps = Tmux();
+    caps.utf8 = utf8;
+    caps.enter_acs = "\x0E";
+    caps.exit_acs = "\x0F";
+    caps.acs[static_cast<unsigned char>('a')] = 'a';
+    ScreenWriter writer(caps);
+    writer.Reset(25, 80, 0, 0, false);
+    VideoMemory video = Background();
+    CursorState cursor;
+    cursor.visible = false;
+    FakeTerminal first(25, 80);
+    first.Feed(writer.Render(video, cursor));
+    // Given back: the terminal's rendition, character set and cursor reset, its screen lost.
+    FakeTerminal term(25, 80);
+    term.Feed(writer.Restore());
+    writer.Resume();
+    term.Feed(writer.Render(video, cursor));
+    EXPECT_FALSE(term.CursorVisible());
+    for (int r = 0; r < 24; ++r) {
+      for (int c = 0; c < 80; ++c) {
+        ASSERT_EQ(term.At(r, c), first.At(r, c)) << "cell " << r << "," << c;
+      }
+    }
+  }
+}
+
+TEST(ScreenWriterTest, RowBelowContentIsWhereOutputAfterTheProgramGoes) {
+  struct Case {
+    const char* what;
+    int last_row;  // 1-based grid row holding something, 0 for none
+    int term_rows, origin_row;
+    int want;
+  };
+  const Case cases[] = {
+      {"cleared screen", 0, 25, 0, 0},
+      {"text on row 3", 3, 25, 0, 3},
+      {"text on the last row", 25, 25, 0, 24},
+      {"centred on a taller terminal", 3, 31, 3, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenWriter writer(Xterm());
+    writer.Reset(c.term_rows, 80, c.origin_row, 0, false);
+    VideoMemory video;
+    for (int r = 1; r <= kScreenRows; ++r) {
+      for (int col = 1; col <= kScreenCols; ++col) {
+        video.At(r, col) = MakeCell(' ', 0x07);
+      }
+    }
+    if (c.last_row > 0) {
+      WriteText(video, c.last_row, 10, "tova", 0x07);
+    }
+    (void)writer.Render(video, Hidden());
+    EXPECT_EQ(writer.RowBelowContent(), c.want);
+  }
+  // A coloured background counts as something shown.
+  ScreenWriter writer(Xterm());
+  writer.Reset(25, 80, 0, 0, false);
+  (void)writer.Render(Background(), Hidden());
+  EXPECT_EQ(writer.RowBelowContent(), 24);
 }
 
 TEST(ScreenWriterTest, WithoutUtf8FramesAndShadesUseTheAlternateCharacterSet) {

@@ -19,6 +19,7 @@
 #include "platform/terminal/terminal_backend.h"
 #include "ui/display_config.h"
 #include "ui/pick_list.h"
+#include "ui/screen_colors.h"
 #include "ui/text_in.h"
 #include "ui/vert_menu.h"
 
@@ -64,6 +65,8 @@ std::vector<std::string> Names(int count) {
 }
 
 int Run(Console& console, int count, int limit, std::string text, int width) {
+  // Made first, so that the list's opening is the pick list's own work.
+  std::vector<std::string> items = Names(count);
   for (int row = 1; row <= kScreenRows; ++row) {
     console.WriteTextAt(std::string(kScreenCols, ' '), row, 1, kBackground);
   }
@@ -76,12 +79,9 @@ int Run(Console& console, int count, int limit, std::string text, int width) {
   console.WriteTextAt("Field: [" + text + "] exit " + std::to_string(exit_code), 22, 2,
                       kBackground);
 
-  std::vector<std::string> items = Names(count);
   std::vector<int> picked(static_cast<std::size_t>(limit) + 1, 0);
   DisplayConfig config;
-  config.MenuFrameColor = 0x5F;
-  config.MenuItemColor = 0x5F;
-  config.MenuBarColor = 0x70;
+  SetPickerColors(config);
   VertMenu menu(console, 500);
   PickList list(menu);
   console.SetCursor(kListRow, kListCol, 0);

@@ -506,6 +506,31 @@ TEST_F(VertMenuTest, HeldArrowStepsAtOnceThenAfterSixTicksThenEveryTwo) {
   PollAll();
 }
 
+TEST_F(VertMenuTest, HeldOnTheBordersTheLeftButtonRepeatsUpAndDown) {
+  struct Case {
+    int row;
+    std::string key;
+  };
+  for (const Case& c : {Case{24, Scan(key::kDown)}, Case{5, Scan(key::kUp)}}) {
+    backend_.AdvanceClock(1000);  // well past the repeat deadline of the case before
+    Open(40, 20);
+    const std::int64_t start = Ticks(backend_.NowMs());
+    backend_.Mouse(c.row, 35, 1);
+    int steps = 0;
+    while (Ticks(backend_.NowMs()) < start + 7) {
+      const std::string k = Poll();
+      if (!k.empty()) {
+        EXPECT_EQ(k, c.key) << c.row;
+        ++steps;
+      }
+    }
+    EXPECT_EQ(steps, 2) << "at once and about six ticks later, row " << c.row;
+    backend_.Mouse(c.row, 35, 0);
+    PollAll();
+    Close();
+  }
+}
+
 TEST_F(VertMenuTest, PressOutsideIsHandedBackOnce) {
   Open(5);
   backend_.Mouse(20, 70, 1);

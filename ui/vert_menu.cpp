@@ -272,24 +272,23 @@ bool VertMenu::Poll(std::vector<std::string>& items,
 
 void VertMenu::Search(const std::vector<std::string>& items, int& choice, char letter) {
   const char small = SmallLetter(letter);
-  auto matches = [&](int k) {
-    const std::string& item = ItemAt(items, k);
-    return !item.empty() && (item[0] == letter || item[0] == small);
-  };
-  int found = 0;
-  const int start = choice >= n_ ? 1 : choice + 1;
-  for (int k = start; k <= n_ && found == 0; ++k) {
-    if (matches(k)) {
-      found = k;
-    }
-  }
-  // The second round from item 1 finds nothing new past the choice: that part was searched.
-  if (found == 0 && choice > 1 && start > 1) {
-    for (int k = 1; k <= choice && found == 0; ++k) {
-      if (matches(k)) {
-        found = k;
+  // Items past the end of a shortened array are empty, and an empty item matches nothing.
+  const int last = std::min(n_, static_cast<int>(items.size()) - 1);
+  // An empty string's first character is its terminating null, which matches no letter.
+  auto find = [&](int from, int to) {
+    for (int k = from; k <= to; ++k) {
+      const char first = items[static_cast<std::size_t>(k)][0];
+      if (first == letter || first == small) {
+        return k;
       }
     }
+    return 0;
+  };
+  const int start = choice >= n_ ? 1 : choice + 1;
+  int found = find(start, last);
+  // The second round from item 1 finds nothing new past the choice: that part was searched.
+  if (found == 0 && choice > 1 && start > 1) {
+    found = find(1, std::min(choice, last));
   }
   if (found == 0) {
     return;

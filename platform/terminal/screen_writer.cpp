@@ -50,6 +50,36 @@ void ScreenWriter::Invalidate() {
   rendition_known_ = false;
 }
 
+void ScreenWriter::Resume() {
+  Invalidate();
+  clear_pending_ = true;
+  acs_on_ = false;
+  cursor_visible_ = -1;
+  cursor_block_ = false;
+}
+
+int ScreenWriter::RowBelowContent() const {
+  if (!valid_) {
+    return term_rows_ - 1;
+  }
+  int last = -1;
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int col = 0; col < kScreenCols; ++col) {
+      const Cell cell = shown_.At(row + 1, col + 1);
+      const Rendition rendition = RenditionOf(CellAttr(cell));
+      if (!IsBlank(CellChar(cell)) || rendition.reverse || rendition.bg > 0) {
+        last = row;
+        break;
+      }
+    }
+  }
+  if (last < 0) {
+    return 0;
+  }
+  const int below = origin_row_ + last + 1;
+  return below < term_rows_ ? below : term_rows_ - 1;
+}
+
 void ScreenWriter::SetMonochrome(bool monochrome) {
   if (monochrome != monochrome_) {
     monochrome_ = monochrome;
@@ -63,8 +93,10 @@ ScreenWriter::Rendition ScreenWriter::RenditionOf(std::uint8_t attribute) const 
   Rendition r;
   r.blink = (attribute & 0x80) != 0;
   if (monochrome_ || caps_.colours < 8) {
+    // As a monochrome adapter shows colour attributes: a light grey background is reverse
+    // video, any other is normal video, and a bright foreground is bold.
     r.bold = (fg & 8) != 0;
-    r.reverse = bg != 0;
+    r.reverse = bg == 7;
     return r;
   }
   const bool vga = caps_.colours >= 256;

@@ -44,6 +44,13 @@ class ScreenWriter {
   void Reset(int term_rows, int term_cols, int origin_row, int origin_col, bool clear);
   // Forgets what the terminal shows without clearing it (something else wrote to it).
   void Invalidate();
+  // The terminal was given back (Restore) and has been taken again: its rendition, character
+  // set and cursor are as Restore leaves them, and the next frame clears it and paints every
+  // cell.
+  void Resume();
+  // The terminal row (0-based) just below the last row of the grid that shows anything, as last
+  // rendered; the top row when nothing shows, the last row when the grid ends there.
+  int RowBelowContent() const;
   void SetMonochrome(bool monochrome);
 
   // The bytes that make the terminal show `video` and `cursor`, and takes them as shown.

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/fatal_signals.h"
 #include "platform/terminal/key_translation.h"
 #include "platform/terminal/screen_writer.h"
 
@@ -39,15 +40,129 @@ constexpr int kOtherResize = 1;
 constexpr int kFirstOwnKeyCode = 0x1100;
 
 // What the signal handlers need, kept where an async-signal-safe handler can read it.
-struct EmergencyRestore {
-  char bytes[512] = {};
-  std::size_t length = 0;
-  termios saved{};
+struct Rescue {
+  struct Bytes {
+    char data[512] = {};
+    std::size_t length = 0;
+  };
+  // What gives the terminal back, in two copies so that a handler never reads the one being
+  // rewritten (a resize changes it), and what takes it again after a stop.
+  Bytes hand_back[2];
+  volatile std::sig_atomic_t current = 0;
+  Bytes take_back;
+  // The modes of standard input and output as found, and as the program runs them.
+  termios shell_in{};
+  termios shell_out{};
+  termios program_in{};
+  termios program_out{};
+  bool out_is_terminal = false;
+  // The terminal is ours (taken over and not yet closed).
   volatile std::sig_atomic_t armed = 0;
+  // Stopped: the terminal is given back until the process is continued.
+  volatile std::sig_atomic_t handed_back = 0;
+  // Continued after a stop: the modes are back, the whole screen must be drawn again.
+  volatile std::sig_atomic_t resumed = 0;
+  // A resize was signalled and ncurses may not have reported it yet.
+  volatile std::sig_atomic_t resized = 0;
+  // ncurses' own handler for resizes, which ours passes them on to.
+  struct sigaction ncurses_resize {};
 };
-EmergencyRestore g_emergency;
+Rescue g_rescue;
 TerminalBackend* g_active = nullptr;
-constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+bool Store(Rescue::Bytes& target, std::string_view bytes) {
+  if (bytes.size() > sizeof target.data) {
+    return false;
+  }
+  std::memcpy(target.data, bytes.data(), bytes.size());
+  target.length = bytes.size();
+  return true;
+}
+
+// Async-signal-safe.
+void WriteRaw(const Rescue::Bytes& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.length) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data + done, bytes.length - done);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Async-signal-safe.
+void SetModes(const termios& in, const termios& out) {
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &in);
+  if (g_rescue.out_is_terminal) {
+    tcsetattr(STDOUT_FILENO, TCSADRAIN, &out);
+  }
+}
+
+// Async-signal-safe.
+void HandBack() {
+  WriteRaw(g_rescue.hand_back[g_rescue.current]);
+  SetModes(g_rescue.shell_in, g_rescue.shell_out);
+}
+
+void OnFatalSignal(int sig) {
+  if (g_rescue.armed && !g_rescue.handed_back) {
+    g_rescue.armed = 0;
+    HandBack();
+  }
+  DieOfSignal(sig);
+}
+
+void OnStop(int sig) {
+  const int saved_errno = errno;
+  if (g_rescue.armed) {
+    HandBack();
+    g_rescue.handed_back = 1;
+  }
+  // Stop as the default action would; execution goes on here once continued.
+  struct sigaction fallback {
+  }, ours{};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(sig, &fallback, &ours);
+  raise(sig);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  sigprocmask(SIG_BLOCK, &only, nullptr);
+  sigaction(sig, &ours, nullptr);
+  if (g_rescue.handed_back) {
+    g_rescue.handed_back = 0;
+    SetModes(g_rescue.program_in, g_rescue.program_out);
+    WriteRaw(g_rescue.take_back);
+  }
+  g_rescue.resumed = 1;
+  errno = saved_errno;
+}
+
+void OnResize(int sig) {
+  g_rescue.resized = 1;
+  const struct sigaction& next = g_rescue.ncurses_resize;
+  if ((next.sa_flags & SA_SIGINFO) == 0 && next.sa_handler != SIG_DFL &&
+      next.sa_handler != SIG_IGN) {
+    next.sa_handler(sig);
+  }
+}
+
+void OnContinue(int) {
+  const int saved_errno = errno;
+  // Also after a stop that could not be caught (SIGSTOP): the shell may have set modes of its own
+  // meanwhile, and may have written over the screen.
+  if (g_rescue.armed && !g_rescue.handed_back) {
+    SetModes(g_rescue.program_in, g_rescue.program_out);
+  }
+  g_rescue.resumed = 1;
+  errno = saved_errno;
+}
 
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -65,26 +180,6 @@ void WriteAll(int fd, std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-}
-
-void OnFatalSignal(int sig) {
-  if (g_emergency.armed) {
-    g_emergency.armed = 0;
-    std::size_t done = 0;
-    while (done < g_emergency.length) {
-      const ssize_t n = write(STDOUT_FILENO, g_emergency.bytes + done, g_emergency.length - done);
-      if (n <= 0) {
-        if (n < 0 && errno == EINTR) {
-          continue;
-        }
-        break;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &g_emergency.saved);
-  }
-  signal(sig, SIG_DFL);
-  raise(sig);
 }
 
 void CloseAtExit() {
@@ -123,8 +218,24 @@ struct TerminalBackend::State {
   bool too_small = false;
   bool notice_shown = false;
   std::string mouse_off;
+  // What the terminal's description gives for the modes the program runs in.
+  std::string keypad_on;
+  std::string keypad_off;
+  std::string alternate_on;
+  std::string alternate_off;
+  std::string start;
+  std::optional<FatalSignalGuard> fatal_signals;
+  struct sigaction saved_stop {};
+  struct sigaction saved_continue {};
 
   void Layout(bool clear);
+  // What gives the terminal back: our rendition and cursor reset, the mouse off, the keypad
+  // back in its normal mode and the normal screen back (or, where the terminal has none, the
+  // cursor on its last row, below what is shown).
+  std::string HandBackBytes(int cursor_row) const;
+  void ArmRescue();
+  // After a stop: draws the whole screen again on the next frame. Whether it was stopped.
+  bool CatchUpAfterStop();
   std::optional<TermInput> ReadUnit(int timeout_ms);
   // The event of one mouse report, or nothing (the wheel, or while the screen is too small).
   std::optional<InputEvent> MouseEvent(const KeyDecoder::MouseReport& report);
@@ -210,6 +321,44 @@ void TerminalBackend::State::Layout(bool clear) {
   origin_row = too_small ? 0 : (LINES - kScreenRows) / 2;
   origin_col = too_small ? 0 : (COLS - kScreenCols) / 2;
   writer.Reset(LINES, COLS, origin_row, origin_col, clear);
+  ArmRescue();
+}
+
+std::string TerminalBackend::State::HandBackBytes(int cursor_row) const {
+  // CAN first: it ends any sequence a frame cut short by a signal left open.
+  std::string bytes = "\x18" + writer.Restore();
+  if (writer.Caps().cursor_shape) {
+    bytes += "\x1b[0 q";
+  }
+  if (writer.Caps().linux_cursor_shape) {
+    bytes += "\x1b[?0c";
+  }
+  bytes += mouse_off + keypad_off;
+  if (!alternate_off.empty()) {
+    bytes += alternate_off;
+  } else {
+    bytes += "\x1b[";
+    AppendNumber(bytes, cursor_row + 1);
+    bytes += ";1H";
+  }
+  return bytes;
+}
+
+void TerminalBackend::State::ArmRescue() {
+  const int spare = 1 - g_rescue.current;
+  if (Store(g_rescue.hand_back[spare], HandBackBytes(LINES - 1))) {
+    g_rescue.current = spare;
+  }
+}
+
+bool TerminalBackend::State::CatchUpAfterStop() {
+  if (!g_rescue.resumed) {
+    return false;
+  }
+  g_rescue.resumed = 0;
+  writer.Resume();
+  Layout(true);
+  return true;
 }
 
 std::string TerminalBackend::State::Notice() const {
@@ -230,13 +379,22 @@ std::string TerminalBackend::State::Notice() const {
 }
 
 std::optional<TermInput> TerminalBackend::State::ReadUnit(int timeout_ms) {
-  wtimeout(stdscr, timeout_ms);
+  // A resize or continue signalled before ncurses' read for ever began would not end it: with
+  // one pending, only look (ncurses then reports the resize).
+  const bool pending = g_rescue.resized || g_rescue.resumed;
+  g_rescue.resized = 0;
+  const bool forever = timeout_ms < 0 && !pending;
+  wtimeout(stdscr, forever ? -1 : std::max(timeout_ms, 0));
   wint_t ch = 0;
   const int rc = wget_wch(stdscr, &ch);
   if (rc == ERR) {
-    if (timeout_ms < 0 && errno != EINTR) {
+    if (forever && errno != EINTR) {
       // A wait for ever that fails has lost its terminal (end of input, hang-up): nothing
-      // unsaved can be kept, and going on would spin.
+      // unsaved can be kept, and going on would spin. Said once the normal screen is back,
+      // where the user reads it.
+      if (g_active != nullptr) {
+        g_active->Close();
+      }
       std::fputs("tova: the terminal's input has ended\n", stderr);
       std::exit(1);
     }
@@ -298,26 +456,36 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
   std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
-  if (tcgetattr(STDIN_FILENO, &g_emergency.saved) != 0) {
+  if (tcgetattr(STDIN_FILENO, &g_rescue.shell_in) != 0) {
     error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
     return nullptr;
   }
+  // ncurses sets its modes on the output's terminal, the keyboard's on the input's.
+  g_rescue.out_is_terminal = tcgetattr(STDOUT_FILENO, &g_rescue.shell_out) == 0;
   // Ours before ncurses sets up its own, so that ncurses leaves these signals to us.
-  for (int sig : kSignals) {
-    struct sigaction action {};
-    action.sa_handler = OnFatalSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(sig, &action, nullptr);
-  }
+  state->fatal_signals.emplace(OnFatalSignal);
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = OnStop;
+  sigaction(SIGTSTP, &action, &state->saved_stop);
+  action.sa_handler = OnContinue;
+  sigaction(SIGCONT, &action, &state->saved_continue);
 
   state->screen = newterm(nullptr, stdout, stdin);
   if (state->screen == nullptr) {
-    for (int sig : kSignals) {
-      signal(sig, SIG_DFL);
-    }
+    state->fatal_signals.reset();
+    sigaction(SIGTSTP, &state->saved_stop, nullptr);
+    sigaction(SIGCONT, &state->saved_continue, nullptr);
     error = "cannot set up the terminal (TERM=" + state->term + ")";
     return nullptr;
   }
+  // ncurses sees a resize only when it interrupts its read, or after a wait with a time limit:
+  // one signalled just before a wait for ever would go unseen until the next key.
+  g_rescue.resized = 0;
+  struct sigaction resize {};
+  resize.sa_handler = OnResize;
+  sigemptyset(&resize.sa_mask);
+  sigaction(SIGWINCH, &resize, &g_rescue.ncurses_resize);
   set_escdelay(kEscDelayMs);
   cbreak();
   noecho();
@@ -336,6 +504,10 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
 #endif
     tcsetattr(STDIN_FILENO, TCSANOW, &mode);
     def_prog_mode();
+  }
+  tcgetattr(STDIN_FILENO, &g_rescue.program_in);
+  if (g_rescue.out_is_terminal) {
+    tcgetattr(STDOUT_FILENO, &g_rescue.program_out);
   }
 
   // The mouse reports are read here, not by ncurses: its decoder merges a burst of them (a
@@ -365,6 +537,8 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
   caps.cursor_shape = !Cap("Ss").empty();
   caps.linux_cursor_shape = !caps.cursor_shape && state->linux_console;
   std::string start;
+  std::string charset_on;
+  std::string mouse_on;
   if (!utf8) {
     const std::string acsc = Cap("acsc");
     for (std::size_t i = 0; i + 1 < acsc.size(); i += 2) {
@@ -375,34 +549,29 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
     }
     caps.enter_acs = Cap("smacs");
     caps.exit_acs = Cap("rmacs");
-    start += Cap("enacs");
+    charset_on = Cap("enacs");
+    start += charset_on;
   }
   if (state->mouse) {
     // Presses and releases, motion while a button is down (drags), in SGR form where the
     // terminal has it (no limit on the column, and a release names its button).
-    start += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+    mouse_on = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+    start += mouse_on;
     state->mouse_off = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
   }
   WriteAll(STDOUT_FILENO, start);
+  state->keypad_on = Cap("smkx");
+  state->keypad_off = Cap("rmkx");
+  state->alternate_on = Cap("smcup");
+  state->alternate_off = Cap("rmcup");
   state->writer = ScreenWriter(caps);
   state->MapKeys();
+  // After a stop: the modes ncurses and we switched on, as they were.
+  Store(g_rescue.take_back, state->alternate_on + state->keypad_on + charset_on + mouse_on);
   state->Layout(false);
-
-  // What a signal handler writes: our rendition and cursor back, the mouse off, then what
-  // endwin would send (keypad off, the normal screen back).
-  std::string emergency = state->writer.Restore();
-  if (caps.cursor_shape) {
-    emergency += "\x1b[0 q";
-  }
-  if (caps.linux_cursor_shape) {
-    emergency += "\x1b[?0c";
-  }
-  emergency += state->mouse_off + Cap("rmkx") + Cap("rmcup");
-  if (emergency.size() <= sizeof(g_emergency.bytes)) {
-    std::memcpy(g_emergency.bytes, emergency.data(), emergency.size());
-    g_emergency.length = emergency.size();
-  }
-  g_emergency.armed = 1;
+  g_rescue.handed_back = 0;
+  g_rescue.resumed = 0;
+  g_rescue.armed = 1;
 
   auto backend = std::unique_ptr<TerminalBackend>(new TerminalBackend(std::move(state)));
   g_active = backend.get();
@@ -420,16 +589,17 @@ void TerminalBackend::Close() {
     return;
   }
   s.closed = true;
-  g_emergency.armed = 0;
-  WriteAll(STDOUT_FILENO, s.writer.Restore() + s.mouse_off);
-  // Our own output has moved the cursor behind ncurses' back: let it start from the bottom row.
-  mvcur(-1, -1, LINES - 1, 0);
-  endwin();
+  g_rescue.armed = 0;
+  // Not endwin: after giving back the normal screen it moves the cursor to the bottom row, away
+  // from where the output before the program ended, and what follows would start there.
+  WriteAll(STDOUT_FILENO, s.HandBackBytes(s.writer.RowBelowContent()));
+  SetModes(g_rescue.shell_in, g_rescue.shell_out);
   delscreen(s.screen);
   s.screen = nullptr;
-  for (int sig : kSignals) {
-    signal(sig, SIG_DFL);
-  }
+  s.fatal_signals.reset();
+  sigaction(SIGTSTP, &s.saved_stop, nullptr);
+  sigaction(SIGCONT, &s.saved_continue, nullptr);
+  sigaction(SIGWINCH, &g_rescue.ncurses_resize, nullptr);
   if (g_active == this) {
     g_active = nullptr;
   }
@@ -440,6 +610,7 @@ void TerminalBackend::Present(const VideoMemory& video, const CursorState& curso
   if (s.closed) {
     return;
   }
+  s.CatchUpAfterStop();
   if (s.too_small) {
     if (!s.notice_shown) {
       WriteAll(STDOUT_FILENO, s.Notice());
@@ -461,6 +632,11 @@ InputEvent TerminalBackend::ReadEvent(int timeout_ms) {
   const int budget_ms = timeout_ms == 0 ? kIdlePollMs : timeout_ms;
   auto reader = [&s](int t) { return s.ReadUnit(t); };
   for (;;) {
+    if (s.CatchUpAfterStop()) {
+      InputEvent e;
+      e.kind = InputEvent::Kind::kResize;
+      return e;
+    }
     int wait = -1;
     if (budget_ms >= 0) {
       wait = static_cast<int>(std::max<std::int64_t>(0, budget_ms - (NowMs() - start)));

@@ -20,8 +20,13 @@ class TerminalBackend : public ConsoleBackend {
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   // Gives the terminal back as it was found (modes, rendition, cursor, screen contents where the
-  // terminal keeps them). Safe to call more than once; runs by itself at exit and on SIGTERM,
-  // SIGHUP, SIGINT and SIGQUIT. Afterwards the backend shows and reads nothing.
+  // terminal keeps them), with the cursor where the output before the program ended (or, on a
+  // terminal without a screen of its own for the program, below what it shows). Safe to call
+  // more than once; runs by itself at exit. Afterwards the backend shows and reads nothing.
+  //
+  // Until then every signal whose default ends the process gives the terminal back the same
+  // way and then ends it by that signal; a stop (SIGTSTP) gives it back until the process is
+  // continued, which takes it again and draws the whole screen anew.
   void Close();
 
   void Present(const VideoMemory& video, const CursorState& cursor) override;

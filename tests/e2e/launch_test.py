@@ -43,9 +43,9 @@ class Launch:
                     "exit 0\n" % (self.record, self.record))
         os.chmod(path, 0o755)
 
-    def session(self):
+    def session(self, path=None, env=None):
         return TmuxSession([self.tova], cwd=self.home, drives="C=" + self.drive_c,
-                           path=self.bin + ":/usr/bin:/bin")
+                           path=path or self.bin + ":/usr/bin:/bin", env=env)
 
     def batch_file(self, name="QBBAT.BAT"):
         return os.path.join(self.home, name)
@@ -149,14 +149,14 @@ def test_launch_runs_script_and_comes_back(binary):
         launch.cleanup()
 
 
-def run_failing_launch(binary, expected_line, prepare=None):
+def run_failing_launch(binary, expected_line, prepare=None, path=None):
     """F7 where QB cannot run: the reason and the key prompt stay until a key, then the
     launcher is back."""
     launch = Launch(binary)
     try:
         if prepare:
             prepare(launch)
-        with launch.session() as tmux:
+        with launch.session(path=path and path(launch)) as tmux:
             wait_for_qb_screen(tmux)
             send_when_waiting(tmux, "F7")
             rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
@@ -230,7 +230,9 @@ def write_dos_program(launch):
 
 
 def test_dos_environment_needs_emulator(binary):
-    run_failing_launch(binary, "DOS programs need a DOS emulator", write_dos_program)
+    # Only the PATH directory holding QB: no dosbox anywhere on it.
+    run_failing_launch(binary, "DOS programs need a DOS emulator: install the dosbox package",
+                       write_dos_program, path=lambda launch: launch.bin)
 
 
 def main():

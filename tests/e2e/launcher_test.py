@@ -60,8 +60,38 @@ class LauncherTest(unittest.TestCase):
             self.assertEqual(f.read().strip(), "1")
         rows = tmux.capture()
         self.assertEqual(rows[0].rstrip(), REFUSAL)
-        self.assertEqual("".join(rows[1:]).strip(), "", "nothing but the message")
+        # The second line (on standard error) names the directory to start it from.
+        self.assertEqual(rows[1].rstrip(), "tova: start it from %s" % self.home)
+        self.assertEqual("".join(rows[2:]).strip(), "", "nothing but the message")
         self.assertFalse(tmux.flags()["alternate_on"])
+        result = subprocess.run([self.binary], cwd=self.elsewhere, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=DEADLINE_S)
+        self.assertEqual(result.stdout, REFUSAL + "\n")
+        self.assertEqual(result.stderr, "tova: start it from %s\n" % self.home)
+
+    def test_start_up_errors_show_the_environment_harmlessly(self):
+        hostile = "\x1b]2;owned\x07\x1b[?1049h"
+        # Glyphs of the console for ESC and BEL.
+        shown = "\u2190]2;owned\u2022\u2190[?1049h"
+        env = {"TERM": "xterm-256color", "PATH": "/usr/bin:/bin", "HOME": self.base,
+               "LANG": "C.UTF-8", "TOVA_DRIVES": "C=/nowhere\x1b[?1049h\x07"}
+        result = subprocess.run([self.binary], cwd=self.home, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=DEADLINE_S, env=env)
+        self.assertEqual(result.returncode, 1)
+        self.assertNotIn("\x1b", result.stderr)
+        self.assertIn("C=/nowhere\u2190[?1049h\u2022", result.stderr)
+        # A TERM no terminal description knows, quoted back on the terminal itself.
+        status = os.path.join(self.base, "status")
+        tmux = TmuxSession(["sh", "-c", '"$@"; echo $? >"%s"; read line' % status, "sh",
+                            self.binary], cwd=self.home, drives="C=%s" % self.base,
+                           term="bogus" + hostile)
+        self.sessions.append(tmux)
+        tmux.wait_until(lambda: os.path.exists(status) and os.path.getsize(status) > 0,
+                        DEADLINE_S, "the program to end")
+        rows = tmux.capture()
+        self.assertIn("TERM=bogus" + shown, "\n".join(rows))
+        self.assertFalse(tmux.flags()["alternate_on"])
+        self.assertNotIn("owned", tmux.display("#{pane_title}"))
 
     def test_move_switch_save_leave_and_start_again(self):
         for name in ("QBBAT.BAT", "QBXBAT.BAT"):
@@ -138,6 +168,36 @@ class LauncherTest(unittest.TestCase):
                                 timeout=DEADLINE_S)
         self.assertIn("/B", result.stdout)
         self.assertIn("F10", result.stdout)
+
+    def test_help_shows_the_drive_table_in_force(self):
+        home = tempfile.mkdtemp(prefix="tova-help-home-")
+        try:
+            os.makedirs(os.path.join(home, ".dosbox"))
+            config = os.path.join(home, ".dosbox", "dosbox-0.74-3.conf")
+            with open(config, "w") as f:
+                f.write('[autoexec]\nmount c ~/dos\nmount d "/media/my cd" -t cdrom\n')
+            cases = (
+                ({}, "Drives in force, from the mounts in %s:\n  C:  %s/dos\n  D:  /media/my cd\n"
+                 % (config, home)),
+                ({"TOVA_DRIVES": "E=/mnt/e"}, "Drives in force, from TOVA_DRIVES:\n  E:  /mnt/e\n"),
+            )
+            for extra, expected in cases:
+                with self.subTest(environment=extra):
+                    environment = {"HOME": home, "PATH": os.environ.get("PATH", "/usr/bin")}
+                    environment.update(extra)
+                    result = subprocess.run([self.binary, "--help"], cwd=self.elsewhere,
+                                            stdin=subprocess.DEVNULL, capture_output=True,
+                                            text=True, timeout=DEADLINE_S, env=environment)
+                    self.assertEqual(result.returncode, 0)
+                    self.assertTrue(result.stdout.endswith("\n" + expected), result.stdout)
+            os.remove(config)
+            result = subprocess.run([self.binary, "--help"], cwd=self.elsewhere,
+                                    stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                    timeout=DEADLINE_S, env={"HOME": home})
+            self.assertTrue(result.stdout.endswith(
+                "Drives in force, from the defaults:\n  C:  %s\n  D:  /\n" % home), result.stdout)
+        finally:
+            shutil.rmtree(home, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -149,11 +149,16 @@ class TerminalTest(unittest.TestCase):
         tmux.send_keys("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
-    def test_monochrome_switch_renders_bright_as_bold_and_colour_as_reverse(self):
+    def test_monochrome_switch_shows_light_backgrounds_reversed_and_bright_as_bold(self):
         tmux = self.start("/b", wrapped=False)
         tmux.wait_for(shade_outside_window)
-        style = tmux.capture_cells()[0][0].style
-        self.assertEqual((style.fg, style.bg, style.bold, style.reverse), (None, None, True, True))
+        cells = tmux.capture_cells()
+        # The blue background (bright white on blue): normal video, bold.
+        style = cells[0][0].style
+        self.assertEqual((style.fg, style.bg, style.bold, style.reverse), (None, None, True, False))
+        # The highlight bar (black on light grey) on the first parameter: reverse video.
+        highlight = [c.style for c in cells[3][11:15]]
+        self.assertTrue(all(s.reverse and not s.bold for s in highlight), highlight)
         tmux.send_keys("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 

@@ -1,0 +1,27 @@
+// Which drive table is in force: TOVA_DRIVES when it is set; otherwise the drives that the
+// user's own DOSBox configuration mounts, so that they are the drives the user already knows;
+// otherwise the defaults (C: is the home directory, D: is "/").
+#pragma once
+
+#include <string>
+
+#include "platform/drive_table.h"
+
+namespace tova {
+
+struct DriveTableChoice {
+  DriveTable table;
+  // Where the table came from, for the user: "TOVA_DRIVES", "the mounts in FILE" or "the
+  // defaults".
+  std::string origin;
+};
+
+// `tova_drives` is TOVA_DRIVES (nullptr = unset). A DOSBox configuration that cannot be read for
+// a reason other than its absence is an error naming the file and the reason, as is a malformed
+// TOVA_DRIVES.
+bool ChooseDriveTable(const char* tova_drives,
+                      const std::string& home,
+                      DriveTableChoice& choice,
+                      std::string& error);
+
+}  // namespace tova

@@ -1,0 +1,185 @@
+// The pickers on the headless console, with drives mapped through TOVA_DRIVES to directories of a
+// temporary tree, a host that records the messages it is asked to show, and every frame the
+// console presents kept for inspection.
+#pragma once
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dialogs/picker_context.h"
+#include "dialogs/picker_host.h"
+#include "platform/console.h"
+#include "platform/disk.h"
+#include "platform/headless_backend.h"
+#include "ui/display_config.h"
+#include "ui/pick_list.h"
+#include "ui/screen_colors.h"
+#include "ui/vert_menu.h"
+#include "ui/window.h"
+
+namespace tova::testing_support {
+
+// Instruction windows: blue on light grey.
+inline constexpr int kInstructionAttr = 0x71;
+// Pick lists: bright white on magenta.
+inline constexpr int kListAttr = 0x5F;
+inline constexpr unsigned char kMark = 251;
+inline constexpr unsigned char kBar = 179;
+
+class RecordingHost : public PickerHost {
+ public:
+  void ShowMessage(int n) override { messages.push_back(n); }
+  std::vector<int> messages;
+};
+
+// Keeps every frame presented, so that windows shown while nothing is read can be seen.
+class FrameRecorder : public HeadlessBackend {
+ public:
+  void Present(const VideoMemory& video, const CursorState& cursor) override {
+    frames.push_back(video);
+    HeadlessBackend::Present(video, cursor);
+  }
+  std::vector<VideoMemory> frames;
+};
+
+inline std::string TextAt(const VideoMemory& video, int row, int col, int length) {
+  std::string text;
+  for (int i = 0; i < length; ++i) {
+    text += static_cast<char>(CellChar(video.At(row, col + i)));
+  }
+  return text;
+}
+
+// The attribute of the cells, or -1 when they differ.
+inline int AttrAt(const VideoMemory& video, int row, int col, int length) {
+  const int first = CellAttr(video.At(row, col));
+  for (int i = 1; i < length; ++i) {
+    if (CellAttr(video.At(row, col + i)) != first) {
+      return -1;
+    }
+  }
+  return first;
+}
+
+// A fixed-width field as the launcher's record holds it.
+template <std::size_t N>
+struct Field {
+  explicit Field(std::string_view text = "") {
+    std::fill(std::begin(chars), std::end(chars), ' ');
+    std::copy_n(text.begin(), std::min(N, text.size()), std::begin(chars));
+  }
+  std::string Text() const { return std::string(chars, N); }
+  char chars[N];
+};
+
+class PickerFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tova-dialogs-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    char resolved[PATH_MAX];
+    ASSERT_NE(realpath(pattern, resolved), nullptr);
+    root_ = resolved;
+    old_cwd_ = std::filesystem::current_path();
+  }
+
+  void TearDown() override {
+    std::filesystem::current_path(old_cwd_);
+    std::error_code ignored;
+    for (auto it = std::filesystem::recursive_directory_iterator(root_, ignored);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+      if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+        chmod(it->path().c_str(), 0755);
+      }
+    }
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+  void Dir(const std::string& relative) const {
+    std::filesystem::create_directories(Path(relative));
+  }
+  void File(const std::string& relative) const {
+    std::filesystem::create_directories(std::filesystem::path(Path(relative)).parent_path());
+    const int fd = open(Path(relative).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << relative;
+    close(fd);
+  }
+
+  // Maps the drives (`drives` as TOVA_DRIVES holds them, with paths relative to the tree) and
+  // starts in `start`, relative to the tree too.
+  void Configure(const std::string& drives, const std::string& start) {
+    std::string value;
+    std::size_t begin = 0;
+    while (begin < drives.size()) {
+      std::size_t end = drives.find(';', begin);
+      if (end == std::string::npos) {
+        end = drives.size();
+      }
+      const std::string entry = drives.substr(begin, end - begin);
+      value += (value.empty() ? "" : ";") + entry.substr(0, 2) + Path(entry.substr(2));
+      begin = end + 1;
+    }
+    std::string error;
+    ASSERT_TRUE(disk_.Configure(value.c_str(), root_, Path(start), error)) << error;
+  }
+
+  // Script: to item `item` from the top, marked.
+  void MarkItem(int item) {
+    backend_.Key(key::kHome);
+    for (int i = 1; i < item; ++i) {
+      backend_.Key(key::kDown);
+    }
+    backend_.Key(key::kSpace);
+  }
+  // Script: the items marked, then Esc.
+  void Pick(const std::vector<int>& items) {
+    for (int item : items) {
+      MarkItem(item);
+    }
+    backend_.Key(key::kEsc);
+  }
+
+  // The frame shown when the i-th scripted key was read.
+  const VideoMemory& ShownAtKey(std::size_t i) const {
+    return backend_.Deliveries().at(i).shown.screen;
+  }
+  // The frame shown when the last key so far was read.
+  const VideoMemory& ShownAtLastKey() const { return backend_.Deliveries().back().shown.screen; }
+
+  // The drive and directory that are current, as "C:\PATH".
+  std::string Location() {
+    const std::string drive(1, static_cast<char>(disk_.CurrentDriveCode()));
+    return drive + ":" + disk_.CurrentDirectoryOf(drive);
+  }
+
+  PickerContext Context() {
+    return PickerContext{console_, disk_,   window_, pick_list_,
+                         config_,  colors_, host_,   picked_drive_};
+  }
+
+  std::string root_;
+  std::filesystem::path old_cwd_;
+  FrameRecorder backend_;
+  Console console_{backend_};
+  Disk disk_;
+  Window window_{console_};
+  VertMenu menu_{console_, 500};
+  PickList pick_list_{menu_};
+  DisplayConfig config_;
+  ScreenColors colors_;
+  RecordingHost host_;
+  std::string picked_drive_;
+};
+
+}  // namespace tova::testing_support

@@ -1,0 +1,191 @@
+"""F7 with a DOS environment, as a DOSBox user meets it. Under a real X server (Xvfb, DISPLAY set,
+no dummy video driver) DOSBox opens its window, the fake QB.EXE on drive D: in PATH runs with the
+settings' command line from the launcher's directory, and TOVA is back in the pane; Ctrl-C in the
+pane stops DOSBox; without a display the refusal is explained and TOVA is back after a key.
+
+    dosbox_test.py path/to/tova path/to/fake/dos/programs
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from launch_test import (LONG_S, highlighted_row, move_to, send_when_waiting,  # noqa: E402
+                         toggle, wait_for_qb_screen)
+from tmux_session import TmuxSession, copy_binary  # noqa: E402
+
+
+class XServer:
+    """A private Xvfb; DISPLAY is its `display`."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
+             "1024x768x24"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + LONG_S
+        with os.fdopen(read_end, "rb") as announced:
+            while not number.endswith(b"\n") and time.monotonic() < deadline:
+                chunk = announced.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip():
+            self.close()
+            raise AssertionError("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+
+    def window_names(self):
+        result = subprocess.run(["xwininfo", "-root", "-tree", "-display", self.display],
+                                capture_output=True, text=True, timeout=LONG_S)
+        return result.stdout
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(timeout=LONG_S)
+
+
+class DosLaunch:
+    """The launcher in C:\\TOVA; a fake environment in D:\\QB45, which is in PATH."""
+
+    def __init__(self, binary, programs):
+        self.base = tempfile.mkdtemp(prefix="tova-dosbox-")
+        self.drive_c = os.path.join(self.base, "c")
+        self.drive_d = os.path.join(self.base, "d")
+        self.home = os.path.join(self.drive_c, "TOVA")
+        self.qb_dir = os.path.join(self.drive_d, "QB45")
+        os.makedirs(self.home)
+        os.makedirs(self.qb_dir)
+        self.tova = copy_binary(binary, self.home, "tova")
+        self.programs = programs
+        self.args = os.path.join(self.home, "ARGS.TXT")
+
+    def install(self, fake, name):
+        shutil.copy(os.path.join(self.programs, fake), os.path.join(self.qb_dir, name))
+
+    def session(self, env=None):
+        return TmuxSession([self.tova], cwd=self.home,
+                           drives="C=%s;D=%s" % (self.drive_c, self.drive_d),
+                           path=self.qb_dir + ":/usr/local/bin:/usr/bin:/bin:/usr/games",
+                           env=env)
+
+    def recorded(self):
+        fields = {}
+        with open(self.args, "rb") as f:
+            for line in f.read().decode("ascii").split("\r\n"):
+                if "=" in line:
+                    key, value = line.split("=", 1)
+                    fields[key] = value
+        return fields
+
+    def cleanup(self):
+        shutil.rmtree(self.base, ignore_errors=True)
+
+
+def dosbox_processes(tmux):
+    found = []
+    for pid in tmux.descendants():
+        try:
+            with open("/proc/%d/comm" % pid) as f:
+                found.append(f.read().strip())
+        except OSError:
+            pass
+    return found
+
+
+def test_f7_runs_the_environment_in_a_dosbox_window(binary, programs):
+    launch = DosLaunch(binary, programs)
+    # Waits two seconds after recording, so that its window can be seen.
+    launch.install("SLOWQB.EXE", "QB.EXE")
+    x = XServer()
+    try:
+        with launch.session(env={"DISPLAY": x.display}) as tmux:
+            wait_for_qb_screen(tmux)
+            tmux.wait_until(lambda: highlighted_row(tmux) == 4, what="the highlight on /RUN")
+            # /B (row 6) on: the settings' command line is "QB /B".
+            move_to(tmux, 6)
+            toggle(tmux, 4, "ON ")
+            send_when_waiting(tmux, "F7")
+            tmux.wait_for(r"Running D:\\QB45\\QB\.EXE in the DOSBox window \. \. \.", LONG_S)
+            tmux.wait_until(lambda: "DOSBox" in x.window_names(), LONG_S, "the DOSBox window")
+            tmux.wait_until(lambda: os.path.exists(launch.args), LONG_S, "QB to run")
+            rows = wait_for_qb_screen(tmux)
+            assert "Press any key" not in "\n".join(rows), "\n".join(rows)
+            recorded = launch.recorded()
+            assert recorded["TAIL"] == "[ /B]", recorded
+            assert recorded["CWD"] == "C:\\TOVA", recorded
+            assert recorded["PROG"] == "D:\\QB45\\QB.EXE", recorded
+            assert "DOSBox" not in x.window_names()
+            assert tmux.descendants() == [], tmux.descendants()
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+    finally:
+        x.close()
+        launch.cleanup()
+
+
+def test_ctrl_c_stops_dosbox(binary, programs):
+    launch = DosLaunch(binary, programs)
+    # Waits for a key in the DOSBox window, which never comes.
+    launch.install("WAITKEY.COM", "QB.COM")
+    x = XServer()
+    try:
+        with launch.session(env={"DISPLAY": x.display}) as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F7")
+            tmux.wait_until(lambda: os.path.exists(launch.args), LONG_S, "QB to run")
+            assert "dosbox" in dosbox_processes(tmux), dosbox_processes(tmux)
+            tmux.send_keys("C-c")
+            rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
+            assert "DOSBox was stopped with Ctrl-C" in "".join(rows), "\n".join(rows)
+            assert dosbox_processes(tmux) == [], dosbox_processes(tmux)
+            send_when_waiting(tmux, "Space")
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+    finally:
+        x.close()
+        launch.cleanup()
+
+
+def test_without_a_display_the_refusal_is_explained(binary, programs):
+    launch = DosLaunch(binary, programs)
+    launch.install("QB.EXE", "QB.EXE")
+    try:
+        with launch.session() as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F7")
+            rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
+            text = "".join(rows)
+            assert "DOSBox needs a display, and DISPLAY is not set" in text, "\n".join(rows)
+            assert "Running" not in text, "\n".join(rows)
+            assert tmux.descendants() == [], tmux.descendants()
+            send_when_waiting(tmux, "Space")
+            wait_for_qb_screen(tmux)
+            assert not os.path.exists(launch.args)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+    finally:
+        launch.cleanup()
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit("usage: dosbox_test.py path/to/tova path/to/fake/dos/programs")
+    binary = os.path.abspath(sys.argv[1])
+    programs = os.path.abspath(sys.argv[2])
+    for test in (test_f7_runs_the_environment_in_a_dosbox_window, test_ctrl_c_stops_dosbox,
+                 test_without_a_display_the_refusal_is_explained):
+        test(binary, programs)
+        print("ok", test.__name__)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,71 @@
+"""F4 as a user meets it: a drive picked from the drive list, a directory from the tree that was
+read, and the directory on the parameter screen afterwards.
+
+Run: python3 pickers_test.py path/to/tova
+"""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_session import TmuxSession, copy_binary  # noqa: E402
+
+BINARY = None
+QB_TITLE = "[TOVA for QuickBasic 4.5]"
+DRIVE_PROMPT = "Use the space bar or enter key to mark the drive you want."
+DIRECTORY_PROMPT = "Use the space bar or enter key to mark the directory you want."
+DEADLINE_S = 30.0
+
+
+class PickersTest(unittest.TestCase):
+    def setUp(self):
+        self.base = tempfile.mkdtemp(prefix="tova-pickers-")
+        self.home = os.path.join(self.base, "c", "TOVA")
+        self.data = os.path.join(self.base, "d")
+        os.makedirs(self.home)
+        for name in ("GAMES", "TOOLS", os.path.join("GAMES", "SPACE")):
+            os.makedirs(os.path.join(self.data, name))
+        self.binary = copy_binary(BINARY, self.home, "tova")
+        self.tmux = TmuxSession([self.binary], cwd=self.home,
+                                drives="C=%s;D=%s" % (os.path.join(self.base, "c"), self.data))
+
+    def tearDown(self):
+        self.tmux.teardown()
+        shutil.rmtree(self.base, ignore_errors=True)
+
+    def test_f4_stores_the_picked_drive_and_directory(self):
+        tmux = self.tmux
+        tmux.wait_for(lambda r: QB_TITLE in r[1], DEADLINE_S)
+        tmux.send_keys("F4")
+        rows = tmux.wait_for(lambda r: DRIVE_PROMPT in r[1] and "Drive D" in r[8], DEADLINE_S)
+        self.assertEqual([rows[5 + d][35:42] for d in range(4)],
+                         ["Drive A", "Drive B", "Drive C", "Drive D"])
+
+        tmux.send_keys("Home", "Down", "Down", "Down", "Space")
+        tmux.wait_for(lambda r: r[8][44] == "\u221a", DEADLINE_S)
+        tmux.send_keys("Escape")
+        rows = tmux.wait_for(lambda r: DIRECTORY_PROMPT in r[1], DEADLINE_S)
+        listed = [rows[5 + i][6:70].rstrip() for i in range(4)]
+        self.assertEqual(listed[0], "\\")
+        self.assertEqual(sorted(listed), sorted(["\\", "\\GAMES", "\\GAMES\\SPACE", "\\TOOLS"]))
+        self.assertEqual(listed.index("\\GAMES\\SPACE"), listed.index("\\GAMES") + 1)
+
+        target = listed.index("\\GAMES\\SPACE")
+        tmux.send_keys("Home", *(["Down"] * target), "Space")
+        tmux.wait_for(lambda r: r[5 + target][72] == "\u221a", DEADLINE_S)
+        tmux.send_keys("Escape")
+        rows = tmux.wait_for(lambda r: DIRECTORY_PROMPT not in r[1] and any(
+            "Program Directory" in row and "D:\\GAMES\\SPACE" in row for row in r), DEADLINE_S)
+        self.assertIn(QB_TITLE, rows[1])
+
+        tmux.send_keys("F10")
+        self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
+
+
+if __name__ == "__main__":
+    BINARY = os.path.abspath(sys.argv[1])
+    # Further arguments (the fake DOS programs' directory) are for other scripts.
+    unittest.main(argv=[sys.argv[0], "-v"])

@@ -1,0 +1,386 @@
+#include "platform/dosbox_runner.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tova {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each DOSBox run gets this long before the wrapper stops it; a passing run takes about a second.
+constexpr int kRunLimitSeconds = 60;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// ARGS.TXT as ARGECHO wrote it: LEN, TAIL, TERM, CWD and PROG.
+std::map<std::string, std::string> ReadArgs(const fs::path& directory) {
+  std::map<std::string, std::string> fields;
+  const std::string text = ReadText(directory / "ARGS.TXT");
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      end = text.size();
+    }
+    const std::string line = text.substr(start, end - start);
+    const std::size_t equals = line.find('=');
+    if (equals != std::string::npos) {
+      fields[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    start = end + 2;
+  }
+  return fields;
+}
+
+// Nothing here starts DOSBox: the checks that must refuse before it would.
+class DosRunPlanTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tova_dosplan_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    base_ = pattern;
+    for (const char* dir : {"c/progs", "c/My Projects", "d/qb45", "outside"}) {
+      fs::create_directories(base_ / dir);
+    }
+    std::string error;
+    ASSERT_TRUE(drives_.Parse(
+        ("C=" + (base_ / "c").string() + ";D=" + (base_ / "d").string()).c_str(), "", error))
+        << error;
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  DosProgram Program(const std::string& relative_program,
+                     const std::string& tail,
+                     const std::string& relative_directory) {
+    return {(base_ / relative_program).string(), tail, (base_ / relative_directory).string()};
+  }
+
+  fs::path base_;
+  DriveTable drives_;
+};
+
+TEST_F(DosRunPlanTest, FindsTheDosFormsAndSpareLetters) {
+  DosRunPlan plan;
+  std::string error;
+  ASSERT_TRUE(PlanDosRun(drives_, Program("d/qb45/qb.exe", " /RUN x", "c/progs"), plan, error))
+      << error;
+  EXPECT_EQ(plan.directory, "C:\\PROGS");
+  EXPECT_EQ(plan.program, "D:\\QB45\\QB.EXE");
+  EXPECT_EQ(plan.scratch_letter, 'Y');
+  ASSERT_EQ(plan.mounts.size(), 2U);
+  EXPECT_EQ(plan.mounts[0].letter, 'C');
+  EXPECT_EQ(plan.mounts[1].letter, 'D');
+
+  // A program on no drive is reached through one more spare letter; the root is "C:\".
+  ASSERT_TRUE(PlanDosRun(drives_, Program("outside/qbx.exe", "", "c"), plan, error)) << error;
+  EXPECT_EQ(plan.directory, "C:\\");
+  EXPECT_EQ(plan.program, "X:\\QBX.EXE");
+  ASSERT_EQ(plan.mounts.size(), 3U);
+  EXPECT_EQ(plan.mounts[2].letter, 'X');
+  EXPECT_EQ(plan.mounts[2].directory, fs::canonical(base_ / "outside").string());
+}
+
+TEST_F(DosRunPlanTest, RefusesWhatDosCannotTake) {
+  const std::string long_directory =
+      "c/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh";
+  fs::create_directories(base_ / long_directory);
+  const std::string longest_directory =
+      "c/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefg";
+  fs::create_directories(base_ / longest_directory);
+  struct Case {
+    DosProgram program;
+    std::string expected;
+  } cases[] = {
+      {Program("d/qb45/qb.exe", " " + std::string(126, 'x'), "c/progs"), "127 characters"},
+      // DOS puts a blank before a tail that starts with a switch.
+      {Program("d/qb45/qb.exe", "/" + std::string(125, 'x'), "c/progs"), "127 characters"},
+      {Program("d/qb45/qb.exe", "", "c/My Projects"), "\"My Projects\" is not an 8.3 name"},
+      {Program("c/My Projects/qb.exe", "", "c/progs"), "\"My Projects\" is not an 8.3 name"},
+      {Program("d/qb45/quickbasic.exe", "", "c/progs"), "\"quickbasic.exe\" is not an 8.3"},
+      {Program("d/qb45/qb", "", "c/progs"), "\"qb\" is neither"},
+      {Program("d/qb45/qb.exe", "", long_directory), "is longer than the 64 characters"},
+  };
+  for (const Case& c : cases) {
+    DosRunPlan plan;
+    std::string error;
+    EXPECT_FALSE(PlanDosRun(drives_, c.program, plan, error)) << c.program.current_directory;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+  }
+  // Exactly 64 characters with the drive, and a tail of 126: DOS takes both.
+  DosRunPlan plan;
+  std::string error;
+  const DosProgram fits = Program("d/qb45/qb.exe", " " + std::string(125, 'x'), longest_directory);
+  EXPECT_TRUE(PlanDosRun(drives_, fits, plan, error)) << error;
+  EXPECT_EQ(plan.directory.size(), 64U);
+}
+
+TEST_F(DosRunPlanTest, SkipsDrivesThatAreNotReadyAndRefusesUnmountablePaths) {
+  fs::create_directories(base_ / "q\"uote");
+  std::string error;
+  DriveTable drives;
+  ASSERT_TRUE(
+      drives.Parse(("C=" + (base_ / "c").string() + ";E=/nonexistent/cd").c_str(), "", error));
+  DosRunPlan plan;
+  ASSERT_TRUE(PlanDosRun(drives, Program("c/progs/qb.exe", "", "c/progs"), plan, error)) << error;
+  ASSERT_EQ(plan.mounts.size(), 1U);
+  EXPECT_EQ(plan.mounts[0].letter, 'C');
+  EXPECT_FALSE(PlanDosRun(drives, Program("q\"uote/qb.exe", "", "c/progs"), plan, error));
+  EXPECT_NE(error.find("double quote"), std::string::npos) << error;
+}
+
+TEST(DosboxRunner, FindsDosboxOrNamesThePackage) {
+  char pattern[] = "/tmp/tova_dosfind_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path bin = pattern;
+  for (const char* name : {"dosbox", "dosbox-x"}) {
+    std::ofstream(bin / name) << "#!/bin/sh\n";
+    fs::permissions(bin / name, fs::perms(0755));
+  }
+  DosboxEnvironment environment;
+  std::string error;
+  environment.path = "/nonexistent:" + bin.string();
+  EXPECT_EQ(FindDosbox(environment, error), (bin / "dosbox").string());
+  environment.tova_dosbox = "dosbox-x";
+  EXPECT_EQ(FindDosbox(environment, error), (bin / "dosbox-x").string());
+  environment.tova_dosbox = (bin / "dosbox-x").string();
+  environment.path.clear();
+  EXPECT_EQ(FindDosbox(environment, error), (bin / "dosbox-x").string());
+
+  environment.tova_dosbox = "dosbox-nonexistent";
+  EXPECT_EQ(FindDosbox(environment, error), "");
+  EXPECT_NE(error.find("TOVA_DOSBOX names dosbox-nonexistent"), std::string::npos) << error;
+  environment.tova_dosbox.clear();
+  environment.path = "/nonexistent";
+  EXPECT_EQ(FindDosbox(environment, error), "");
+  EXPECT_EQ(error, "DOS programs need a DOS emulator: install the dosbox package");
+  fs::remove_all(bin);
+}
+
+TEST(DosboxRunner, NeedsADisplayOrAVideoDriverOfTheUsersChoosing) {
+  DosboxEnvironment environment;
+  EXPECT_NE(DisplayProblem(environment).find("DISPLAY is not set"), std::string::npos);
+  environment.display = ":0";
+  EXPECT_EQ(DisplayProblem(environment), "");
+  environment.display.clear();
+  environment.sdl_videodriver = "dummy";
+  EXPECT_EQ(DisplayProblem(environment), "");
+}
+
+// Real DOSBox runs, headless: two drives C: and D: under a temporary base, a throwaway HOME and
+// scratch folders in a temporary directory of their own, so that what is left behind shows.
+class DosboxRunTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // DOSBox inherits the process environment; no sound device and no X display here.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("DISPLAY");
+  }
+
+  void SetUp() override {
+    char pattern[] = "/tmp/tova_dosrun_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    base_ = pattern;
+    for (const char* dir : {"c/progs", "d/qb45", "home", "tmp", "bin", "outside"}) {
+      fs::create_directories(base_ / dir);
+    }
+    old_home_ = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    setenv("HOME", (base_ / "home").c_str(), 1);
+    const fs::path limited = base_ / "bin/dosbox-limited";
+    std::ofstream(limited) << "#!/bin/sh\nexec timeout -k 5 " << kRunLimitSeconds
+                           << " dosbox \"$@\"\n";
+    fs::permissions(limited, fs::perms(0755));
+    environment_.path = "/usr/local/bin:/usr/bin:/bin:/usr/games";
+    environment_.tova_dosbox = limited.string();
+    environment_.sdl_videodriver = "dummy";
+    environment_.home = (base_ / "home").string();
+    environment_.temporary_directory = (base_ / "tmp").string();
+    Install("QB.EXE", "d/qb45/qb.exe");
+    UseDrives("C=" + (base_ / "c").string() + ";D=" + (base_ / "d").string());
+  }
+  void TearDown() override {
+    setenv("HOME", old_home_.c_str(), 1);
+    fs::remove_all(base_);
+  }
+
+  void Install(const std::string& fake, const std::string& relative) {
+    fs::create_directories((base_ / relative).parent_path());
+    fs::copy_file(fs::path(TOVA_DOS_PROGRAMS) / fake, base_ / relative,
+                  fs::copy_options::overwrite_existing);
+  }
+  void UseDrives(const std::string& tova_drives) {
+    std::string error;
+    ASSERT_TRUE(drives_.Parse(tova_drives.c_str(), "", error)) << error;
+  }
+
+  // Runs the program and checks that the scratch folder went with the run.
+  int Run(const std::string& relative_program,
+          const std::string& tail,
+          const std::string& relative_directory,
+          std::string& error) {
+    const DosProgram program{(base_ / relative_program).string(), tail,
+                             (base_ / relative_directory).string()};
+    printed_.clear();
+    const int code = RunInDosbox(
+        drives_, program, environment_, [this](std::string_view text) { printed_ += text; }, error);
+    EXPECT_TRUE(fs::is_empty(base_ / "tmp")) << "a scratch folder was left behind";
+    return code;
+  }
+
+  fs::path base_;
+  std::string old_home_;
+  DriveTable drives_;
+  DosboxEnvironment environment_;
+  std::string printed_;
+};
+
+TEST_F(DosboxRunTest, FakeEnvironmentsGetTheirWholeCommandTailFromTheRightDirectory) {
+  Install("QBX.EXE", "d/qbx/qbx.exe");
+  const std::string qb_tail =
+      " /RUN C:\\PROGS\\GAME.BAS /B /G /H /NOHI /C:512 /AH /L D:\\QB45\\QB.QLB /MBF /CMD "
+      "run all Tests; then Stop, 100%";
+  const std::string qbx_tail =
+      " /RUN C:\\PROGS\\GAME.BAS /K:KEYS.KEY /B /EA /E:00000 /ES /G /H /NOHI /C:512 /AH /L "
+      "D:\\QBX\\QBX.QLB /MBF /NOF /CMD Go";
+  struct Case {
+    std::string program;
+    std::string tail;
+    std::string dos_program;
+  } cases[] = {{"d/qb45/qb.exe", qb_tail, "D:\\QB45\\QB.EXE"},
+               {"d/qbx/qbx.exe", qbx_tail, "D:\\QBX\\QBX.EXE"}};
+  for (const Case& c : cases) {
+    std::string error;
+    ASSERT_EQ(Run(c.program, c.tail, "c/progs", error), 0) << error;
+    const auto args = ReadArgs(base_ / "c/progs");
+    EXPECT_EQ(args.at("TAIL"), "[" + c.tail + "]");
+    EXPECT_EQ(args.at("LEN"), std::to_string(c.tail.size()));
+    EXPECT_EQ(args.at("TERM"), "0D");
+    EXPECT_EQ(args.at("CWD"), "C:\\PROGS");
+    EXPECT_EQ(args.at("PROG"), c.dos_program);
+    EXPECT_EQ(printed_, "Running " + c.dos_program + " in the DOSBox window . . .\n");
+    fs::remove(base_ / "c/progs/ARGS.TXT");
+  }
+}
+
+TEST_F(DosboxRunTest, ExitCodesComeBack) {
+  Install("EXITCODE.COM", "c/progs/exitcode.com");
+  for (int code : {0, 1, 7, 200, 255}) {
+    std::string error;
+    EXPECT_EQ(Run("c/progs/exitcode.com", " " + std::to_string(code), "c/progs", error), code)
+        << error;
+  }
+}
+
+TEST_F(DosboxRunTest, TailsArriveAsWrittenUpToTheLongestDosPasses) {
+  const std::string longest = " " + std::string(125, 'x');
+  const std::string cases[] = {
+      longest,
+      " 100% \"quoted arg\" %PATH% %%",
+      "/RUN",
+  };
+  const std::string arrived[] = {longest, cases[1], " /RUN"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::string error;
+    ASSERT_EQ(Run("d/qb45/qb.exe", cases[i], "c/progs", error), 0) << error;
+    EXPECT_EQ(ReadArgs(base_ / "c/progs").at("TAIL"), "[" + arrived[i] + "]");
+    fs::remove(base_ / "c/progs/ARGS.TXT");
+  }
+  // One more character, and our own check refuses before DOSBox starts.
+  std::string error;
+  EXPECT_EQ(Run("d/qb45/qb.exe", longest + "x", "c/progs", error), -1);
+  EXPECT_NE(error.find("127 characters"), std::string::npos) << error;
+  EXPECT_EQ(printed_, "");
+  EXPECT_FALSE(fs::exists(base_ / "c/progs/ARGS.TXT"));
+}
+
+TEST_F(DosboxRunTest, HostPathsWithBlanksAndPercentsMountAndOutsideProgramsAreReached) {
+  // "%" is legal in a DOS name, and DOSBox expands it in mounts and directories alike.
+  fs::create_directories(base_ / "c drive 100%/50%OFF");
+  UseDrives("C=" + (base_ / "c drive 100%").string() + ";D=" + (base_ / "d").string());
+  Install("QB.EXE", "outside/qb.exe");
+  std::string error;
+  ASSERT_EQ(Run("outside/qb.exe", " x", "c drive 100%/50%OFF", error), 0) << error;
+  const auto args = ReadArgs(base_ / "c drive 100%/50%OFF");
+  EXPECT_EQ(args.at("CWD"), "C:\\50%OFF");
+  EXPECT_EQ(args.at("PROG"), "X:\\QB.EXE");
+}
+
+TEST_F(DosboxRunTest, TheUsersOwnConfigurationsPlayNoPart) {
+  // Either of these, read, would end DOSBox before the program runs.
+  const std::string stop = "[autoexec]\nexit\n";
+  fs::create_directories(base_ / "home/.dosbox");
+  std::ofstream(base_ / "home/.dosbox/dosbox-0.74-3.conf") << stop;
+  std::ofstream(base_ / "c/progs/dosbox.conf") << stop;
+  const fs::path old_directory = fs::current_path();
+  fs::current_path(base_ / "c/progs");
+  std::string error;
+  EXPECT_EQ(Run("d/qb45/qb.exe", "", "c/progs", error), 0) << error;
+  fs::current_path(old_directory);
+  EXPECT_TRUE(fs::exists(base_ / "c/progs/ARGS.TXT"));
+}
+
+TEST_F(DosboxRunTest, ADosboxThatDoesNotRunTheBatchIsReportedWithItsLog) {
+  // The X11 driver without a display: DOSBox ends at once, with status 0.
+  environment_.sdl_videodriver = "x11";
+  std::string error;
+  EXPECT_EQ(Run("d/qb45/qb.exe", "", "c/progs", error), -1);
+  const std::string log = (base_ / "home/.local/state/tova/dosbox.log").string();
+  EXPECT_EQ(error, "DOSBox did not finish (its output is in " + log + ")");
+  EXPECT_NE(ReadText(log).find("SDL"), std::string::npos) << ReadText(log);
+}
+
+TEST_F(DosboxRunTest, ALogThatCannotBeWrittenIsNamedAndNothingStarts) {
+  std::ofstream(base_ / "state") << "a file, not a directory";
+  environment_.state_home = (base_ / "state").string();
+  std::string error;
+  EXPECT_EQ(Run("d/qb45/qb.exe", "", "c/progs", error), -1);
+  EXPECT_EQ(error, "cannot write the DOSBox log " + (base_ / "state/tova/dosbox.log").string() +
+                       ": " + std::strerror(ENOTDIR));
+  EXPECT_EQ(printed_, "");
+  EXPECT_FALSE(fs::exists(base_ / "c/progs/ARGS.TXT"));
+}
+
+TEST_F(DosboxRunTest, CtrlCStopsDosbox) {
+  Install("WAITKEY.COM", "c/progs/waitkey.com");
+  // The signal comes the way the terminal sends it, to the process, once the program waits for
+  // its key; this thread must not take it itself.
+  const fs::path started = base_ / "c/progs/ARGS.TXT";
+  std::thread ctrl_c([&started] {
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
+    while (!fs::exists(started) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(getpid(), SIGINT);
+  });
+  const auto before = std::chrono::steady_clock::now();
+  std::string error;
+  const int code = Run("c/progs/waitkey.com", "", "c/progs", error);
+  ctrl_c.join();
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(error, "DOSBox was stopped with Ctrl-C");
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(kRunLimitSeconds / 2));
+}
+
+}  // namespace
+}  // namespace tova

@@ -1,0 +1,136 @@
+#include "platform/drive_table_choice.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/disk.h"
+#include "platform/dosbox_config.h"
+
+namespace tova {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct MountCase {
+  const char* name;
+  std::string config;
+  std::vector<std::pair<char, std::string>> expected;
+};
+
+TEST(DosboxConfig, ReadsThePlainMountsOfTheAutoexecSection) {
+  const MountCase cases[] = {
+      {"Plain", "[autoexec]\nmount c /x/dos\nmount D /x/cd\n", {{'C', "/x/dos"}, {'D', "/x/cd"}}},
+      {"QuotedPathWithBlanks",
+       "[autoexec]\nmount c \"/x/my dos\" -freesize 100\n",
+       {{'C', "/x/my dos"}}},
+      {"OptionsAfterThePath",
+       "[autoexec]\nmount d /media/cdrom -t cdrom -label CD\n",
+       {{'D', "/media/cdrom"}}},
+      {"ColonCaseHomeAndLineEnds",
+       "[AutoExec]\r\n  MOUNT e: /x/e\r\n@mount f ~/games\r\nmount g ~\r\n",
+       {{'E', "/x/e"}, {'F', "/home/me/games"}, {'G', "/home/me"}}},
+      {"OtherLinesArePassedOver",
+       "[autoexec]\n# mount c /commented\nmount -u c\nimgmount d /x/cd.iso -t iso\n"
+       "mount g relative/dir\nmount z /x/z\nmount h /x/100%\nmount i \"/x/unterminated\n"
+       "mount jj /x/j\nmount k\nmount c /x/c\nmount c /x/second\nc:\n",
+       {{'C', "/x/c"}}},
+      {"OnlyTheAutoexecSection",
+       "[dosbox]\nmount c /x/not\n[autoexec]\nmount d /x/yes\n[sdl]\nmount e /x/not\n",
+       {{'D', "/x/yes"}}},
+      {"NoAutoexecSection", "[sdl]\nfullscreen=false\n[cpu]\ncycles=auto\n", {}},
+  };
+  for (const MountCase& c : cases) {
+    std::vector<std::pair<char, std::string>> got;
+    for (const DosboxMount& mount : ReadDosboxMounts(c.config, "/home/me")) {
+      got.emplace_back(static_cast<char>('A' + mount.drive), mount.directory);
+    }
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+}
+
+class DriveTableChoiceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tova_drivechoice_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    base_ = pattern;
+    home_ = base_ / "home";
+    fs::create_directories(home_ / ".dosbox");
+    fs::create_directories(base_ / "dos c/progs");
+    config_ = DosboxUserConfigPath(home_.string());
+    EXPECT_EQ(config_, (home_ / ".dosbox/dosbox-0.74-3.conf").string());
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  void WriteConfig(const std::string& text) { std::ofstream(config_) << text; }
+
+  fs::path base_;
+  fs::path home_;
+  std::string config_;
+};
+
+TEST_F(DriveTableChoiceTest, DosboxMountsStandInForUnsetTovaDrives) {
+  WriteConfig("[sdl]\nfullscreen=true\n[autoexec]\nmount c \"" + (base_ / "dos c").string() +
+              "\"\nmount d /nonexistent/cd -t cdrom\n");
+  DriveTableChoice choice;
+  std::string error;
+  ASSERT_TRUE(ChooseDriveTable(nullptr, home_.string(), choice, error)) << error;
+  EXPECT_EQ(choice.origin, "the mounts in " + config_);
+  EXPECT_EQ(choice.table.RootOf('C' - 'A'), (base_ / "dos c").string());
+  EXPECT_EQ(choice.table.RootOf('D' - 'A'), "/nonexistent/cd");
+  EXPECT_FALSE(choice.table.IsMapped('E' - 'A'));
+
+  // TOVA_DRIVES set wins over the configuration.
+  const std::string drives = "E=" + base_.string();
+  ASSERT_TRUE(ChooseDriveTable(drives.c_str(), home_.string(), choice, error)) << error;
+  EXPECT_EQ(choice.origin, "TOVA_DRIVES");
+  EXPECT_FALSE(choice.table.IsMapped('C' - 'A'));
+  EXPECT_EQ(choice.table.RootOf('E' - 'A'), base_.string());
+
+  // The disk names the table's origin when the current directory lies on none of its drives.
+  Disk disk;
+  ASSERT_TRUE(ChooseDriveTable(nullptr, home_.string(), choice, error)) << error;
+  const fs::path old_directory = fs::current_path();
+  fs::current_path(home_);
+  EXPECT_FALSE(disk.Configure(choice.table, error));
+  EXPECT_NE(error.find("is on no drive of the mounts in " + config_), std::string::npos) << error;
+  fs::current_path(base_ / "dos c/progs");
+  EXPECT_TRUE(disk.Configure(choice.table, error)) << error;
+  EXPECT_EQ(disk.CurrentDirectoryOf("C"), "\\PROGS");
+  fs::current_path(old_directory);
+}
+
+TEST_F(DriveTableChoiceTest, WithoutMountsTheDefaultsStand) {
+  DriveTableChoice choice;
+  std::string error;
+  for (const char* config : {"", "[autoexec]\nmount -u c\n", "[sdl]\noutput=surface\n"}) {
+    WriteConfig(config);
+    ASSERT_TRUE(ChooseDriveTable(nullptr, home_.string(), choice, error)) << error;
+    EXPECT_EQ(choice.origin, "the defaults") << config;
+    EXPECT_EQ(choice.table.RootOf('C' - 'A'), home_.string());
+    EXPECT_EQ(choice.table.RootOf('D' - 'A'), "/");
+  }
+  fs::remove(config_);
+  ASSERT_TRUE(ChooseDriveTable(nullptr, home_.string(), choice, error)) << error;
+  EXPECT_EQ(choice.origin, "the defaults");
+}
+
+TEST_F(DriveTableChoiceTest, AnUnreadableConfigurationIsNamedWithTheReason) {
+  fs::create_directory(config_);
+  DriveTableChoice choice;
+  std::string error;
+  EXPECT_FALSE(ChooseDriveTable(nullptr, home_.string(), choice, error));
+  EXPECT_NE(error.find(config_ + ": " + std::strerror(EISDIR)), std::string::npos) << error;
+  EXPECT_NE(error.find("TOVA_DRIVES"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace tova
