@@ -27,6 +27,7 @@ class StubInterpreterHost final : public InterpreterHost {
       : path_(std::move(path)), launcher_(std::move(launcher)) {}
 
   void Print(std::string_view text) override { printed += text; }
+  void EndLine() override { printed += '\n'; }
   void ClearScreen() override { ++clears; }
   void WaitForKey() override { ++key_waits; }
   std::string EnvironmentValue(std::string_view name) override {
