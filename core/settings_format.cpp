@@ -61,8 +61,16 @@ bool LocateInElf(int fd,
       return false;
   }
   const ElfSection& found = search.section;
+  // A save writes the record where it is found: over the ELF header, the program headers or the
+  // tables that find the record, it would leave no program, or one whose record is lost.
+  const auto overlaps = [&found](std::uint64_t start, std::uint64_t size) {
+    return found.offset < start + size && start < found.offset + kSettingsSize;
+  };
   if (!found.has_file_bytes || found.size < kSettingsSize ||
-      !InFile(found.offset, found.size, file_size)) {
+      !InFile(found.offset, found.size, file_size) || overlaps(0, kExecutableHeadSize) ||
+      overlaps(search.program_table.offset, search.program_table.size) ||
+      overlaps(search.header_table.offset, search.header_table.size) ||
+      overlaps(search.name_table.offset, search.name_table.size)) {
     error = SettingsFailure(file_name, "the " + section_name + " section is damaged");
     return false;
   }
@@ -79,7 +87,7 @@ bool LocateInMz(const std::string& file_name,
     return false;
   }
   const std::int64_t image_end = MzLoadImageEnd(head);
-  if (image_end < kMzHeaderSize) {
+  if (image_end < MzHeaderEnd(head)) {
     error = SettingsFailure(file_name, "the MZ header declares no load image");
     return false;
   }

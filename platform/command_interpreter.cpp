@@ -177,6 +177,9 @@ int CommandInterpreter::RunCommandLine(std::string_view line) {
     const std::vector<std::string> lines = std::move(batch);
     batch.clear();
     for (const std::string& batch_line : lines) {
+      if (!host_.ContinueBatch()) {
+        return status;
+      }
       std::string_view text = TrimBlanks(batch_line);
       // "@" hides one line; ":" starts a label, which does nothing when run.
       const bool hidden = !text.empty() && text.front() == '@';

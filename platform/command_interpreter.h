@@ -43,6 +43,9 @@ class InterpreterHost {
   virtual void ReplaceProcess(const std::string& path,
                               const std::vector<std::string>& argv,
                               std::string& error) = 0;
+  // Asked before each line of a batch file; false ends the batch there, as Ctrl-Break does in
+  // DOS. A batch file that starts itself runs until then.
+  virtual bool ContinueBatch() { return true; }
 };
 
 // What a command name was found as.

@@ -93,6 +93,10 @@ std::string DosDirectoryForm(const DriveTable& drives,
   const std::string& root = drives.RootOf(drive);
   std::string form = std::string(1, static_cast<char>('A' + drive)) + ":";
   std::string_view rest = std::string_view(directory).substr(root == "/" ? 0 : root.size());
+  // "/" on a drive mapped to "/" is that drive's root, not a name.
+  if (rest == "/") {
+    rest = {};
+  }
   while (!rest.empty()) {
     rest.remove_prefix(1);  // the "/"
     const std::string_view name = rest.substr(0, rest.find('/'));

@@ -1,5 +1,6 @@
 #include "platform/executable_format.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -96,6 +97,13 @@ std::int64_t MzLoadImageEnd(std::span<const unsigned char> head) {
   return last_page_bytes != 0 ? pages * 512 + last_page_bytes - 512 : pages * 512;
 }
 
+std::int64_t MzHeaderEnd(std::span<const unsigned char> head) {
+  if (head.size() < 10) {
+    return kMzHeaderSize;
+  }
+  return std::max<std::int64_t>(kMzHeaderSize, std::int64_t{Le16(head.data() + 8)} * 16);
+}
+
 ElfSearch FindElfSection(int fd,
                          std::uint64_t file_size,
                          std::span<const unsigned char> head,
@@ -174,6 +182,10 @@ ElfSearch FindElfSection(int fd,
     return Fault(ElfFault::kSeveralSections);
   }
   search.section = {found.offset, found.size, found.type != kSectionTypeNoBits};
+  search.program_table = {Le64(head.data() + 0x20),
+                          std::uint64_t{Le16(head.data() + 0x36)} * Le16(head.data() + 0x38), true};
+  search.header_table = {table_offset, table.size(), true};
+  search.name_table = {names_section.offset, names_section.size, true};
   return search;
 }
 

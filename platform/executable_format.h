@@ -27,6 +27,11 @@ ExecutableFormat FormatOf(int fd, std::span<const unsigned char> head);
 // holding the count at offset 2 (0: a whole page). `head` holds at least 6 bytes.
 std::int64_t MzLoadImageEnd(std::span<const unsigned char> head);
 
+// Where an MZ header ends: the size it declares in 16-byte paragraphs at offset 8, but never
+// less than its fixed part. `head` holds at least 6 bytes; with fewer than 10 only the fixed
+// part is known.
+std::int64_t MzHeaderEnd(std::span<const unsigned char> head);
+
 struct ElfSection {
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
@@ -55,6 +60,11 @@ struct ElfSearch {
   ElfFault fault = ElfFault::kNone;
   int error_number = 0;
   ElfSection section;
+  // Where the program header table, the section header table and the section name table lie,
+  // once they have been read.
+  ElfSection program_table;
+  ElfSection header_table;
+  ElfSection name_table;
 };
 
 // Finds the one section called `name` in the ELF file open as `fd` (`file_size` bytes, first

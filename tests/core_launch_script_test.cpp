@@ -556,5 +556,41 @@ TEST_F(ScriptFileTest, ValuesTheScriptDoesNotCarryAndHighCharactersAreAccepted) 
                                         std::string(29, ' ') + "\r\nC:\r\nCD\\\x8e\r\nTOVA");
 }
 
+// A damaged record can hold any byte. A line break inside the command line would run the rest
+// of the line as a command of its own, and Ctrl-Z would end the script before "TOVA".
+TEST_F(ScriptFileTest, LineBreaksAndEndOfFileMarksAreRefused) {
+  struct Case {
+    const char* name;
+    bool qbx;
+    std::function<void(LaunchSettings&)> set;
+    std::string start_dir;
+  };
+  const Case cases[] = {
+      {"LF in the command text", false,
+       [](LaunchSettings& s) { StoreField(s.QbCmdText, "x\nDEL *.*"); }, "\\"},
+      {"CR in the program name", true,
+       [](LaunchSettings& s) { StoreField(s.QbxProgramName, "A\rB.BAS"); }, "\\"},
+      {"Ctrl-Z in the QLB directory", false,
+       [](LaunchSettings& s) {
+         StoreField(s.QbSwitchL, "1");
+         StoreField(s.QbQlbDir, "C:\\\x1a");
+       },
+       "\\"},
+      {"LF in the start directory", true, [](LaunchSettings&) {}, "\\A\nB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LaunchSettings s = AllOff();
+    c.set(s);
+    const std::string name(c.qbx ? kQbxScriptName : kQbScriptName);
+    std::string error;
+    EXPECT_FALSE(c.qbx ? WriteQbxScript(s, "C", c.start_dir, error)
+                       : WriteQbScript(s, "C", c.start_dir, error));
+    EXPECT_NE(error.find(name), std::string::npos) << error;
+    EXPECT_NE(error.find("control character"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / name));
+  }
+}
+
 }  // namespace
 }  // namespace tova

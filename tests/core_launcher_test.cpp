@@ -405,6 +405,19 @@ void Touch(const fs::path& path) {
   std::ofstream(path) << "echo off\r\n";
 }
 
+TEST_F(LauncherTest, F7RefusesAScriptThatALineBreakWouldSplitAndKeepsTheSettings) {
+  LaunchSettings settings = QbxSettings();
+  StoreField(settings.QbxCmdText, "x\nrm -rf ~");
+  StartWith(settings);
+  RunKeys({key::kF7, key::kEsc, key::kF10});
+  EXPECT_EQ(MessageBoxText(ShownAtKey(1)),
+            "A setting or the name of this directory holds a control character. Nothing was "
+            "launched.");
+  EXPECT_EQ(loop_state_, kLeave) << "F7 ended the loop";
+  EXPECT_EQ(FieldText(launcher().settings.QbxCmdText), FieldText(settings.QbxCmdText));
+  EXPECT_FALSE(fs::exists(dir_ / "QBXBAT.BAT"));
+}
+
 TEST_F(LauncherTest, LeavingDeletesBothScriptsAndNothingElse) {
   StartWith(ShippedSettings());
   Touch(dir_ / "QBBAT.BAT");

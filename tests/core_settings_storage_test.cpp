@@ -91,6 +91,7 @@ Bytes MakeMzFile(std::uint16_t pages, std::uint16_t last_page_bytes, std::size_t
   bytes[1] = 'Z';
   PutLe16(bytes, 2, last_page_bytes);
   PutLe16(bytes, 4, pages);
+  PutLe16(bytes, 8, 2);     // a 32-byte header
   PutLe32(bytes, 0x3c, 0);  // no new-style header
   const std::string image = RecordText(ShippedSettings()) + kTrailer;
   std::memcpy(bytes.data() + record_at, image.data(), image.size());
@@ -293,6 +294,15 @@ TEST_F(MzTest, HeadersThatPlaceNoRecordAreRefused) {
       {"no pages", MakeMzFile(0, 0, 600), "no load image"},
       {"negative image", MakeMzFile(0, 100, 600), "no load image"},
       {"inside the header", MakeMzFile(1, 20, 600), "no load image"},
+      // 100 paragraphs of header: the image would end inside it, and a save would write the
+      // record over the header's relocation entries.
+      {"inside the declared header",
+       [] {
+         Bytes bytes = MakeMzFile(2, 0, 1024);
+         PutLe16(bytes, 8, 100);
+         return bytes;
+       }(),
+       "no load image"},
       {"PE executable", pe, "PE"},
       {"file ends inside the record", short_file, "ends before"},
       {"header cut short", Bytes{'M', 'Z', 0x20, 0x01, 0xc6}, "cut short"},
@@ -839,7 +849,14 @@ TEST_F(DamagedFileTest, HostileElfHeadersAreRefused) {
   ExpectRefused("section at 2^64 - 1", Patched(header + 0x18, ~std::uint64_t{0}, 8));
   ExpectRefused("section too small", Patched(header + 0x20, kSettingsSize - 1, 8));
   ExpectRefused("section longer than the file", Patched(header + 0x20, size, 8));
+  // A save would write the record over what makes the file a program or finds the record.
+  ExpectRefused("section over the ELF header", Patched(header + 0x18, 0, 8));
+  ExpectRefused("section over the program headers",
+                Patched(header + 0x18, GetLe64(elf_, 0x20) + 8, 8));
+  ExpectRefused("section over the section headers", Patched(header + 0x18, table_, 8));
   const std::size_t names_header = table_ + GetLe16(elf_, 0x3e) * std::size_t{entry_size_};
+  ExpectRefused("section over the name table",
+                Patched(header + 0x18, GetLe64(elf_, names_header + 0x18), 8));
   ExpectRefused("name table past the end", Patched(names_header + 0x20, size, 8));
   ExpectRefused("name table not a string table", Patched(names_header + 4, 1, 4));
 }

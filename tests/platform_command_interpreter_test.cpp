@@ -73,6 +73,7 @@ class FakeHost final : public InterpreterHost {
     replaced.push_back({host_path, argv, fs::current_path().string()});
     error = replace_error;
   }
+  bool ContinueBatch() override { return batch_lines_left < 0 || batch_lines_left-- > 0; }
 
   std::string output;
   int clears = 0;
@@ -84,6 +85,8 @@ class FakeHost final : public InterpreterHost {
   int host_status = 0;
   int dos_status = -1;
   std::string replace_error = "exec refused";
+  // Batch lines allowed before a break; -1: no break.
+  int batch_lines_left = -1;
   std::vector<Run> runs;
   std::vector<Run> dos_runs;
   std::vector<Run> replaced;
@@ -428,6 +431,14 @@ TEST_F(InterpreterTest, BatchStartedFromBatchReplacesIt) {
   Write("c/tova/B.BAT", "echo in b\n", false);
   (void)RunQuietly("A");
   EXPECT_EQ(host_.output, "in b\n");
+}
+
+TEST_F(InterpreterTest, BreakEndsABatchThatStartsItself) {
+  Write("c/tova/LOOP.BAT", "echo again\nLOOP\n", false);
+  host_.batch_lines_left = 5;
+  EXPECT_EQ(RunQuietly("LOOP"), 0);
+  // echo, LOOP, echo, LOOP, echo: five lines, then the break.
+  EXPECT_EQ(host_.output, "again\nagain\nagain\n");
 }
 
 TEST_F(InterpreterTest, EchoOnShowsEachLineAfterPrompt) {

@@ -98,6 +98,19 @@ TEST_F(DosRunPlanTest, FindsTheDosFormsAndSpareLetters) {
   EXPECT_EQ(plan.mounts[2].directory, fs::canonical(base_ / "outside").string());
 }
 
+TEST_F(DosRunPlanTest, TheRootOfADriveMappedToTheHostRootIsReached) {
+  // The default D: is "/": its root, and a directory below it.
+  DriveTable drives;
+  std::string error;
+  ASSERT_TRUE(drives.Parse(nullptr, base_.string(), error)) << error;
+  DosRunPlan plan;
+  ASSERT_TRUE(PlanDosRun(drives, {"/QB.EXE", "", "/"}, plan, error)) << error;
+  EXPECT_EQ(plan.directory, "D:\\");
+  EXPECT_EQ(plan.program, "D:\\QB.EXE");
+  ASSERT_TRUE(PlanDosRun(drives, {"/tmp/QB.EXE", "", "/tmp"}, plan, error)) << error;
+  EXPECT_EQ(plan.directory, "D:\\TMP");
+}
+
 TEST_F(DosRunPlanTest, RefusesWhatDosCannotTake) {
   const std::string long_directory =
       "c/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh";
