@@ -11,6 +11,7 @@
 #include "core/settings_storage.h"
 #include "core/value_editors.h"
 #include "platform/host_file.h"
+#include "platform/string_list.h"
 
 namespace tova {
 namespace {
@@ -107,13 +108,6 @@ std::span<char> DirectoryField(LaunchSettings& settings, DirectoryKind kind) {
   return qb ? std::span<char>(settings.QbProgramDir) : std::span<char>(settings.QbxProgramDir);
 }
 
-std::string TrimTrailingBlanks(std::string text) {
-  while (!text.empty() && text.back() == ' ') {
-    text.pop_back();
-  }
-  return text;
-}
-
 bool IsColourDisplay(int display_type) {
   switch (display_type) {
     case 3:
@@ -163,7 +157,7 @@ bool Launcher::Start(const std::string& self_file_name, bool monochrome, std::st
   SelfFileName = self_file_name;
 
   StartDrive = std::string(1, static_cast<char>(disk.CurrentDriveCode()));
-  StartDir = TrimTrailingBlanks(disk.CurrentDirectoryOf(StartDrive));
+  StartDir = std::string(WithoutTrailingBlanks(disk.CurrentDirectoryOf(StartDrive)));
 
   screen_colors = ScreenColors{};
   console.ClearScreen();

@@ -7,6 +7,7 @@
 #include "core/launch_settings.h"
 #include "core/launcher.h"
 #include "platform/console.h"
+#include "platform/string_list.h"
 #include "ui/text_in.h"
 
 namespace tova {
@@ -46,13 +47,6 @@ void EditField(Launcher& launcher,
                std::string_view on_escape) {
   const int exit_code = RunEditor(launcher, at, text, static_cast<int>(N), digits_only, capitals);
   StoreField(field, exit_code == text_in_exit::kEscape ? on_escape : std::string_view(text));
-}
-
-std::string_view WithoutTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') {
-    text.remove_suffix(1);
-  }
-  return text;
 }
 
 // The entry as a number: its digits; none count as 0. At most five digits fit in the field, so

@@ -49,9 +49,4 @@ void StoreInField(std::span<char> field, std::string_view text) {
   std::fill(field.begin() + static_cast<std::ptrdiff_t>(length), field.end(), ' ');
 }
 
-std::string_view WithoutTrailingBlanks(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
-
 }  // namespace tova

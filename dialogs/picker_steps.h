@@ -10,6 +10,7 @@
 
 #include "dialogs/picker_context.h"
 #include "platform/disk.h"
+#include "platform/string_list.h"
 
 namespace tova {
 
@@ -36,8 +37,5 @@ int PickFromList(PickerContext& context,
 
 // `text` left-aligned in `field`, blank-padded or cut to its width.
 void StoreInField(std::span<char> field, std::string_view text);
-
-// `text` without its trailing blanks.
-std::string_view WithoutTrailingBlanks(std::string_view text);
 
 }  // namespace tova

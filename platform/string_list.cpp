@@ -5,6 +5,11 @@
 
 namespace tova {
 
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
 namespace {
 
 // The first eight bytes of `text`, zero-padded, as one number that orders like the bytes do.

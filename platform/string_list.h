@@ -1,10 +1,15 @@
-// Operations over lists of strings whose items are numbered from 1 (item 0 is the caller's).
+// Operations over strings and over lists of strings whose items are numbered from 1 (item 0 is
+// the caller's).
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tova {
+
+// `text` without the blanks at its end (fixed-width fields and name slots are blank-padded).
+std::string_view WithoutTrailingBlanks(std::string_view text);
 
 // Sorts items first .. first + count - 1 in place by character codes (a string comes before any
 // longer one it begins). count < 1 does nothing; items beyond the list's end are not touched.
