@@ -216,6 +216,18 @@ TEST_F(VertMenuTest, ThumbFollowsTheChoiceToTheBottomOfTheTrack) {
   EXPECT_EQ(At(22, 45), MakeCell(178, kScroll));
 }
 
+// Three visible rows leave one track row between the arrows: the thumb stays on it.
+TEST_F(VertMenuTest, ThumbOfAThreeRowMenuStaysOnItsOneTrackRow) {
+  Open(40, 1, 20);
+  ASSERT_EQ(menu_.CurrentGeometry().last_row, 23);
+  for (int k : {key::kDown, key::kEnd}) {
+    Key(k);
+    EXPECT_EQ(ThumbRow(), 22) << choice_;
+    EXPECT_EQ(At(21, 45), MakeCell(24, kScroll));
+    EXPECT_EQ(At(23, 45), MakeCell(25, kScroll)) << choice_;
+  }
+}
+
 TEST_F(VertMenuTest, ChoiceBelowTheFirstPageOpensScrolledToIt) {
   Open(40, 30);
   EXPECT_EQ(menu_.CurrentGeometry().top, 12);

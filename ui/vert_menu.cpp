@@ -201,8 +201,9 @@ void VertMenu::Highlight(int choice) {
   bar_row_ = row;
 
   if (scroll_bar_) {
-    // The callers keep at least four rows visible; a smaller menu still must not divide by 0.
-    const std::int64_t span = std::max(v_ - 3, 1);
+    // The callers keep at least four rows visible; with three, the one track row holds the
+    // thumb, and a list of one item must not divide by 0.
+    const std::int64_t span = std::max(v_ - 3, 0);
     const int thumb = t_ + 1 + static_cast<int>(std::int64_t{choice} * span / std::max(n_ - 1, 1));
     if (thumb != thumb_row_) {
       if (thumb_row_ != 0) {
