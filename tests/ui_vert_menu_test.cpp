@@ -495,6 +495,21 @@ TEST_F(VertMenuTest, RightButtonIsEscAlsoDuringAThumbDrag) {
   EXPECT_EQ(PollAll(), std::vector<std::string>{"\x1b"}) << "wherever the pointer is";
 }
 
+// A press that the right button cut short is over: released over the next menu's track, it is
+// no track click there.
+TEST_F(VertMenuTest, PressEndedByTheRightButtonDoesNotActInTheNextMenu) {
+  Open(40);
+  backend_.Mouse(7, 45, 1).Mouse(12, 45, 1, 20).Mouse(12, 45, 3, 20);
+  EXPECT_EQ(PollAll(), std::vector<std::string>{"\x1b"});
+  Close();
+  backend_.Mouse(12, 45, 0);
+  Open(40);  // its first poll sees the release
+  EXPECT_EQ(key_, "");
+  EXPECT_EQ(choice_, 1);
+  EXPECT_EQ(menu_.CurrentGeometry().top, 0);
+  EXPECT_EQ(BarRow(), 6);
+}
+
 TEST_F(VertMenuTest, HeldArrowStepsAtOnceThenAfterSixTicksThenEveryTwo) {
   Open(40);
   // Hold the down arrow (row 23, column 45) for about 20 ticks.

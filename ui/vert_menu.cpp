@@ -183,6 +183,14 @@ void VertMenu::Open(std::vector<std::string>& items,
 
   bar_row_ = 0;
   thumb_row_ = 0;
+  // A press still held from before (the right button ends a list at once) belongs to no item,
+  // track or thumb of this menu.
+  press_inside_ = false;
+  armed_ = false;
+  track_click_ = false;
+  thumb_drag_ = false;
+  last_mouse_row_ = -1;
+  last_mouse_col_ = -1;
 }
 
 void VertMenu::Close() {
