@@ -216,6 +216,18 @@ TEST_F(VertMenuTest, ThumbFollowsTheChoiceToTheBottomOfTheTrack) {
   EXPECT_EQ(At(22, 45), MakeCell(178, kScroll));
 }
 
+// Three visible rows leave one track row between the arrows: the thumb stays on it.
+TEST_F(VertMenuTest, ThumbOfAThreeRowMenuStaysOnItsOneTrackRow) {
+  Open(40, 1, 20);
+  ASSERT_EQ(menu_.CurrentGeometry().last_row, 23);
+  for (int k : {key::kDown, key::kEnd}) {
+    Key(k);
+    EXPECT_EQ(ThumbRow(), 22) << choice_;
+    EXPECT_EQ(At(21, 45), MakeCell(24, kScroll));
+    EXPECT_EQ(At(23, 45), MakeCell(25, kScroll)) << choice_;
+  }
+}
+
 TEST_F(VertMenuTest, ChoiceBelowTheFirstPageOpensScrolledToIt) {
   Open(40, 30);
   EXPECT_EQ(menu_.CurrentGeometry().top, 12);
@@ -481,6 +493,21 @@ TEST_F(VertMenuTest, RightButtonIsEscAlsoDuringAThumbDrag) {
   Open(5);
   backend_.Mouse(20, 70, 2);
   EXPECT_EQ(PollAll(), std::vector<std::string>{"\x1b"}) << "wherever the pointer is";
+}
+
+// A press that the right button cut short is over: released over the next menu's track, it is
+// no track click there.
+TEST_F(VertMenuTest, PressEndedByTheRightButtonDoesNotActInTheNextMenu) {
+  Open(40);
+  backend_.Mouse(7, 45, 1).Mouse(12, 45, 1, 20).Mouse(12, 45, 3, 20);
+  EXPECT_EQ(PollAll(), std::vector<std::string>{"\x1b"});
+  Close();
+  backend_.Mouse(12, 45, 0);
+  Open(40);  // its first poll sees the release
+  EXPECT_EQ(key_, "");
+  EXPECT_EQ(choice_, 1);
+  EXPECT_EQ(menu_.CurrentGeometry().top, 0);
+  EXPECT_EQ(BarRow(), 6);
 }
 
 TEST_F(VertMenuTest, HeldArrowStepsAtOnceThenAfterSixTicksThenEveryTwo) {

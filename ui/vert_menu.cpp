@@ -183,6 +183,14 @@ void VertMenu::Open(std::vector<std::string>& items,
 
   bar_row_ = 0;
   thumb_row_ = 0;
+  // A press still held from before (the right button ends a list at once) belongs to no item,
+  // track or thumb of this menu.
+  press_inside_ = false;
+  armed_ = false;
+  track_click_ = false;
+  thumb_drag_ = false;
+  last_mouse_row_ = -1;
+  last_mouse_col_ = -1;
 }
 
 void VertMenu::Close() {
@@ -201,8 +209,9 @@ void VertMenu::Highlight(int choice) {
   bar_row_ = row;
 
   if (scroll_bar_) {
-    // The callers keep at least four rows visible; a smaller menu still must not divide by 0.
-    const std::int64_t span = std::max(v_ - 3, 1);
+    // The callers keep at least four rows visible; with three, the one track row holds the
+    // thumb, and a list of one item must not divide by 0.
+    const std::int64_t span = std::max(v_ - 3, 0);
     const int thumb = t_ + 1 + static_cast<int>(std::int64_t{choice} * span / std::max(n_ - 1, 1));
     if (thumb != thumb_row_) {
       if (thumb_row_ != 0) {
