@@ -20,7 +20,11 @@ if [ $# -lt 1 ]; then
 fi
 demo=$(readlink -f "$1")
 runs=${2:-5}
-PTYBENCH=${PTYBENCH:-/work/shared/tools/ptybench.py}
+PTYBENCH=${PTYBENCH:-$(dirname "$0")/../../shared/tools/ptybench.py}
+if [ ! -f "$PTYBENCH" ]; then
+  echo "$0: no measuring harness at $PTYBENCH (set PTYBENCH to ptybench.py)" >&2
+  exit 2
+fi
 MINBYTES=${MINBYTES:-$(dirname "$PTYBENCH")/minbytes.py}
 work=/tmp/tova-toolkit-bench
 mkdir -p "$work"
