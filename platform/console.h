@@ -47,8 +47,8 @@ int MakeAttribute(int fg, int bg);
 namespace key {
 inline constexpr int kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27, kSpace = 32;
 inline constexpr int kShiftTab = -15, kAltR = -19, kAltC = -46;
-inline constexpr int kF1 = -59, kF2 = -60, kF3 = -61, kF4 = -62, kF5 = -63, kF6 = -64,
-                     kF7 = -65, kF8 = -66, kF9 = -67, kF10 = -68;
+inline constexpr int kF1 = -59, kF2 = -60, kF3 = -61, kF4 = -62, kF5 = -63, kF6 = -64, kF7 = -65,
+                     kF8 = -66, kF9 = -67, kF10 = -68;
 inline constexpr int kHome = -71, kUp = -72, kPgUp = -73, kLeft = -75, kRight = -77, kEnd = -79,
                      kDown = -80, kPgDn = -81, kIns = -82, kDel = -83;
 inline constexpr int kCtrlLeft = -115, kCtrlRight = -116, kCtrlEnd = -117;
@@ -112,11 +112,19 @@ class Console {
   void WriteTextAtCursor(std::string_view text, int colour, int page = -1);
   // items[0] is the first item; writes `rows` items from the cursor down, each from its
   // 1-based `first_char`, cut or blank-padded to `width`.
-  void WriteListColumn(const std::string* items, int rows, int first_char, int width, int colour,
+  void WriteListColumn(const std::string* items,
+                       int rows,
+                       int first_char,
+                       int width,
+                       int colour,
                        int page = -1);
   // The same, where rows past the end of `items` are missing items and come out blank.
-  void WriteListColumn(std::span<const std::string> items, int rows, int first_char, int width,
-                       int colour, int page = -1);
+  void WriteListColumn(std::span<const std::string> items,
+                       int rows,
+                       int first_char,
+                       int width,
+                       int colour,
+                       int page = -1);
   void DrawBoxFrame(const Corners& corners, int style, int colour, int page = -1);
   void BlankRegion(const Corners& corners, int colour, int page = -1);
   void RecolourRegion(const Corners& corners, int colour);
@@ -129,7 +137,10 @@ class Console {
   void RestoreRegionMouseSafe(const Corners& corners, const std::vector<Cell>& buffer);
   void ClearScreen();
   // A part given as -1 is left as it is.
-  void SetCursor(int row, int col, int visible = -1, int first_scan_line = -1,
+  void SetCursor(int row,
+                 int col,
+                 int visible = -1,
+                 int first_scan_line = -1,
                  int last_scan_line = -1);
   int CursorRow() const;
   int CursorColumn() const;
