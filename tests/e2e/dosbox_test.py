@@ -19,6 +19,11 @@ from launch_test import (LONG_S, highlighted_row, move_to, send_when_waiting,  #
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
 
+RUNNING_QB_COM = "Running D:\\QB45\\QB.COM in the DOSBox window . . ."
+# How a line feed that reached the interpreter's output filter would show.
+LINE_FEED_GLYPH = "\u25d9"
+
+
 class XServer:
     """A private Xvfb; DISPLAY is its `display`."""
 
@@ -142,6 +147,10 @@ def test_ctrl_c_stops_dosbox(binary, programs):
             send_when_waiting(tmux, "F7")
             tmux.wait_until(lambda: os.path.exists(launch.args), LONG_S, "QB to run")
             assert "dosbox" in dosbox_processes(tmux), dosbox_processes(tmux)
+            # The line says which program runs, and ends there.
+            rows = tmux.wait_for(lambda rows: RUNNING_QB_COM in (r.rstrip() for r in rows),
+                                 LONG_S)
+            assert LINE_FEED_GLYPH not in "".join(rows), "\n".join(rows)
             tmux.send_keys("C-c")
             rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
             assert "DOSBox was stopped with Ctrl-C" in "".join(rows), "\n".join(rows)
