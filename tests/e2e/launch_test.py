@@ -279,6 +279,35 @@ def test_started_programs_get_no_blocked_or_ignored_signal(binary):
             launch.cleanup()
 
 
+def test_the_interpreter_shows_controls_in_names_as_glyphs(binary):
+    """A PATH directory whose name sets the window title and turns mouse reporting on: the
+    interpreter's error quotes it with the console's glyphs, and the terminal is left alone."""
+    launch = Launch(binary)
+    try:
+        hostile = os.path.join(launch.base, "bin\x1b]2;owned\x07\x1b[?1000h")
+        os.makedirs(hostile)
+        with open(os.path.join(hostile, "qb.exe"), "wb") as f:
+            f.write(b"MZ" + b"\0" * 62)
+        with launch.session(path=hostile) as tmux:
+            wait_for_qb_screen(tmux)
+            title = tmux.display("#{pane_title}")
+            send_when_waiting(tmux, "F7")
+            rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
+            text = "".join(rows)
+            assert "bin\u2190]2;owned\u2022\u2190[?1000h/qb.exe" in text, "\n".join(rows)
+            assert tmux.display("#{pane_title}") == title
+            flags = tmux.flags()
+            assert not any(flags[f] for f in ("mouse_standard_flag", "mouse_button_flag",
+                                              "mouse_any_flag", "mouse_sgr_flag")), flags
+            send_when_waiting(tmux, "Space")
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+            assert "owned" not in tmux.display("#{pane_title}")
+    finally:
+        launch.cleanup()
+
+
 def as_user_bound_by_permissions(launch, argv):
     """`argv` run as "nobody" when the tests run as root, whom permissions do not bind; the
     launch's files become nobody's."""
@@ -356,6 +385,7 @@ def main():
                  test_script_that_cannot_be_written_ends_with_report,
                  test_missing_environment_is_explained, test_dos_environment_needs_emulator,
                  test_started_programs_get_no_blocked_or_ignored_signal,
+                 test_the_interpreter_shows_controls_in_names_as_glyphs,
                  test_launch_from_a_directory_that_cannot_be_listed,
                  test_launch_from_a_directory_beyond_the_path_limit):
         test(binary)
