@@ -589,7 +589,7 @@ int RunInDosbox(const DriveTable& drives,
     return finish(-1);
   }
 
-  print("Running " + plan.program + " in the DOSBox window . . .\n");
+  print("Running " + plan.program + " in the DOSBox window . . .");
   termios terminal_modes{};
   const bool have_terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &terminal_modes) == 0;
   const DosboxOutcome outcome = StartAndWait(dosbox, config_path, environment, log_fd);

@@ -87,7 +87,8 @@ std::string DosboxConfigText(const DosRunPlan& plan, const std::string& scratch_
 std::string DosRunBatchText(const DosRunPlan& plan);
 
 // Runs `program` in DOSBox and waits for it, with `print` showing the user one plain line while
-// DOSBox runs and DOSBox's output going to the log. Ctrl-C stops DOSBox. Returns the program's
+// DOSBox runs (handed over without its line end, which is the caller's to write) and DOSBox's
+// output going to the log. Ctrl-C stops DOSBox. Returns the program's
 // exit code, or -1 with `error` saying why it did not run or did not finish.
 int RunInDosbox(const DriveTable& drives,
                 const DosProgram& program,

@@ -201,7 +201,11 @@ int PosixInterpreterHost::RunDosProgram(const std::string& path,
   const DosProgram program{path, std::string(tail), disk_.HostCurrentDirectory()};
   return RunInDosbox(
       disk_.Drives(), program, DosboxEnvironment::FromProcess(),
-      [this](std::string_view text) { Print(text); }, error);
+      [this](std::string_view line) {
+        Print(line);
+        EndLine();
+      },
+      error);
 }
 
 void PosixInterpreterHost::ReplaceProcess(const std::string& path,

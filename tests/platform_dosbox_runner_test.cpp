@@ -287,7 +287,7 @@ TEST_F(DosboxRunTest, FakeEnvironmentsGetTheirWholeCommandTailFromTheRightDirect
     EXPECT_EQ(args.at("TERM"), "0D");
     EXPECT_EQ(args.at("CWD"), "C:\\PROGS");
     EXPECT_EQ(args.at("PROG"), c.dos_program);
-    EXPECT_EQ(printed_, "Running " + c.dos_program + " in the DOSBox window . . .\n");
+    EXPECT_EQ(printed_, "Running " + c.dos_program + " in the DOSBox window . . .");
     fs::remove(base_ / "c/progs/ARGS.TXT");
   }
 }

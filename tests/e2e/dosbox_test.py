@@ -1,7 +1,7 @@
 """F7 with a DOS environment, as a DOSBox user meets it. Under a real X server (Xvfb, DISPLAY set,
 no dummy video driver) DOSBox opens its window, the fake QB.EXE on drive D: in PATH runs with the
 settings' command line from the launcher's directory, and TOVA is back in the pane; Ctrl-C in the
-pane stops DOSBox; without a display the refusal is explained and TOVA is back after a key.
+pane stops DOSBox, and the tty's settings are as they were at the end; without a display the refusal is explained and TOVA is back after a key.
 
     dosbox_test.py path/to/tova path/to/fake/dos/programs
 """
@@ -14,9 +14,14 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launch_test import (LONG_S, highlighted_row, move_to, send_when_waiting,  # noqa: E402
-                         toggle, wait_for_qb_screen)
+from launch_test import (LONG_S, highlighted_row, move_to, reading_terminal,  # noqa: E402
+                         send_when_waiting, toggle, wait_for_qb_screen)
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
+
+
+RUNNING_QB_COM = "Running D:\\QB45\\QB.COM in the DOSBox window . . ."
+# How a line feed that reached the interpreter's output filter would show.
+LINE_FEED_GLYPH = "\u25d9"
 
 
 class XServer:
@@ -70,11 +75,38 @@ class DosLaunch:
     def install(self, fake, name):
         shutil.copy(os.path.join(self.programs, fake), os.path.join(self.qb_dir, name))
 
-    def session(self, env=None):
-        return TmuxSession([self.tova], cwd=self.home,
+    def session(self, env=None, argv=None):
+        return TmuxSession(argv or [self.tova], cwd=self.home,
                            drives="C=%s;D=%s" % (self.drive_c, self.drive_d),
                            path=self.qb_dir + ":/usr/local/bin:/usr/bin:/bin:/usr/games",
                            env=env)
+
+    def session_in_a_shell(self, env=None):
+        """The launcher run by a shell that notes the tty's settings before and after it, and
+        then waits, so that the pane stays open to be read."""
+        self.settings = [os.path.join(self.base, name) for name in ("before", "after")]
+        script = 'stty -g >"%s"; "$@"; echo "STATUS $?"; stty -g >"%s"; read line' % tuple(
+            self.settings)
+        return self.session(env, ["bash", "-c", script, "bash", self.tova])
+
+    def pid(self, tmux):
+        """The launcher's process, below the shell."""
+        def find():
+            for pid in tmux.descendants():
+                try:
+                    if os.path.realpath("/proc/%d/exe" % pid) == os.path.realpath(self.tova):
+                        return pid
+                except OSError:
+                    pass
+            return None
+        tmux.wait_until(lambda: find() is not None, LONG_S, "the launcher to start")
+        return find()
+
+    def assert_tty_settings_as_found(self, tmux):
+        tmux.wait_until(lambda: os.path.exists(self.settings[1]), LONG_S, "the shell's stty")
+        with open(self.settings[0]) as before, open(self.settings[1]) as after:
+            found, left = before.read(), after.read()
+        assert found == left, "tty settings changed: %r, then %r" % (found, left)
 
     def recorded(self):
         fields = {}
@@ -137,19 +169,30 @@ def test_ctrl_c_stops_dosbox(binary, programs):
     launch.install("WAITKEY.COM", "QB.COM")
     x = XServer()
     try:
-        with launch.session(env={"DISPLAY": x.display}) as tmux:
+        with launch.session_in_a_shell(env={"DISPLAY": x.display}) as tmux:
             wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F7")
+            pid = launch.pid(tmux)
+
+            def send_when_read(key):
+                tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+                tmux.send_keys(key)
+
+            send_when_read("F7")
             tmux.wait_until(lambda: os.path.exists(launch.args), LONG_S, "QB to run")
             assert "dosbox" in dosbox_processes(tmux), dosbox_processes(tmux)
+            # The line says which program runs, and ends there.
+            rows = tmux.wait_for(lambda rows: RUNNING_QB_COM in (r.rstrip() for r in rows),
+                                 LONG_S)
+            assert LINE_FEED_GLYPH not in "".join(rows), "\n".join(rows)
             tmux.send_keys("C-c")
             rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
             assert "DOSBox was stopped with Ctrl-C" in "".join(rows), "\n".join(rows)
-            assert dosbox_processes(tmux) == [], dosbox_processes(tmux)
-            send_when_waiting(tmux, "Space")
+            assert "dosbox" not in dosbox_processes(tmux), dosbox_processes(tmux)
+            send_when_read("Space")
             wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F10")
-            assert tmux.wait_exit() == 0
+            send_when_read("F10")
+            tmux.wait_for(r"STATUS 0", LONG_S)
+            launch.assert_tty_settings_as_found(tmux)
     finally:
         x.close()
         launch.cleanup()

@@ -236,6 +236,78 @@ def test_dos_environment_needs_emulator(binary):
                        write_dos_program, path=lambda launch: launch.bin)
 
 
+def signal_state(path):
+    """The SigBlk and SigIgn masks a started program recorded from /proc/self/status."""
+    with open(path) as f:
+        return dict(line.split(":\t") for line in f.read().splitlines())
+
+
+def test_started_programs_get_no_blocked_or_ignored_signal(binary):
+    """The interpreter ignores Ctrl-C while a host program runs and blocks the signals it waits
+    for while DOSBox runs; neither may reach the program, which Ctrl-C or SIGTERM must stop."""
+    record = "grep -E '^Sig(Blk|Ign)' /proc/self/status | tr -d ' ' > '%s'\n"
+    for kind in ("host program", "DOSBox"):
+        launch = Launch(binary)
+        try:
+            env = None
+            if kind == "host program":
+                with open(os.path.join(launch.bin, "QB"), "w") as f:
+                    f.write("#!/bin/sh\n" + record % launch.record)
+                os.chmod(os.path.join(launch.bin, "QB"), 0o755)
+            else:
+                write_dos_program(launch)
+                # Stands in for DOSBox: it records and ends without running the program.
+                dosbox = os.path.join(launch.base, "dosbox")
+                with open(dosbox, "w") as f:
+                    f.write("#!/bin/sh\n" + record % launch.record)
+                os.chmod(dosbox, 0o755)
+                env = {"TOVA_DOSBOX": dosbox, "SDL_VIDEODRIVER": "dummy"}
+            with launch.session(env=env) as tmux:
+                wait_for_qb_screen(tmux)
+                send_when_waiting(tmux, "F7")
+                tmux.wait_until(lambda: os.path.exists(launch.record)
+                                and os.path.getsize(launch.record) > 0, LONG_S, kind)
+                state = signal_state(launch.record)
+                assert state == {"SigBlk": "0" * 16, "SigIgn": "0" * 16}, (kind, state)
+                if kind == "DOSBox":
+                    tmux.wait_for(r"DOSBox did not finish", LONG_S)
+                    send_when_waiting(tmux, "Space")
+                wait_for_qb_screen(tmux)
+                send_when_waiting(tmux, "F10")
+                assert tmux.wait_exit() == 0
+        finally:
+            launch.cleanup()
+
+
+def test_the_interpreter_shows_controls_in_names_as_glyphs(binary):
+    """A PATH directory whose name sets the window title and turns mouse reporting on: the
+    interpreter's error quotes it with the console's glyphs, and the terminal is left alone."""
+    launch = Launch(binary)
+    try:
+        hostile = os.path.join(launch.base, "bin\x1b]2;owned\x07\x1b[?1000h")
+        os.makedirs(hostile)
+        with open(os.path.join(hostile, "qb.exe"), "wb") as f:
+            f.write(b"MZ" + b"\0" * 62)
+        with launch.session(path=hostile) as tmux:
+            wait_for_qb_screen(tmux)
+            title = tmux.display("#{pane_title}")
+            send_when_waiting(tmux, "F7")
+            rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
+            text = "".join(rows)
+            assert "bin\u2190]2;owned\u2022\u2190[?1000h/qb.exe" in text, "\n".join(rows)
+            assert tmux.display("#{pane_title}") == title
+            flags = tmux.flags()
+            assert not any(flags[f] for f in ("mouse_standard_flag", "mouse_button_flag",
+                                              "mouse_any_flag", "mouse_sgr_flag")), flags
+            send_when_waiting(tmux, "Space")
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+            assert "owned" not in tmux.display("#{pane_title}")
+    finally:
+        launch.cleanup()
+
+
 def as_user_bound_by_permissions(launch, argv):
     """`argv` run as "nobody" when the tests run as root, whom permissions do not bind; the
     launch's files become nobody's."""
@@ -312,6 +384,8 @@ def main():
     for test in (test_launch_runs_script_and_comes_back, test_qbx_launch_comes_back_in_saved_mode,
                  test_script_that_cannot_be_written_ends_with_report,
                  test_missing_environment_is_explained, test_dos_environment_needs_emulator,
+                 test_started_programs_get_no_blocked_or_ignored_signal,
+                 test_the_interpreter_shows_controls_in_names_as_glyphs,
                  test_launch_from_a_directory_that_cannot_be_listed,
                  test_launch_from_a_directory_beyond_the_path_limit):
         test(binary)
