@@ -9,6 +9,7 @@
 #   Down: bytes against the same cells through ncurses, and against the least a terminal program
 #   could send for the two labels it changes;
 #   F1 / Esc: bytes against the cells the panel and its shadow cover;
+#   F10: the bytes of the way out, against ncurses' endwin;
 #   peak resident memory.
 #
 #   bench/launcher_bench.sh path/to/tova [path/to/ncurses_reference] [pairs]
@@ -106,7 +107,7 @@ def read_results(path):
     return summary, ratios
 
 summary, ratios = read_results(results)
-_, same_ratios = read_results(same_cells)
+same_summary, same_ratios = read_results(same_cells)
 
 tova = summary["tova"]
 # Down on the QB screen: "/RUN" (row 4, column 12) back to light cyan on blue, "Programname"
@@ -135,5 +136,7 @@ print("F1 panel open, bytes per cell               %5.2f           (%d bytes, %d
       % (median(tova, "key1_bytes") / panel_cells, median(tova, "key1_bytes"), panel_cells))
 print("Esc panel close, bytes per cell             %5.2f           (%d bytes)"
       % (median(tova, "key2_bytes") / panel_cells, median(tova, "key2_bytes")))
+print("F10 quit bytes, tova / same-cells ncurses     %d / %d"
+      % (median(tova, "quit_bytes"), same_summary["ncurses_reference"]["quit_bytes"]["median"]))
 print("peak resident, MB                           %5.2f    4.00" % (median(tova, "hwm_kb") / 1024))
 PY

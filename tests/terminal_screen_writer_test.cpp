@@ -682,6 +682,62 @@ TEST(ScreenWriterTest, LastCellIsLeftAloneWhenWritingThereWouldScroll) {
   EXPECT_EQ(term.At(24, 79).text, " ");
 }
 
+TEST(ScreenWriterTest, ScreenClearedToOneBackgroundIsOneEraseWhereTheGridIsTheTerminal) {
+  struct Case {
+    const char* what;
+    TerminalCaps caps;
+    int term_rows, term_cols, origin_row, origin_col;
+    std::uint8_t attribute;
+    bool one_erase;
+  };
+  const Case cases[] = {
+      {"grey on black", Xterm(), 25, 80, 0, 0, 0x07, true},
+      {"blue background", Xterm(), 25, 80, 0, 0, 0x1F, true},
+      {"no bce", Tmux(), 25, 80, 0, 0, 0x07, false},
+      {"larger terminal", Xterm(), 31, 100, 3, 10, 0x07, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScreenWriter writer(c.caps);
+    writer.Reset(c.term_rows, c.term_cols, c.origin_row, c.origin_col, true);
+    FakeTerminal term(c.term_rows, c.term_cols);
+    VideoMemory video = Background();
+    WriteText(video, 10, 20, "Hello", 0x4E);
+    term.Feed(writer.Render(video, Hidden()));
+    VideoMemory blank;
+    for (Cell& cell : blank.cells) {
+      cell = MakeCell(' ', c.attribute);
+    }
+    // A blank of another foreground, and code 0, show the same.
+    blank.At(7, 7) = MakeCell(0, c.attribute ^ 0x01);
+    const std::string bytes = writer.Render(blank, Hidden());
+    term.Feed(bytes);
+    ExpectShows(term, blank, c.origin_row, c.origin_col);
+    EXPECT_EQ(bytes.find("\x1b[2J") != std::string::npos, c.one_erase) << bytes;
+    if (c.one_erase) {
+      EXPECT_LE(bytes.size(), 20u) << bytes;
+    }
+    EXPECT_EQ(writer.Render(blank, Hidden()), "") << "an erased screen is not erased again";
+  }
+  // One cell left standing, or another background in one: erased row by row.
+  ScreenWriter writer(Xterm());
+  writer.Reset(25, 80, 0, 0, true);
+  FakeTerminal term(25, 80);
+  term.Feed(writer.Render(Background(), Hidden()));
+  for (const Cell odd : {MakeCell('x', 0x07), MakeCell(' ', 0x17)}) {
+    VideoMemory almost;
+    for (Cell& cell : almost.cells) {
+      cell = MakeCell(' ', 0x07);
+    }
+    almost.At(25, 80) = odd;
+    const std::string bytes = writer.Render(almost, Hidden());
+    term.Feed(bytes);
+    ExpectShows(term, almost);
+    EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << bytes;
+    term.Feed(writer.Render(Background(), Hidden()));
+  }
+}
+
 TEST(ScreenWriterTest, ResetRepaintsEverythingAfterAClear) {
   ScreenWriter writer(Tmux());
   writer.Reset(25, 80, 0, 0, false);

@@ -362,6 +362,28 @@ void ScreenWriter::WriteRow(std::string& out, const VideoMemory& video, int row)
   }
 }
 
+bool ScreenWriter::IsWholeTerminalErase(const VideoMemory& video) const {
+  // The erase covers the whole terminal and fills it with the background: only where the grid
+  // is the terminal, and the terminal erases in the current background.
+  if (!valid_ || !caps_.back_colour_erase || origin_row_ != 0 || origin_col_ != 0 ||
+      term_rows_ != kScreenRows || term_cols_ != kScreenCols) {
+    return false;
+  }
+  const Rendition first = RenditionOf(CellAttr(video.At(1, 1)));
+  bool changed = false;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int col = 1; col <= kScreenCols; ++col) {
+      const Cell cell = video.At(row, col);
+      const Rendition rendition = RenditionOf(CellAttr(cell));
+      if (!IsBlank(CellChar(cell)) || rendition.reverse || rendition.bg != first.bg) {
+        return false;
+      }
+      changed = changed || cell != shown_.At(row, col);
+    }
+  }
+  return changed;
+}
+
 std::string ScreenWriter::Render(const VideoMemory& video, const CursorState& cursor) {
   std::string out;
   if (clear_pending_) {
@@ -370,6 +392,13 @@ std::string ScreenWriter::Render(const VideoMemory& video, const CursorState& cu
     cursor_row_ = 0;
     cursor_col_ = 0;
     clear_pending_ = false;
+  } else if (IsWholeTerminalErase(video)) {
+    // One erase of the display instead of one per row (the screen cleared on the way out).
+    AppendSgr(out, RenditionOf(CellAttr(video.At(1, 1))));
+    out += "\x1b[H\x1b[2J";
+    cursor_row_ = 0;
+    cursor_col_ = 0;
+    shown_ = video;
   }
   for (int row = 0; row < kScreenRows; ++row) {
     WriteRow(out, video, row);
@@ -397,7 +426,6 @@ std::string ScreenWriter::Render(const VideoMemory& video, const CursorState& cu
           out += block == 1 ? "\x1b[?6c" : "\x1b[?2c";
         }
         cursor_block_ = block;
-        shape_changed_ = true;
       }
     }
     AppendMove(out, origin_row_ + cursor.row - 1, origin_col_ + cursor.col - 1);
@@ -415,13 +443,15 @@ std::string ScreenWriter::Restore() const {
     out += caps_.exit_acs;
   }
   out += "\x1b[m";
-  if (shape_changed_ && caps_.cursor_shape) {
+  out += caps_.cursor_normal;
+  // After cnorm, which may itself change the shape or the blinking: the terminal's own shape,
+  // whether or not a frame changed it, since a signal handler's copy is made before any does.
+  if (caps_.cursor_shape) {
     out += "\x1b[0 q";
   }
-  if (shape_changed_ && caps_.linux_cursor_shape) {
+  if (caps_.linux_cursor_shape) {
     out += "\x1b[?0c";
   }
-  out += caps_.cursor_normal;
   return out;
 }
 

@@ -73,6 +73,9 @@ class ScreenWriter {
   };
 
   Rendition RenditionOf(std::uint8_t attribute) const;
+  // Whether `video` is blank in one background, differs from what is shown, and one erase of
+  // the display shows it.
+  bool IsWholeTerminalErase(const VideoMemory& video) const;
   void AppendSgr(std::string& out, const Rendition& to);
   void AppendColour(std::string& params, int colour, bool background) const;
   void AppendMove(std::string& out, int row, int col);
@@ -102,7 +105,6 @@ class ScreenWriter {
   int cursor_visible_ = -1;
   // -1 unknown, 0 underline (overwrite), 1 block (insert).
   int cursor_block_ = -1;
-  bool shape_changed_ = false;
 };
 
 }  // namespace tova

@@ -326,14 +326,7 @@ void TerminalBackend::State::Layout(bool clear) {
 
 std::string TerminalBackend::State::HandBackBytes(int cursor_row) const {
   // CAN first: it ends any sequence a frame cut short by a signal left open.
-  std::string bytes = "\x18" + writer.Restore();
-  if (writer.Caps().cursor_shape) {
-    bytes += "\x1b[0 q";
-  }
-  if (writer.Caps().linux_cursor_shape) {
-    bytes += "\x1b[?0c";
-  }
-  bytes += mouse_off + keypad_off;
+  std::string bytes = "\x18" + writer.Restore() + mouse_off + keypad_off;
   if (!alternate_off.empty()) {
     bytes += alternate_off;
   } else {
@@ -557,7 +550,8 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
     // terminal has it (no limit on the column, and a release names its button).
     mouse_on = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
     start += mouse_on;
-    state->mouse_off = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+    // Off in the opposite order; all-motion tracking (1003) was never asked for.
+    state->mouse_off = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
   }
   WriteAll(STDOUT_FILENO, start);
   state->keypad_on = Cap("smkx");
