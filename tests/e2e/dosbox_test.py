@@ -134,7 +134,7 @@ def dosbox_processes(tmux):
 
 def test_f7_runs_the_environment_in_a_dosbox_window(binary, programs):
     launch = DosLaunch(binary, programs)
-    # Waits two seconds after recording, so that its window can be seen.
+    # Waits six seconds after recording, so that its window can be seen on a loaded machine.
     launch.install("SLOWQB.EXE", "QB.EXE")
     x = XServer()
     try:
