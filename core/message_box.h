@@ -14,8 +14,7 @@
 namespace tova {
 
 // Messages 0..kLastMessage, lines 0..7. Line 0 of a message holds its line count as a decimal
-// digit string, lines 1..count its text; message 0, unused lines and numbers not yet given a
-// text stay empty.
+// digit string, lines 1..count its text; message 0 and unused lines stay empty.
 inline constexpr int kLastMessage = 15;
 using MessageTable = std::array<std::array<std::string, 8>, kLastMessage + 1>;
 
