@@ -361,7 +361,8 @@ std::string TerminalBackend::State::Notice() const {
       "This one has " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
       "Please make it larger.",
   };
-  std::string out = "\x1b[m\x1b[H\x1b[2J";
+  // The cursor of an open editor has no field to stand on here.
+  std::string out = writer.Caps().cursor_invisible + "\x1b[m\x1b[H\x1b[2J";
   for (int i = 0; i < 3 && i < LINES; ++i) {
     out += "\x1b[";
     AppendNumber(out, i + 1);
@@ -609,6 +610,9 @@ void TerminalBackend::Present(const VideoMemory& video, const CursorState& curso
     if (!s.notice_shown) {
       WriteAll(STDOUT_FILENO, s.Notice());
       s.notice_shown = true;
+      // What the writer last sent is gone: the screen, and the cursor the notice hid, come back
+      // in full once the terminal is large enough.
+      s.writer.Resume();
     }
     return;
   }

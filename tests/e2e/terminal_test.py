@@ -135,6 +135,26 @@ class TerminalTest(unittest.TestCase):
         tmux.send_keys("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
+    def test_small_terminal_hides_an_editors_cursor_until_it_is_large_enough(self):
+        tmux = self.start(wrapped=False)
+        tmux.wait_for(shade_outside_window)
+        # F3: the mask editor shows its cursor on its field (row 18, column 30).
+        tmux.send_keys("F3")
+        tmux.wait_until(lambda: tmux.flags()["cursor_flag"], what="the editor's cursor")
+        tmux.resize(60, 20)
+        tmux.wait_for(r"60 x 20")
+        tmux.wait_until(lambda: not tmux.flags()["cursor_flag"],
+                        what="the cursor hidden on the notice")
+        tmux.resize(80, 25)
+        tmux.wait_for(shade_outside_window)
+        tmux.wait_until(lambda: tmux.flags()["cursor_flag"]
+                        and tmux.display("#{cursor_y} #{cursor_x}") == "17 29",
+                        what="the editor's cursor back on its field")
+        tmux.send_keys("Enter")
+        tmux.wait_until(lambda: not tmux.flags()["cursor_flag"], what="the editor closed")
+        tmux.send_keys("F10")
+        self.assertEqual(tmux.wait_exit(), 0)
+
     def test_larger_terminal_shows_the_screen_centred(self):
         tmux = self.start(cols=100, rows=31, wrapped=False)
         # 80 x 25 centred: rows 4-28, columns 11-90 (1-based).
