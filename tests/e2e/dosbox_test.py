@@ -121,6 +121,16 @@ class DosLaunch:
         shutil.rmtree(self.base, ignore_errors=True)
 
 
+def dosbox_log(tmux):
+    """What DOSBox wrote in the session's home, for a failure's report."""
+    path = os.path.join(tmux.home, ".local", "state", "tova", "dosbox.log")
+    try:
+        with open(path, errors="replace") as f:
+            return f.read()
+    except OSError as error:
+        return "(%s)" % error
+
+
 def dosbox_processes(tmux):
     found = []
     for pid in tmux.descendants():
@@ -146,7 +156,12 @@ def test_f7_runs_the_environment_in_a_dosbox_window(binary, programs):
             toggle(tmux, 4, "ON ")
             send_when_waiting(tmux, "F7")
             tmux.wait_for(r"Running D:\\QB45\\QB\.EXE in the DOSBox window \. \. \.", LONG_S)
-            tmux.wait_until(lambda: "DOSBox" in x.window_names(), LONG_S, "the DOSBox window")
+            try:
+                tmux.wait_until(lambda: "DOSBox" in x.window_names(), LONG_S,
+                                "the DOSBox window")
+            except AssertionError as failure:
+                raise AssertionError("%s\n%s\nDOSBox's log:\n%s" % (
+                    failure, tmux.screen_text(), dosbox_log(tmux))) from None
             tmux.wait_until(lambda: os.path.exists(launch.args), LONG_S, "QB to run")
             rows = wait_for_qb_screen(tmux)
             assert "Press any key" not in "\n".join(rows), "\n".join(rows)

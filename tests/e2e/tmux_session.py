@@ -195,6 +195,7 @@ class TmuxSession:
         self._tmp_home = None
         if home is None:
             home = self._tmp_home = tempfile.mkdtemp(prefix="tova-home-")
+        self.home = home
         environment = {
             "TERM": term,
             "LANG": lang,
