@@ -188,13 +188,30 @@ void CloseAtExit() {
   }
 }
 
-// A terminfo string, or "" when the terminal has none.
+// A terminfo string, or "" when the terminal has none. Its padding ("$<2>", a delay that tputs
+// would turn into time or fill characters) is left out: written as it stands it would show.
 std::string Cap(const char* name) {
   const char* s = tigetstr(const_cast<char*>(name));
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) {
     return "";
   }
-  return s;
+  const std::string_view text(s);
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "$<") == 0) {
+      std::size_t end = i + 2;
+      while (end < text.size() &&
+             ((text[end] >= '0' && text[end] <= '9') || std::strchr(".*/", text[end]) != nullptr)) {
+        ++end;
+      }
+      if (end > i + 2 && end < text.size() && text[end] == '>') {
+        i = end;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
 }
 
 void AppendNumber(std::string& out, long n) {

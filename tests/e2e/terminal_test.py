@@ -34,6 +34,37 @@ def shade_outside_window(rows):
     return rows[24].strip() == ""
 
 
+# What a terminal without UTF-8 shows for each character that the screens draw beyond ASCII:
+# the letter of the VT100 line-drawing set (when the terminal's description has it) or else the
+# plain-ASCII stand-in.
+FALLBACKS = {
+    "\u2591": ("a", ":"), "\u2593": ("a", "#"),                        # shades
+    "\u2502": ("x", "|"), "\u2551": ("x", "|"), "\u2500": ("q", "-"), "\u2550": ("q", "-"),
+    "\u250c": ("l", "+"), "\u2554": ("l", "+"), "\u2510": ("k", "+"), "\u2557": ("k", "+"),
+    "\u2514": ("m", "+"), "\u255a": ("m", "+"), "\u2518": ("j", "+"), "\u255d": ("j", "+"),
+    "\u2191": ("-", "^"), "\u2193": (".", "v"),                        # scroll bar arrows
+    "\u221a": (None, "v"), "\u25d8": (None, "o"),                      # check mark, thumb
+}
+
+
+def line_drawing_letters(term):
+    """The letters of the line-drawing set that the terminal description `term` maps."""
+    out = subprocess.run(["infocmp", "-1", term], capture_output=True, text=True).stdout
+    for line in out.splitlines():
+        line = line.strip()
+        if line.startswith("acsc="):
+            pairs = line[len("acsc="):].rstrip(",").replace("\\,", ",")
+            return set(pairs[0::2])
+    return set()
+
+
+def fallback(ch, letters):
+    if ch not in FALLBACKS:
+        return (ch, False)
+    letter, ascii = FALLBACKS[ch]
+    return (letter, True) if letter in letters else (ascii, False)
+
+
 class TerminalTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="tova-terminal-")
@@ -191,6 +222,66 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(rows[24].strip(), "")
         tmux.send_keys("F10")
         self.assertEqual(tmux.wait_exit(), 0)
+
+    def test_without_utf8_every_terminal_type_draws_the_pickers_in_line_drawing_or_ascii(self):
+        # Enough directories for the directory list to scroll, so it shows its scroll bar.
+        for n in range(24):
+            os.mkdir(os.path.join(self.dir, "DIR%02d" % n))
+        reference = self.picker_screens("tmux-256color", "C.UTF-8")
+        for term in ("tmux-256color", "screen", "xterm", "xterm-256color", "linux", "vt100",
+                     "vt220"):
+            with self.subTest(term=term):
+                letters = line_drawing_letters(term)
+                for (name, utf8), (_, shown) in zip(reference, self.picker_screens(term, "C")):
+                    for r in range(25):
+                        expected = [fallback(ch, letters) for ch in utf8[r]]
+                        self.assertEqual(shown[r], expected, "%s, %s, row %d:\n%s\n%s" % (
+                            term, name, r + 1, "".join(utf8[r]),
+                            "".join(ch for ch, _ in shown[r])))
+
+    def picker_screens(self, term, lang):
+        """The drive list with a mark, the directory list with its scroll bar and two marks, the
+        same scrolled to its end, and the message box that two marks bring, as captured: rows of
+        characters under UTF-8, rows of (character, line drawing) pairs otherwise."""
+        tmux = self.start(term=term, wrapped=False, lang=lang)
+        utf8 = lang.endswith("UTF-8")
+
+        def shot(name):
+            if utf8:
+                return name, [list(row) for row in tmux.capture()]
+            return name, tmux.capture_charset()
+
+        def marks(rows, col):
+            return sum(row[col] in ("\u221a", "v") for row in rows[5:24])
+
+        screens = []
+        tmux.wait_for(r"F10-Exit")
+        screens.append(shot("parameter screen"))
+        tmux.send_keys("F4")
+        tmux.wait_for(r"Drive C")
+        tmux.send_keys("Down", "Down", "Space")
+        tmux.wait_for(lambda rows: marks(rows, 44) == 1)
+        screens.append(shot("drive list"))
+        tmux.send_keys("Escape")
+        tmux.wait_for(r"mark the directory you want")
+        tmux.send_keys("Down", "Space", "Down", "Down", "Space")
+        tmux.wait_for(lambda rows: marks(rows, 72) == 2)
+        screens.append(shot("directory list"))
+        tmux.send_keys("End")
+        tmux.wait_for(lambda rows: rows[5][6:70].rstrip() != "\\")
+        screens.append(shot("directory list at its end"))
+        tmux.send_keys("Escape")
+        tmux.wait_for(r"Only one directory may be")
+        screens.append(shot("message box"))
+        # The box drops keys typed while its alert sounds: Esc again until it closes (Esc on the
+        # parameter screen does nothing).
+        def box_closed():
+            tmux.send_keys("Escape")
+            return "Only one directory" not in tmux.screen_text()
+        tmux.wait_until(box_closed, what="the message box closed")
+        tmux.send_keys("F10")
+        self.assertEqual(tmux.wait_exit(), 0)
+        return screens
 
     def test_not_a_terminal_is_a_clear_error(self):
         result = subprocess.run([self.binary], cwd=self.dir, stdin=subprocess.DEVNULL,

@@ -382,6 +382,30 @@ class TmuxSession:
         style = Style()
         return [parse_cells(line, self.cols, style) for line in lines]
 
+    def capture_charset(self):
+        """The pane's cells as (char, line_drawing) pairs: line_drawing is True where the cell was
+        written in the terminal's alternate (line-drawing) character set, whose letters tmux
+        captures as they are ("q" for a horizontal line) between SO and SI."""
+        out = self._tmux("capture-pane", "-p", "-e", "-N", "-t", self.target)
+        lines = out.split("\n")[:self.rows]
+        lines += [""] * (self.rows - len(lines))
+        rows = []
+        line_drawing = False
+        for line in lines:
+            cells = []
+            # The text between escape sequences; the set shifted in carries on to the next line.
+            for text in _ESCAPE.sub("\x00", line).split("\x00"):
+                for ch in text:
+                    if ch == "\x0e":
+                        line_drawing = True
+                    elif ch == "\x0f":
+                        line_drawing = False
+                    else:
+                        cells.append((ch, line_drawing))
+            cells += [(" ", False)] * (self.cols - len(cells))
+            rows.append(cells[:self.cols])
+        return rows
+
     def screen_text(self):
         return "\n".join(self.capture())
 
