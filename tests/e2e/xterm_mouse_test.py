@@ -4,7 +4,7 @@ thumb and press the right button. What the screen shows is read from the window'
 which row the highlight bar is on, which rows carry a mark, where the thumb stands. The directory
 that the mouse picked is read back from the settings that F6 saved into the executable.
 
-Skipped when Xvfb, xterm, xdotool, xwd, xwininfo or objcopy is missing.
+Skipped when Xvfb, xterm, xdotool, xwd, xwininfo, xdpyinfo or objcopy is missing.
 
 Run: python3 xterm_mouse_test.py path/to/tova
 """
@@ -21,7 +21,7 @@ import time
 import unittest
 
 BINARY = None
-TOOLS = ("Xvfb", "xterm", "xdotool", "xwd", "xwininfo", "objcopy")
+TOOLS = ("Xvfb", "xterm", "xdotool", "xwd", "xwininfo", "xdpyinfo", "objcopy")
 DEADLINE_S = 30.0
 POLL_S = 0.1
 # Between the X events of one gesture (press, each step of a drag, release), so that the
@@ -82,6 +82,14 @@ class XServer:
             self.close()
             raise AssertionError("Xvfb did not start")
         self.display = ":" + number.decode().strip()
+        # The number is announced a moment before the server takes clients.
+        deadline = time.monotonic() + DEADLINE_S
+        while subprocess.run(["xdpyinfo", "-display", self.display],
+                             capture_output=True).returncode != 0:
+            if self.process.poll() is not None or time.monotonic() >= deadline:
+                self.close()
+                raise AssertionError("Xvfb did not take clients on " + self.display)
+            time.sleep(POLL_S)
 
     def close(self):
         self.process.terminate()
@@ -172,6 +180,7 @@ class XtermSession:
         if self.process.poll() is None:
             os.killpg(self.process.pid, signal.SIGTERM)
             self.process.wait(timeout=DEADLINE_S)
+        self.process.stderr.close()
 
     def wait_until(self, probe, what):
         """Polls `probe()` until it gives something true, and returns that."""
