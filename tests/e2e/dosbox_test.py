@@ -17,44 +17,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from launch_test import (LONG_S, highlighted_row, move_to, reading_terminal,  # noqa: E402
                          send_when_waiting, toggle, wait_for_qb_screen)
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
+from x_server import XServer  # noqa: E402
 
 
 RUNNING_QB_COM = "Running D:\\QB45\\QB.COM in the DOSBox window . . ."
 # How a line feed that reached the interpreter's output filter would show.
 LINE_FEED_GLYPH = "\u25d9"
-
-
-class XServer:
-    """A private Xvfb; DISPLAY is its `display`."""
-
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
-             "1024x768x24"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + LONG_S
-        with os.fdopen(read_end, "rb") as announced:
-            while not number.endswith(b"\n") and time.monotonic() < deadline:
-                chunk = announced.read(1)
-                if not chunk:
-                    break
-                number += chunk
-        if not number.strip():
-            self.close()
-            raise AssertionError("Xvfb did not start")
-        self.display = ":" + number.decode().strip()
-
-    def window_names(self):
-        result = subprocess.run(["xwininfo", "-root", "-tree", "-display", self.display],
-                                capture_output=True, text=True, timeout=LONG_S)
-        return result.stdout
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait(timeout=LONG_S)
 
 
 class DosLaunch:

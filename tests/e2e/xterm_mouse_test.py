@@ -20,6 +20,9 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from x_server import XServer  # noqa: E402
+
 BINARY = None
 TOOLS = ("Xvfb", "xterm", "xdotool", "xwd", "xwininfo", "xdpyinfo", "objcopy")
 DEADLINE_S = 30.0
@@ -59,41 +62,6 @@ def run(argv, display):
     if result.returncode != 0:
         raise AssertionError("%s failed: %s" % (" ".join(argv), result.stderr.decode()))
     return result.stdout
-
-
-class XServer:
-    """A private Xvfb; `display` names it."""
-
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
-             "1280x800x24"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as announced:
-            while not number.endswith(b"\n"):
-                chunk = announced.read(1)
-                if not chunk:
-                    break
-                number += chunk
-        if not number.strip():
-            self.close()
-            raise AssertionError("Xvfb did not start")
-        self.display = ":" + number.decode().strip()
-        # The number is announced a moment before the server takes clients.
-        deadline = time.monotonic() + DEADLINE_S
-        while subprocess.run(["xdpyinfo", "-display", self.display],
-                             capture_output=True).returncode != 0:
-            if self.process.poll() is not None or time.monotonic() >= deadline:
-                self.close()
-                raise AssertionError("Xvfb did not take clients on " + self.display)
-            time.sleep(POLL_S)
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait(timeout=DEADLINE_S)
 
 
 class Screenshot:
