@@ -40,6 +40,15 @@ std::string Joined(std::string_view dir_field, std::string_view name_field) {
   return path;
 }
 
+// In a batch file a line feed or a carriage return starts another command and Ctrl-Z ends the
+// file, so none may come from a value the script carries.
+bool LinesArePrintable(std::string_view command_line,
+                       std::string_view start_drive,
+                       std::string_view start_dir) {
+  return !HoldsControlCharacter(command_line) && !HoldsControlCharacter(start_drive) &&
+         !HoldsControlCharacter(start_dir);
+}
+
 void Append(std::string& line, std::string_view item) {
   line += ' ';
   line += item;
@@ -54,8 +63,7 @@ bool WriteScript(std::string_view file_name,
                  std::string_view start_dir,
                  std::string& error) {
   const std::string name = ExistingSpellingOf(".", file_name);
-  if (HoldsControlCharacter(command_line) || HoldsControlCharacter(start_drive) ||
-      HoldsControlCharacter(start_dir)) {
+  if (!LinesArePrintable(command_line, start_drive, start_dir)) {
     error = "Cannot write " + name + ": a value it would hold contains a control character";
     return false;
   }
@@ -200,10 +208,9 @@ bool HoldsControlCharacter(std::string_view text) {
 bool ScriptValuesArePrintable(const LaunchSettings& settings,
                               std::string_view start_drive,
                               std::string_view start_dir) {
-  const std::string command_line =
-      settings.ModeFlag[0] == 'Q' ? QbCommandLine(settings) : QbxCommandLine(settings);
-  return !HoldsControlCharacter(command_line) && !HoldsControlCharacter(start_drive) &&
-         !HoldsControlCharacter(start_dir);
+  return LinesArePrintable(
+      settings.ModeFlag[0] == 'Q' ? QbCommandLine(settings) : QbxCommandLine(settings), start_drive,
+      start_dir);
 }
 
 bool WriteQbScript(const LaunchSettings& settings,

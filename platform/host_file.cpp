@@ -249,26 +249,6 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) {
   return true;
 }
 
-bool WriteWholeFile(const std::string& path,
-                    std::string_view content,
-                    mode_t permissions,
-                    HostFileFailure& failure) {
-  failure = {};
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, permissions);
-  if (fd < 0) {
-    return Fail(failure, HostFileFailure::Step::kCreate, errno);
-  }
-  if (!WriteAll(fd, content.data(), content.size())) {
-    const int error_number = errno;
-    close(fd);
-    return Fail(failure, HostFileFailure::Step::kWrite, error_number);
-  }
-  if (close(fd) != 0) {
-    return Fail(failure, HostFileFailure::Step::kClose, errno);
-  }
-  return true;
-}
-
 bool ReplaceFile(const std::string& target,
                  const NewFileAttributes& attributes,
                  const ContentWriter& write_content,

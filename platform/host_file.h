@@ -64,13 +64,6 @@ struct HostFileFailure {
   std::string temporary_path;
 };
 
-// Creates the file at `path` (with `permissions`) or empties the one there, writes `content`
-// and closes it.
-bool WriteWholeFile(const std::string& path,
-                    std::string_view content,
-                    mode_t permissions,
-                    HostFileFailure& failure);
-
 // How the new file of a replacement is made: its permission bits (less the file mode creation
 // mask when `follow_umask`, as for any file created anew), and the owner and group it must have.
 struct NewFileAttributes {
