@@ -14,7 +14,6 @@
 #include <vector>
 
 namespace tova {
-namespace {
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -28,6 +27,8 @@ std::string BaseNameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+namespace {
 
 bool Fail(HostFileFailure& failure, HostFileFailure::Step step, int error_number) {
   failure.step = step;

@@ -30,6 +30,11 @@ class ReadOnlyFile {
   int fd_ = -1;
 };
 
+// The directory part of a host path ("." when it has none, "/" for a name in the root) and its
+// last name.
+std::string DirectoryOf(const std::string& path);
+std::string BaseNameOf(const std::string& path);
+
 // Reads up to `size` bytes at `offset` of the file open as `fd`; `got` < `size` only at the end
 // of the file. False, with errno set, when a read fails.
 bool ReadRange(int fd, void* buffer, std::size_t size, std::uint64_t offset, std::size_t& got);

@@ -8,7 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-#include <vector>
+
+#include "platform/host_file.h"
 
 namespace tova {
 namespace {
@@ -17,11 +18,6 @@ constexpr const char* kSelfLink = "/proc/self/exe";
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-std::string BaseNameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The host path of the running image, without the " (deleted)" the kernel adds once the file
@@ -54,10 +50,8 @@ bool FindSelfFileName(std::string& self_file_name) {
     struct stat entry;
     return lstat(name, &entry) == 0 && S_ISREG(entry.st_mode) && SameFile(entry, self);
   };
-  std::vector<char> link(4096);
-  const ssize_t length = readlink(kSelfLink, link.data(), link.size());
-  if (length > 0 && static_cast<std::size_t>(length) < link.size()) {
-    const std::string name = BaseNameOf(std::string(link.data(), static_cast<std::size_t>(length)));
+  if (std::string path; SelfPath(path)) {
+    const std::string name = BaseNameOf(path);
     if (!name.empty() && is_self(name.c_str())) {
       self_file_name = name;
       return true;
@@ -100,8 +94,7 @@ bool FindSelfDirectory(std::string& directory, std::string& error) {
     error = std::string("cannot read ") + kSelfLink + ": " + std::strerror(errno);
     return false;
   }
-  const std::size_t slash = path.rfind('/');
-  directory = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+  directory = DirectoryOf(path);
   return true;
 }
 
