@@ -34,7 +34,11 @@ if [ ! -x "$writer" ]; then
   exit 2
 fi
 pairs=${1:-9}
-PTYBENCH=${PTYBENCH:-/work/shared/tools/ptybench.py}
+PTYBENCH=${PTYBENCH:-$(dirname "$0")/../../shared/tools/ptybench.py}
+if [ ! -f "$PTYBENCH" ]; then
+  echo "$0: no measuring harness at $PTYBENCH (set PTYBENCH to ptybench.py)" >&2
+  exit 2
+fi
 work=/tmp/tova-picker-bench
 drive=$work/d
 files=$drive/FILES

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/host_file.h"
+#include "platform/string_list.h"
 
 namespace tova {
 namespace {
@@ -15,13 +16,7 @@ bool IsOn(std::string_view field) {
 }
 
 bool IsBlank(std::string_view field) {
-  return field.find_first_not_of(' ') == std::string_view::npos;
-}
-
-// Trailing blanks removed; leading blanks stay.
-std::string_view Trimmed(std::string_view field) {
-  const std::size_t end = field.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : field.substr(0, end + 1);
+  return WithoutTrailingBlanks(field).empty();
 }
 
 // "\" or "X:\": joined with a name it needs no second backslash.
@@ -31,12 +26,12 @@ bool IsDriveRoot(std::string_view dir) {
 }
 
 std::string Joined(std::string_view dir_field, std::string_view name_field) {
-  const std::string_view dir = Trimmed(dir_field);
+  const std::string_view dir = WithoutTrailingBlanks(dir_field);
   std::string path(dir);
   if (!IsDriveRoot(dir)) {
     path += '\\';
   }
-  path += Trimmed(name_field);
+  path += WithoutTrailingBlanks(name_field);
   return path;
 }
 
@@ -109,7 +104,7 @@ std::string QbCommandLine(const LaunchSettings& s) {
     Append(line, "/NOHI");
   }
   if (FieldText(s.QbBufferSize) != "00000") {
-    Append(line, "/C:" + std::string(Trimmed(FieldText(s.QbBufferSize))));
+    Append(line, "/C:" + std::string(WithoutTrailingBlanks(FieldText(s.QbBufferSize))));
   }
   if (IsOn(FieldText(s.QbSwitchAh))) {
     Append(line, "/AH");
@@ -135,7 +130,7 @@ std::string QbxCommandLine(const LaunchSettings& s) {
     Append(line, Joined(FieldText(s.QbxProgramDir), FieldText(s.QbxProgramName)));
   }
   if (!IsBlank(FieldText(s.QbxKeyFile))) {
-    Append(line, "/K:" + std::string(Trimmed(FieldText(s.QbxKeyFile))));
+    Append(line, "/K:" + std::string(WithoutTrailingBlanks(FieldText(s.QbxKeyFile))));
   }
   if (IsOn(FieldText(s.QbxSwitchB))) {
     Append(line, "/B");
@@ -144,7 +139,7 @@ std::string QbxCommandLine(const LaunchSettings& s) {
     Append(line, "/EA");
   }
   if (!IsBlank(FieldText(s.QbxEValue))) {
-    Append(line, "/E:" + std::string(Trimmed(FieldText(s.QbxEValue))));
+    Append(line, "/E:" + std::string(WithoutTrailingBlanks(FieldText(s.QbxEValue))));
   }
   if (IsOn(FieldText(s.QbxSwitchEs))) {
     Append(line, "/ES");
@@ -159,7 +154,7 @@ std::string QbxCommandLine(const LaunchSettings& s) {
     Append(line, "/NOHI");
   }
   if (FieldText(s.QbxBufferSize) != "00000") {
-    Append(line, "/C:" + std::string(Trimmed(FieldText(s.QbxBufferSize))));
+    Append(line, "/C:" + std::string(WithoutTrailingBlanks(FieldText(s.QbxBufferSize))));
   }
   if (IsOn(FieldText(s.QbxSwitchAh))) {
     Append(line, "/AH");

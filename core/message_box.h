@@ -15,12 +15,11 @@ namespace tova {
 
 // Messages 0..kLastMessage, lines 0..7. Line 0 of a message holds its line count as a decimal
 // digit string, lines 1..count its text; message 0 and unused lines stay empty.
-inline constexpr int kLastMessage = 15;
-using MessageTable = std::array<std::array<std::string, 8>, kLastMessage + 1>;
-
 // F7 refused: a value the launch script would carry, or the launcher's directory, holds a
 // control character.
 inline constexpr int kControlCharacterMessage = 15;
+inline constexpr int kLastMessage = kControlCharacterMessage;
+using MessageTable = std::array<std::array<std::string, 8>, kLastMessage + 1>;
 
 inline constexpr int kMessageBoxLeft = 22;
 inline constexpr int kMessageBoxRight = 58;

@@ -8,6 +8,7 @@
 #include "core/value_editors.h"
 #include "dialogs/file_pickers.h"
 #include "dialogs/picker_context.h"
+#include "platform/string_list.h"
 
 namespace tova {
 namespace {
@@ -27,7 +28,7 @@ constexpr std::string_view kQbxDefaultLibrary = "QBX.QLB";
 constexpr std::size_t kDirectoryTestWidth = 10;
 
 bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(' ') == std::string_view::npos;
+  return WithoutTrailingBlanks(text).empty();
 }
 
 bool DirectoryMissing(const char (&dir)[64]) {

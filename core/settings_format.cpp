@@ -115,7 +115,15 @@ bool LocateSettingsImage(int fd,
     error = SettingsFailure(file_name, "cannot examine", errno);
     return false;
   }
-  const auto file_size = static_cast<std::uint64_t>(status.st_size);
+  return LocateSettingsImage(fd, static_cast<std::uint64_t>(status.st_size), file_name, offset,
+                             error);
+}
+
+bool LocateSettingsImage(int fd,
+                         std::uint64_t file_size,
+                         const std::string& file_name,
+                         std::uint32_t& offset,
+                         std::string& error) {
   unsigned char header[kExecutableHeadSize];
   std::size_t got = 0;
   if (!ReadRange(fd, header, sizeof header, 0, got)) {

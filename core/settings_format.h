@@ -22,5 +22,11 @@ bool LocateSettingsImage(int fd,
                          const std::string& file_name,
                          std::uint32_t& offset,
                          std::string& error);
+// The same for a file whose size the caller has already taken.
+bool LocateSettingsImage(int fd,
+                         std::uint64_t file_size,
+                         const std::string& file_name,
+                         std::uint32_t& offset,
+                         std::string& error);
 
 }  // namespace tova

@@ -93,11 +93,12 @@ bool SaveSettings(const std::string& self_file_name,
     return false;
   }
   std::uint32_t offset = 0;
-  if (!LocateSettingsImage(source, self_file_name, offset, error)) {
+  if (!LocateSettingsImage(source, static_cast<std::uint64_t>(status.st_size), self_file_name,
+                           offset, error)) {
     return false;
   }
   // Replacing a file the user may not write would take it over.
-  if (!MayWrite(self_file_name)) {
+  if (!MayWrite(self_file_name, status.st_mode)) {
     error = SettingsFailure(self_file_name, "the file is not writable", errno);
     return false;
   }

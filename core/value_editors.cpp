@@ -36,17 +36,17 @@ int RunEditor(Launcher& launcher,
   return exit_code;
 }
 
-// Stores what the editor returned, or `on_escape` (blank-padded) when it was left with Esc.
+// Stores what the editor returned, or blanks when it was left with Esc.
 template <std::size_t N>
 void EditField(Launcher& launcher,
                char (&field)[N],
                EditorPosition at,
                std::string text,
                bool digits_only,
-               bool capitals,
-               std::string_view on_escape) {
+               bool capitals) {
   const int exit_code = RunEditor(launcher, at, text, static_cast<int>(N), digits_only, capitals);
-  StoreField(field, exit_code == text_in_exit::kEscape ? on_escape : std::string_view(text));
+  StoreField(field,
+             exit_code == text_in_exit::kEscape ? std::string_view() : std::string_view(text));
 }
 
 // The entry as a number: its digits; none count as 0. At most five digits fit in the field, so
@@ -103,26 +103,26 @@ void EditEValue(Launcher& launcher) {
   // Five blanks mean "not given": the editor then starts empty.
   const bool not_given = WithoutTrailingBlanks(FieldText(field)).empty();
   EditField(launcher, field, kQbxEValueAt,
-            not_given ? std::string() : std::string(FieldText(field)), true, false, "");
+            not_given ? std::string() : std::string(FieldText(field)), true, false);
 }
 
 void EditCmdText(Launcher& launcher) {
   LaunchSettings& s = launcher.settings;
   if (EditsQbFields(launcher)) {
-    EditField(launcher, s.QbCmdText, kQbCmdTextAt, std::string(FieldText(s.QbCmdText)), false, true,
-              "");
+    EditField(launcher, s.QbCmdText, kQbCmdTextAt, std::string(FieldText(s.QbCmdText)), false,
+              true);
   } else {
     EditField(launcher, s.QbxCmdText, kQbxCmdTextAt, std::string(FieldText(s.QbxCmdText)), false,
-              true, "");
+              true);
   }
 }
 
 void EditProgramMask(Launcher& launcher) {
   LaunchSettings& s = launcher.settings;
   if (EditsQbFields(launcher)) {
-    EditField(launcher, s.QbProgramMask, kQbProgramMaskAt, std::string(), false, true, "");
+    EditField(launcher, s.QbProgramMask, kQbProgramMaskAt, std::string(), false, true);
   } else {
-    EditField(launcher, s.QbxProgramMask, kQbxProgramMaskAt, std::string(), false, true, "");
+    EditField(launcher, s.QbxProgramMask, kQbxProgramMaskAt, std::string(), false, true);
   }
 }
 

@@ -26,6 +26,17 @@ std::vector<std::string> DriveList(int count) {
   return items;
 }
 
+// The red box that names the disk error `error_number` and waits for any key.
+void ShowDriveError(PickerContext& context, int error_number) {
+  Window& window = context.window;
+  window.OpenWindow(11, 24, 16, 57, kDoubleFrame, kErrorFore, kErrorBack, kNoShadow, "", kNoTitle,
+                    kErrorFore);
+  window.WindowPrint(2, 2, Disk::DiskErrorText(error_number), -1, -1);
+  window.WindowPrint(3, 2, "Press any key to continue... ", -1, -1);
+  context.console.WaitForKey();
+  window.CloseWindow();
+}
+
 }  // namespace
 
 int PickDrive(PickerContext& context) {
@@ -60,16 +71,6 @@ int PickDrive(PickerContext& context) {
     disk.SelectDrive(context.PickedDrive);
     return kDrivePicked;
   }
-}
-
-void ShowDriveError(PickerContext& context, int error_number) {
-  Window& window = context.window;
-  window.OpenWindow(11, 24, 16, 57, kDoubleFrame, kErrorFore, kErrorBack, kNoShadow, "", kNoTitle,
-                    kErrorFore);
-  window.WindowPrint(2, 2, Disk::DiskErrorText(error_number), -1, -1);
-  window.WindowPrint(3, 2, "Press any key to continue... ", -1, -1);
-  context.console.WaitForKey();
-  window.CloseWindow();
 }
 
 }  // namespace tova

@@ -16,7 +16,4 @@ inline constexpr int kDrivePickCancelled = -1;
 // marked, readable or not. Several marks show message 12 and the list again.
 int PickDrive(PickerContext& context);
 
-// The red box that names the disk error `error_number` and waits for any key.
-void ShowDriveError(PickerContext& context, int error_number);
-
 }  // namespace tova

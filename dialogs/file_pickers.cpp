@@ -47,10 +47,9 @@ bool PickName(PickerContext& context,
     names[0] = std::string(pick.pattern);
     disk.ReadMatchingFileNames(names);
     // Slots left blank belong to files that went between the count and the read.
-    names.erase(std::remove_if(names.begin() + 1, names.end(),
-                               [](const std::string& entry) {
-                                 return entry.find_first_not_of(' ') == std::string::npos;
-                               }),
+    names.erase(std::remove_if(
+                    names.begin() + 1, names.end(),
+                    [](const std::string& entry) { return WithoutTrailingBlanks(entry).empty(); }),
                 names.end());
     SortStringRange(names, 1, static_cast<int>(names.size()) - 1, false);
   }

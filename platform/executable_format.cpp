@@ -10,7 +10,8 @@
 namespace tova {
 namespace {
 
-constexpr std::size_t kElfHeaderSize = 64;
+// The fixed part of an MZ header; a load image that ends inside it is no load image.
+constexpr std::int64_t kMzHeaderSize = 28;
 constexpr std::size_t kElfSectionHeaderSize = 64;
 constexpr std::uint32_t kSectionTypeStringTable = 3;
 constexpr std::uint32_t kSectionTypeNoBits = 8;
@@ -108,7 +109,8 @@ ElfSearch FindElfSection(int fd,
                          std::uint64_t file_size,
                          std::span<const unsigned char> head,
                          std::string_view name) {
-  if (head.size() < kElfHeaderSize) {
+  // The ELF header of a 64-bit file fills the whole head.
+  if (head.size() < kExecutableHeadSize) {
     return Fault(ElfFault::kHeaderCutShort);
   }
   if (head[4] != 2) {

@@ -13,8 +13,6 @@ namespace tova {
 // Enough of the file's start for every test below: the ELF header, and the MZ header up to its
 // new-header offset at 0x3C.
 inline constexpr std::size_t kExecutableHeadSize = 64;
-// The fixed part of an MZ header; a load image that ends inside it is no load image.
-inline constexpr std::int64_t kMzHeaderSize = 28;
 
 enum class ExecutableFormat { kOther, kElf, kDosMz, kWindowsPe };
 

@@ -327,15 +327,11 @@ bool ReplaceFile(const std::string& target,
       [content](const ContentSink& sink) { return sink(content.data(), content.size()); }, failure);
 }
 
-bool MayWrite(const std::string& path) {
+bool MayWrite(const std::string& path, mode_t mode) {
   if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
     return false;
   }
-  struct stat status;
-  if (stat(path.c_str(), &status) != 0) {
-    return false;
-  }
-  if (geteuid() == 0 && (status.st_mode & 0222) == 0) {
+  if (geteuid() == 0 && (mode & 0222) == 0) {
     errno = EACCES;
     return false;
   }

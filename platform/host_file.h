@@ -103,10 +103,10 @@ bool ReplaceFile(const std::string& target,
                  std::string_view content,
                  HostFileFailure& failure);
 
-// Whether the user may write the file at `path`, by the effective user and group. Root may write
-// any file; one that grants nobody write permission has been made read-only on purpose and
-// counts as not writable then too. False, with errno set, when not.
-bool MayWrite(const std::string& path);
+// Whether the user may write the file at `path`, whose mode is `mode`, by the effective user and
+// group. Root may write any file; one that grants nobody write permission has been made
+// read-only on purpose and counts as not writable then too. False, with errno set, when not.
+bool MayWrite(const std::string& path, mode_t mode);
 
 // Tells from its descriptor and size whether a file is a leftover copy of the caller's own.
 using LeftoverTest = std::function<bool(int fd, std::uint64_t size)>;
