@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <span>
 
+#include "platform/string_list.h"
+
 namespace tova {
 namespace {
 
@@ -29,16 +31,6 @@ const std::string& ItemAt(const std::vector<std::string>& items, int k) {
   static const std::string kNone;
   return k >= 1 && static_cast<std::size_t>(k) < items.size() ? items[static_cast<std::size_t>(k)]
                                                               : kNone;
-}
-
-// The index of the last non-empty element: one look from the end in the usual case.
-int LastNonEmptyIndex(const std::vector<std::string>& items) {
-  for (std::size_t i = items.size(); i-- > 1;) {
-    if (!items[i].empty()) {
-      return static_cast<int>(i);
-    }
-  }
-  return 0;
 }
 
 char SmallLetter(char c) {
@@ -130,7 +122,9 @@ void VertMenu::Open(std::vector<std::string>& items,
   bar_attr_ = config.MenuBarColor;
   scroll_attr_ = frame_attr_ / 16 + 16 * (frame_attr_ % 8);
 
-  n_ = LastNonEmptyIndex(items);
+  // Positions counted from item 1 over items 1..last are the items' own numbers.
+  const int last = static_cast<int>(items.size()) - 1;
+  n_ = LastNonEmptyIndex(items, last, last);
   w_ = width;
   t_ = console_.CursorRow() + 1;
   l_ = console_.CursorColumn();
