@@ -297,11 +297,8 @@ void VertMenu::Search(const std::vector<std::string>& items, int& choice, char l
     return;
   }
   choice = found;
-  if (choice > top_ + v_) {
-    top_ = choice - v_;
-    Redraw(items, choice);
-  } else if (choice <= top_) {
-    top_ = choice - 1;
+  // Redraw scrolls the window to the choice itself.
+  if (choice > top_ + v_ || choice <= top_) {
     Redraw(items, choice);
   }
 }
