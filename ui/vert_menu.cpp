@@ -245,20 +245,19 @@ bool VertMenu::Poll(std::vector<std::string>& items,
     PollMouse(items, choice, key);
   }
 
+  bool ended = false;
   if (key.size() == 1) {
     const char c = key[0];
+    const auto code = static_cast<std::uint8_t>(c);
     if (c == kEnterKey[0] || c == kEscKey[0]) {
       if (modal) {
         Close();
       } else {
         action = menu_action::kEnded;
-        mouse_buffer_.clear();
       }
       console_.SetCursor(-1, -1, 1);
-      return true;
-    }
-    const auto code = static_cast<std::uint8_t>(c);
-    if (code >= 33 && code <= 122) {
+      ended = true;
+    } else if (code >= 33 && code <= 122) {
       key[0] = Capital(c);
       Search(items, choice, key[0]);
       Highlight(choice);
@@ -270,7 +269,7 @@ bool VertMenu::Poll(std::vector<std::string>& items,
   if (!modal) {
     mouse_buffer_.clear();
   }
-  return false;
+  return ended;
 }
 
 void VertMenu::Search(const std::vector<std::string>& items, int& choice, char letter) {
