@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/string_list.h"
+
 namespace tova {
 namespace {
 
 constexpr char kMark = '\xFB';
 constexpr char kBar = '\xB3';
-
-void TrimTrailingSpaces(std::string& text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-}
 
 bool EndsInThreeSpaces(const std::string& text) {
   return text.size() >= 3 && text.compare(text.size() - 3, 3, "   ") == 0;
@@ -31,7 +29,7 @@ void PickList::Run(std::vector<std::string>& items,
   for (; listed < items.size() && !items[listed].empty(); ++listed) {
     std::string& item = items[listed];
     if (!EndsInThreeSpaces(item)) {
-      TrimTrailingSpaces(item);
+      item.resize(WithoutTrailingBlanks(item).size());
       item += "  ";
     } else {
       item[item.size() - 2] = kBar;
@@ -83,7 +81,7 @@ void PickList::Run(std::vector<std::string>& items,
       picked[static_cast<std::size_t>(count)] = static_cast<int>(i);
       item.replace(item.size() - 2, 2, "  ");
     }
-    TrimTrailingSpaces(item);
+    item.resize(WithoutTrailingBlanks(item).size());
   }
 }
 

@@ -153,12 +153,9 @@ Field::Outcome Field::Extended(int scan) {
       return Outcome::kForward;
     case key::kAltC:
       work_.clear();
-      SetInsert(false);
-      console_.SetCursor(row_, first_col_);
       Start(false);
       break;
     case key::kAltR:
-      console_.SetCursor(row_, first_col_);
       Start(true);
       break;
     case key::kHome:

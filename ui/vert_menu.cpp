@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <span>
 
+#include "platform/string_list.h"
+
 namespace tova {
 namespace {
 
@@ -29,16 +31,6 @@ const std::string& ItemAt(const std::vector<std::string>& items, int k) {
   static const std::string kNone;
   return k >= 1 && static_cast<std::size_t>(k) < items.size() ? items[static_cast<std::size_t>(k)]
                                                               : kNone;
-}
-
-// The index of the last non-empty element: one look from the end in the usual case.
-int LastNonEmptyIndex(const std::vector<std::string>& items) {
-  for (std::size_t i = items.size(); i-- > 1;) {
-    if (!items[i].empty()) {
-      return static_cast<int>(i);
-    }
-  }
-  return 0;
 }
 
 char SmallLetter(char c) {
@@ -130,14 +122,14 @@ void VertMenu::Open(std::vector<std::string>& items,
   bar_attr_ = config.MenuBarColor;
   scroll_attr_ = frame_attr_ / 16 + 16 * (frame_attr_ % 8);
 
-  n_ = LastNonEmptyIndex(items);
-  w_ = width;
+  // Positions counted from item 1 over items 1..last are the items' own numbers.
+  const int last = static_cast<int>(items.size()) - 1;
+  n_ = LastNonEmptyIndex(items, last, last);
   t_ = console_.CursorRow() + 1;
   l_ = console_.CursorColumn();
   scroll_bar_ = t_ + n_ - 1 >= max_row;
   b_ = scroll_bar_ ? max_row - 1 : t_ + n_ - 1;
-  v_ = b_ - t_ + 1;
-  r_ = l_ + w_ + 3;
+  r_ = l_ + width + 3;
 
   console_.SaveRegionMouseSafe(SavedRectangle(), saved_area_);
 
@@ -145,19 +137,19 @@ void VertMenu::Open(std::vector<std::string>& items,
     choice = 1;
   }
   top_ = 0;
-  if (choice > top_ + v_) {
-    top_ = choice - v_;
+  if (choice > top_ + VisibleRows()) {
+    top_ = choice - VisibleRows();
   }
 
   // Every separator becomes a line now, so that none shows up as "-" when it scrolls into view.
   for (int k = 1; k <= n_; ++k) {
     std::string& item = items[static_cast<std::size_t>(k)];
     if (item == "-") {
-      item.assign(static_cast<std::size_t>(w_), static_cast<char>(kSeparatorChar));
+      item.assign(static_cast<std::size_t>(TextWidth()), static_cast<char>(kSeparatorChar));
     }
   }
 
-  const auto w = static_cast<std::size_t>(w_);
+  const auto w = static_cast<std::size_t>(TextWidth());
   console_.MouseHidePointer();
   console_.WriteTextAt("\xC9" + std::string(w + 2, '\xCD') + "\xBB", t_ - 1, l_, frame_attr_);
   for (int row = t_; row <= b_; ++row) {
@@ -203,15 +195,16 @@ void VertMenu::Close() {
 void VertMenu::Highlight(int choice) {
   const int row = choice + t_ - top_ - 1;
   if (bar_row_ != 0 && bar_row_ != row) {
-    console_.RecolourRegionMouseSafe({bar_row_, l_ + 1, bar_row_, l_ + w_ + 2}, item_attr_);
+    console_.RecolourRegionMouseSafe({bar_row_, l_ + 1, bar_row_, l_ + TextWidth() + 2},
+                                     item_attr_);
   }
-  console_.RecolourRegionMouseSafe({row, l_ + 1, row, l_ + w_ + 2}, bar_attr_);
+  console_.RecolourRegionMouseSafe({row, l_ + 1, row, l_ + TextWidth() + 2}, bar_attr_);
   bar_row_ = row;
 
   if (scroll_bar_) {
     // The callers keep at least four rows visible; with three, the one track row holds the
     // thumb, and a list of one item must not divide by 0.
-    const std::int64_t span = std::max(v_ - 3, 0);
+    const std::int64_t span = std::max(VisibleRows() - 3, 0);
     const int thumb = t_ + 1 + static_cast<int>(std::int64_t{choice} * span / std::max(n_ - 1, 1));
     if (thumb != thumb_row_) {
       if (thumb_row_ != 0) {
@@ -230,15 +223,16 @@ void VertMenu::Redraw(const std::vector<std::string>& items, int choice) {
   if (choice <= top_) {
     top_ = choice - 1;
   }
-  if (choice > top_ + v_) {
-    top_ = choice - v_;
+  if (choice > top_ + VisibleRows()) {
+    top_ = choice - VisibleRows();
   }
   const auto first = static_cast<std::size_t>(top_ + 1);
   const std::size_t available = items.size() > first ? items.size() - first : 0;
-  const std::span<const std::string> shown(items.data() + std::min(first, items.size()),
-                                           std::min(available, static_cast<std::size_t>(v_)));
+  const std::span<const std::string> shown(
+      items.data() + std::min(first, items.size()),
+      std::min(available, static_cast<std::size_t>(VisibleRows())));
   console_.SetCursor(t_, l_ + 2);
-  console_.WriteListColumn(shown, v_, 1, w_, -1);
+  console_.WriteListColumn(shown, VisibleRows(), 1, TextWidth(), -1);
 }
 
 bool VertMenu::Poll(std::vector<std::string>& items,
@@ -251,20 +245,19 @@ bool VertMenu::Poll(std::vector<std::string>& items,
     PollMouse(items, choice, key);
   }
 
+  bool ended = false;
   if (key.size() == 1) {
     const char c = key[0];
+    const auto code = static_cast<std::uint8_t>(c);
     if (c == kEnterKey[0] || c == kEscKey[0]) {
       if (modal) {
         Close();
       } else {
         action = menu_action::kEnded;
-        mouse_buffer_.clear();
       }
       console_.SetCursor(-1, -1, 1);
-      return true;
-    }
-    const auto code = static_cast<std::uint8_t>(c);
-    if (code >= 33 && code <= 122) {
+      ended = true;
+    } else if (code >= 33 && code <= 122) {
       key[0] = Capital(c);
       Search(items, choice, key[0]);
       Highlight(choice);
@@ -276,7 +269,7 @@ bool VertMenu::Poll(std::vector<std::string>& items,
   if (!modal) {
     mouse_buffer_.clear();
   }
-  return false;
+  return ended;
 }
 
 void VertMenu::Search(const std::vector<std::string>& items, int& choice, char letter) {
@@ -303,11 +296,8 @@ void VertMenu::Search(const std::vector<std::string>& items, int& choice, char l
     return;
   }
   choice = found;
-  if (choice > top_ + v_) {
-    top_ = choice - v_;
-    Redraw(items, choice);
-  } else if (choice <= top_) {
-    top_ = choice - 1;
+  // Redraw scrolls the window to the choice itself.
+  if (choice > top_ + VisibleRows() || choice <= top_) {
     Redraw(items, choice);
   }
 }
@@ -330,7 +320,7 @@ void VertMenu::HandleKey(const std::vector<std::string>& items, int& choice, std
     case key::kDown:
       if (choice < n_) {
         do {
-          if (choice - top_ == v_) {
+          if (choice - top_ == VisibleRows()) {
             ++top_;
           }
           ++choice;
@@ -343,14 +333,14 @@ void VertMenu::HandleKey(const std::vector<std::string>& items, int& choice, std
     case key::kPgUp:
       if (top_ > 0) {
         const int offset = choice - top_;
-        top_ = std::max(top_ - v_, 0);
+        top_ = std::max(top_ - VisibleRows(), 0);
         choice = top_ + offset;
         Redraw(items, choice);
       }
       break;
     case key::kPgDn: {
       const int offset = choice - top_;
-      top_ = top_ + 2 * v_ < n_ ? top_ + v_ : n_ - v_;
+      top_ = top_ + 2 * VisibleRows() < n_ ? top_ + VisibleRows() : n_ - VisibleRows();
       choice = top_ + offset;
       Redraw(items, choice);
       break;
@@ -362,7 +352,7 @@ void VertMenu::HandleKey(const std::vector<std::string>& items, int& choice, std
       break;
     case key::kEnd:
       choice = n_;
-      top_ = n_ - v_;
+      top_ = n_ - VisibleRows();
       Redraw(items, choice);
       break;
     default:
@@ -450,8 +440,10 @@ void VertMenu::PollMouse(const std::vector<std::string>& items, int& choice, std
       FreePointer();
     } else if (thumb_drag_ && row != last_mouse_row_) {
       const int r = std::clamp(row, t_ + 1, b_ - 1);
-      choice = static_cast<int>(std::int64_t{r - t_ - 1} * (n_ - 1) / std::max(v_ - 3, 1)) + 1;
-      top_ = std::min(choice - 1, n_ - v_);
+      choice =
+          static_cast<int>(std::int64_t{r - t_ - 1} * (n_ - 1) / std::max(VisibleRows() - 3, 1)) +
+          1;
+      top_ = std::min(choice - 1, n_ - VisibleRows());
       Redraw(items, choice);
       Highlight(choice);
     }
@@ -463,8 +455,8 @@ void VertMenu::PollMouse(const std::vector<std::string>& items, int& choice, std
         }
         key = Extended(key::kUp);
       } else if (row == b_) {
-        if (choice < top_ + v_ - 1) {
-          choice = top_ + v_ - 1;
+        if (choice < top_ + VisibleRows() - 1) {
+          choice = top_ + VisibleRows() - 1;
         }
         key = Extended(key::kDown);
       }

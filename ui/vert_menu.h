@@ -89,6 +89,9 @@ class VertMenu {
   void FreePointer();
   bool IsSeparator(const std::vector<std::string>& items, int k) const;
   Corners SavedRectangle() const;
+  int VisibleRows() const { return b_ - t_ + 1; }
+  // Text columns of an item: the columns between the borders less a blank on each side.
+  int TextWidth() const { return r_ - l_ - 3; }
 
   Console& console_;
   int dos_version_;
@@ -98,9 +101,7 @@ class VertMenu {
   int l_ = 0;  // column of the left border
   int n_ = 0;  // number of items
   int b_ = 0;  // row of the last visible item
-  int v_ = 0;  // visible rows
   int r_ = 0;  // column of the right border
-  int w_ = 0;  // text columns of an item
   int screen_rows_ = kScreenRows;
   bool scroll_bar_ = false;
   int frame_attr_ = 0;
