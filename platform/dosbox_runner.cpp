@@ -8,7 +8,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include <optional>
 
 #include "platform/dos_name.h"
+#include "platform/host_file.h"
 
 extern char** environ;
 
@@ -121,17 +121,10 @@ bool WriteNewFile(const std::string& path, std::string_view text, std::string& e
     error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      error = "cannot write " + path + ": " + std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
+  if (!WriteAll(fd, text.data(), text.size())) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    close(fd);
+    return false;
   }
   if (close(fd) != 0) {
     error = "cannot write " + path + ": " + std::strerror(errno);
@@ -142,16 +135,13 @@ bool WriteNewFile(const std::string& path, std::string_view text, std::string& e
 
 // The exit code in RC.TXT, or nullopt when the file is missing or holds no code.
 std::optional<int> ReadExitCode(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "re");
-  if (file == nullptr) {
+  std::string text;
+  if (!ReadWholeFile(path, text)) {
     return std::nullopt;
   }
-  std::array<char, 16> text{};
-  const std::size_t got = std::fread(text.data(), 1, text.size() - 1, file);
-  std::fclose(file);
   int code = 0;
   std::size_t i = 0;
-  while (i < got && text[i] >= '0' && text[i] <= '9' && code <= 255) {
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && code <= 255) {
     code = code * 10 + (text[i] - '0');
     ++i;
   }
