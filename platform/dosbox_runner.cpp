@@ -18,6 +18,7 @@
 
 #include "platform/dos_name.h"
 #include "platform/host_file.h"
+#include "platform/string_list.h"
 
 extern char** environ;
 
@@ -27,10 +28,6 @@ namespace {
 constexpr char kFirstSpareLetter = 'Y';  // Z: is DOSBox's own drive
 constexpr int kDosboxOwnDrive = 'Z' - 'A';
 constexpr std::string_view kExitCodeVariable = "TOVARC";
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
