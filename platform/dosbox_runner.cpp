@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/child_process.h"
 #include "platform/dos_name.h"
 #include "platform/host_file.h"
 #include "platform/string_list.h"
@@ -182,16 +183,6 @@ std::vector<std::string> DosboxProcessEnvironment(const DosboxEnvironment& envir
   return entries;
 }
 
-std::vector<char*> PointersTo(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  pointers.reserve(strings.size() + 1);
-  for (std::string& s : strings) {
-    pointers.push_back(s.data());
-  }
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 struct DosboxOutcome {
   bool started = false;
   bool stopped = false;  // by Ctrl-C
@@ -209,8 +200,8 @@ DosboxOutcome StartAndWait(const std::string& dosbox,
   DosboxOutcome outcome;
   std::vector<std::string> argv_strings = {dosbox, "-conf", config_path};
   std::vector<std::string> env_strings = DosboxProcessEnvironment(environment);
-  std::vector<char*> argv = PointersTo(argv_strings);
-  std::vector<char*> envp = PointersTo(env_strings);
+  std::vector<char*> argv = ArgVector(argv_strings);
+  std::vector<char*> envp = ArgVector(env_strings);
 
   int report[2] = {-1, -1};
   if (pipe2(report, O_CLOEXEC) != 0) {
@@ -233,13 +224,7 @@ DosboxOutcome StartAndWait(const std::string& dosbox,
   const pid_t child = fork();
   if (child == 0) {
     close(report[0]);
-    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGCHLD,
-                  SIGWINCH}) {
-      ::signal(s, SIG_DFL);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    PrepareForExec();
     dup2(log_fd, STDOUT_FILENO);
     dup2(log_fd, STDERR_FILENO);
     execve(dosbox.c_str(), argv.data(), envp.data());
