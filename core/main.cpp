@@ -105,7 +105,7 @@ void PrintDrives() {
     std::printf("\nDrives: none (%s)\n", tova::PrintableText(error).c_str());
     return;
   }
-  std::printf("\nDrives in force, from %s:\n", choice.origin.c_str());
+  std::printf("\nDrives in force, from %s:\n", choice.table.Origin().c_str());
   for (int drive = 0; drive < tova::DriveTable::kDriveCount; ++drive) {
     if (choice.table.IsMapped(drive)) {
       std::printf("  %c:  %s\n", 'A' + drive,

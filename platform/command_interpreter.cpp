@@ -14,6 +14,7 @@
 #include "platform/dos_name.h"
 #include "platform/executable_format.h"
 #include "platform/host_file.h"
+#include "platform/string_list.h"
 
 namespace tova {
 namespace {
@@ -22,22 +23,8 @@ constexpr std::string_view kBadCommand = "Bad command or file name";
 constexpr std::string_view kSyntaxError = "Syntax error";
 constexpr std::string_view kPressAnyKey = "Press any key to continue . . .";
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
 bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && IsBlank(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
 }
 
 // What ends a built-in command's name: "CD\TOOLS" and "CD.." are CD commands, as in DOS.
@@ -398,22 +385,12 @@ int CommandInterpreter::ChangeDirectoryCommand(std::string_view argument) {
 int CommandInterpreter::IfCommand(std::string_view argument,
                                   std::vector<std::string>& batch,
                                   bool& batch_started) {
-  const auto next_word = [&argument]() {
-    argument = TrimBlanks(argument);
-    std::size_t end = 0;
-    while (end < argument.size() && !IsBlank(argument[end])) {
-      ++end;
-    }
-    const std::string word = DosUpper(argument.substr(0, end));
-    argument.remove_prefix(end);
-    return word;
-  };
-  std::string word = next_word();
+  std::string word = DosUpper(NextWord(argument));
   const bool negated = word == "NOT";
   if (negated) {
-    word = next_word();
+    word = DosUpper(NextWord(argument));
   }
-  const std::string number = next_word();
+  const std::string number = DosUpper(NextWord(argument));
   const std::string_view command = TrimBlanks(argument);
   if (word != "ERRORLEVEL" || number.empty() || number.size() > 5 ||
       number.find_first_not_of("0123456789") != std::string::npos || command.empty()) {

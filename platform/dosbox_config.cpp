@@ -3,35 +3,10 @@
 #include <optional>
 
 #include "platform/dos_name.h"
+#include "platform/string_list.h"
 
 namespace tova {
 namespace {
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && (IsBlank(text.back()) || text.back() == '\r')) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-// The next blank-separated word of `text`, removed from it.
-std::string_view NextWord(std::string_view& text) {
-  text = TrimBlanks(text);
-  std::size_t end = 0;
-  while (end < text.size() && !IsBlank(text[end])) {
-    ++end;
-  }
-  const std::string_view word = text.substr(0, end);
-  text.remove_prefix(end);
-  return word;
-}
 
 // The drive of one autoexec line when it is a plain mount, else nullopt.
 std::optional<DosboxMount> PlainMount(std::string_view line, const std::string& home) {
@@ -81,7 +56,11 @@ std::vector<DosboxMount> ReadDosboxMounts(std::string_view config_text, const st
   bool in_autoexec = false;
   while (!config_text.empty()) {
     const std::size_t end = config_text.find('\n');
-    const std::string_view line = TrimBlanks(config_text.substr(0, end));
+    std::string_view line = config_text.substr(0, end);
+    if (line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    line = TrimBlanks(line);
     config_text.remove_prefix(end == std::string_view::npos ? config_text.size() : end + 1);
     if (line.starts_with('[')) {
       in_autoexec = DosUpper(line) == "[AUTOEXEC]";

@@ -8,7 +8,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +16,10 @@
 #include <memory>
 #include <optional>
 
+#include "platform/child_process.h"
 #include "platform/dos_name.h"
+#include "platform/host_file.h"
+#include "platform/string_list.h"
 
 extern char** environ;
 
@@ -27,10 +29,6 @@ namespace {
 constexpr char kFirstSpareLetter = 'Y';  // Z: is DOSBox's own drive
 constexpr int kDosboxOwnDrive = 'Z' - 'A';
 constexpr std::string_view kExitCodeVariable = "TOVARC";
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -121,17 +119,10 @@ bool WriteNewFile(const std::string& path, std::string_view text, std::string& e
     error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n < 0) {
-      error = "cannot write " + path + ": " + std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
+  if (!WriteAll(fd, text.data(), text.size())) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    close(fd);
+    return false;
   }
   if (close(fd) != 0) {
     error = "cannot write " + path + ": " + std::strerror(errno);
@@ -142,16 +133,13 @@ bool WriteNewFile(const std::string& path, std::string_view text, std::string& e
 
 // The exit code in RC.TXT, or nullopt when the file is missing or holds no code.
 std::optional<int> ReadExitCode(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "re");
-  if (file == nullptr) {
+  std::string text;
+  if (!ReadWholeFile(path, text)) {
     return std::nullopt;
   }
-  std::array<char, 16> text{};
-  const std::size_t got = std::fread(text.data(), 1, text.size() - 1, file);
-  std::fclose(file);
   int code = 0;
   std::size_t i = 0;
-  while (i < got && text[i] >= '0' && text[i] <= '9' && code <= 255) {
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' && code <= 255) {
     code = code * 10 + (text[i] - '0');
     ++i;
   }
@@ -195,16 +183,6 @@ std::vector<std::string> DosboxProcessEnvironment(const DosboxEnvironment& envir
   return entries;
 }
 
-std::vector<char*> PointersTo(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  pointers.reserve(strings.size() + 1);
-  for (std::string& s : strings) {
-    pointers.push_back(s.data());
-  }
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 struct DosboxOutcome {
   bool started = false;
   bool stopped = false;  // by Ctrl-C
@@ -222,8 +200,8 @@ DosboxOutcome StartAndWait(const std::string& dosbox,
   DosboxOutcome outcome;
   std::vector<std::string> argv_strings = {dosbox, "-conf", config_path};
   std::vector<std::string> env_strings = DosboxProcessEnvironment(environment);
-  std::vector<char*> argv = PointersTo(argv_strings);
-  std::vector<char*> envp = PointersTo(env_strings);
+  std::vector<char*> argv = ArgVector(argv_strings);
+  std::vector<char*> envp = ArgVector(env_strings);
 
   int report[2] = {-1, -1};
   if (pipe2(report, O_CLOEXEC) != 0) {
@@ -246,13 +224,7 @@ DosboxOutcome StartAndWait(const std::string& dosbox,
   const pid_t child = fork();
   if (child == 0) {
     close(report[0]);
-    for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGCHLD,
-                  SIGWINCH}) {
-      ::signal(s, SIG_DFL);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    PrepareForExec();
     dup2(log_fd, STDOUT_FILENO);
     dup2(log_fd, STDERR_FILENO);
     execve(dosbox.c_str(), argv.data(), envp.data());

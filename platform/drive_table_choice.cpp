@@ -27,15 +27,14 @@ bool ChooseDriveTable(const char* tova_drives,
       for (const DosboxMount& mount : mounts) {
         choice.table.Map(mount.drive, mount.directory);
       }
-      choice.origin = "the mounts in " + path;
-      choice.table.SetOrigin(choice.origin);
+      choice.table.SetOrigin("the mounts in " + path);
       return true;
     }
   }
   if (!choice.table.Parse(tova_drives, home, error)) {
     return false;
   }
-  choice.origin = tova_drives == nullptr ? "the defaults" : "TOVA_DRIVES";
+  choice.table.SetOrigin(tova_drives == nullptr ? "the defaults" : "TOVA_DRIVES");
   return true;
 }
 

@@ -9,11 +9,10 @@
 
 namespace tova {
 
+// The table's Origin() says where it came from, for the user: "TOVA_DRIVES", "the mounts in
+// FILE" or "the defaults".
 struct DriveTableChoice {
   DriveTable table;
-  // Where the table came from, for the user: "TOVA_DRIVES", "the mounts in FILE" or "the
-  // defaults".
-  std::string origin;
 };
 
 // `tova_drives` is TOVA_DRIVES (nullptr = unset). A DOSBox configuration that cannot be read for

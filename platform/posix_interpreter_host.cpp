@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/child_process.h"
 #include "platform/dosbox_runner.h"
 #include "platform/fatal_signals.h"
 #include "platform/host_file.h"
@@ -20,16 +21,6 @@
 
 namespace tova {
 namespace {
-
-std::vector<char*> ArgVector(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const std::string& arg : argv) {
-    args.push_back(const_cast<char*>(arg.c_str()));
-  }
-  args.push_back(nullptr);
-  return args;
-}
 
 // Replaces the process with the program; a script without a "#!" line is run by the shell,
 // as execvp would. Returns only on failure, with errno set.
@@ -44,18 +35,6 @@ void ExecProgram(const std::string& path, std::vector<char*>& args) {
   shell_args.insert(shell_args.end(), args.begin() + 1, args.end());
   execv("/bin/sh", shell_args.data());
   errno = ENOEXEC;
-}
-
-// A started program begins with the signal state a shell would give it: nothing ignored or
-// blocked by the launcher's terminal handling.
-void PrepareForExec() {
-  for (int signal_number :
-       {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGCHLD, SIGWINCH}) {
-    ::signal(signal_number, SIG_DFL);
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 // The terminal's modes outside a key wait, for a signal that ends the process during one.

@@ -11,6 +11,13 @@ namespace tova {
 // `text` without the blanks at its end (fixed-width fields and name slots are blank-padded).
 std::string_view WithoutTrailingBlanks(std::string_view text);
 
+// A blank between words of a command or configuration line: a space or a tab.
+bool IsBlank(char c);
+// `text` without the blanks at either end.
+std::string_view TrimBlanks(std::string_view text);
+// The next blank-separated word of `text` (empty when none is left), removed from it.
+std::string_view NextWord(std::string_view& text);
+
 // Sorts items first .. first + count - 1 in place by character codes (a string comes before any
 // longer one it begins). count < 1 does nothing; items beyond the list's end are not touched.
 void SortStringRange(std::vector<std::string>& list, int first, int count, bool descending);

@@ -83,7 +83,7 @@ TEST_F(DriveTableChoiceTest, DosboxMountsStandInForUnsetTovaDrives) {
   DriveTableChoice choice;
   std::string error;
   ASSERT_TRUE(ChooseDriveTable(nullptr, home_.string(), choice, error)) << error;
-  EXPECT_EQ(choice.origin, "the mounts in " + config_);
+  EXPECT_EQ(choice.table.Origin(), "the mounts in " + config_);
   EXPECT_EQ(choice.table.RootOf('C' - 'A'), (base_ / "dos c").string());
   EXPECT_EQ(choice.table.RootOf('D' - 'A'), "/nonexistent/cd");
   EXPECT_FALSE(choice.table.IsMapped('E' - 'A'));
@@ -91,7 +91,7 @@ TEST_F(DriveTableChoiceTest, DosboxMountsStandInForUnsetTovaDrives) {
   // TOVA_DRIVES set wins over the configuration.
   const std::string drives = "E=" + base_.string();
   ASSERT_TRUE(ChooseDriveTable(drives.c_str(), home_.string(), choice, error)) << error;
-  EXPECT_EQ(choice.origin, "TOVA_DRIVES");
+  EXPECT_EQ(choice.table.Origin(), "TOVA_DRIVES");
   EXPECT_FALSE(choice.table.IsMapped('C' - 'A'));
   EXPECT_EQ(choice.table.RootOf('E' - 'A'), base_.string());
 
@@ -114,13 +114,13 @@ TEST_F(DriveTableChoiceTest, WithoutMountsTheDefaultsStand) {
   for (const char* config : {"", "[autoexec]\nmount -u c\n", "[sdl]\noutput=surface\n"}) {
     WriteConfig(config);
     ASSERT_TRUE(ChooseDriveTable(nullptr, home_.string(), choice, error)) << error;
-    EXPECT_EQ(choice.origin, "the defaults") << config;
+    EXPECT_EQ(choice.table.Origin(), "the defaults") << config;
     EXPECT_EQ(choice.table.RootOf('C' - 'A'), home_.string());
     EXPECT_EQ(choice.table.RootOf('D' - 'A'), "/");
   }
   fs::remove(config_);
   ASSERT_TRUE(ChooseDriveTable(nullptr, home_.string(), choice, error)) << error;
-  EXPECT_EQ(choice.origin, "the defaults");
+  EXPECT_EQ(choice.table.Origin(), "the defaults");
 }
 
 TEST_F(DriveTableChoiceTest, AnUnreadableConfigurationIsNamedWithTheReason) {
