@@ -71,7 +71,7 @@ class DosLaunch:
         return find()
 
     def assert_tty_settings_as_found(self, tmux):
-        tmux.wait_until(lambda: os.path.exists(self.settings[1]), LONG_S, "the shell's stty")
+        tmux.wait_written(self.settings[1], LONG_S)
         with open(self.settings[0]) as before, open(self.settings[1]) as after:
             found, left = before.read(), after.read()
         assert found == left, "tty settings changed: %r, then %r" % (found, left)
@@ -99,6 +99,15 @@ def dosbox_log(tmux):
         return "(%s)" % error
 
 
+def wait_reporting(tmux, predicate, what):
+    """Waits for what DOSBox should bring about; a timeout reports the pane and DOSBox's log."""
+    try:
+        tmux.wait_until(predicate, LONG_S, what)
+    except AssertionError as failure:
+        raise AssertionError("%s\n%s\nDOSBox's log:\n%s" % (
+            failure, tmux.screen_text(), dosbox_log(tmux))) from None
+
+
 def dosbox_processes(tmux):
     found = []
     for pid in tmux.descendants():
@@ -124,13 +133,8 @@ def test_f7_runs_the_environment_in_a_dosbox_window(binary, programs):
             toggle(tmux, 4, "ON ")
             send_when_waiting(tmux, "F7")
             tmux.wait_for(r"Running D:\\QB45\\QB\.EXE in the DOSBox window \. \. \.", LONG_S)
-            try:
-                tmux.wait_until(lambda: "DOSBox" in x.window_names(), LONG_S,
-                                "the DOSBox window")
-            except AssertionError as failure:
-                raise AssertionError("%s\n%s\nDOSBox's log:\n%s" % (
-                    failure, tmux.screen_text(), dosbox_log(tmux))) from None
-            tmux.wait_until(lambda: os.path.exists(launch.args), LONG_S, "QB to run")
+            wait_reporting(tmux, lambda: "DOSBox" in x.window_names(), "the DOSBox window")
+            wait_reporting(tmux, lambda: os.path.exists(launch.args), "QB to run")
             rows = wait_for_qb_screen(tmux)
             assert "Press any key" not in "\n".join(rows), "\n".join(rows)
             recorded = launch.recorded()
@@ -161,7 +165,7 @@ def test_ctrl_c_stops_dosbox(binary, programs):
                 tmux.send_keys(key)
 
             send_when_read("F7")
-            tmux.wait_until(lambda: os.path.exists(launch.args), LONG_S, "QB to run")
+            wait_reporting(tmux, lambda: os.path.exists(launch.args), "QB to run")
             assert "dosbox" in dosbox_processes(tmux), dosbox_processes(tmux)
             # The line says which program runs, and ends there.
             rows = tmux.wait_for(lambda rows: RUNNING_QB_COM in (r.rstrip() for r in rows),

@@ -427,6 +427,17 @@ class TmuxSession:
                                      % (timeout, condition, "\n".join("|%s|" % r for r in rows)))
             time.sleep(POLL_S)
 
+    def wait_written(self, path, timeout=DEFAULT_TIMEOUT_S):
+        """Waits until the file at `path` holds a whole line: a shell creates the file of a
+        redirection before the command writes into it."""
+        def written():
+            try:
+                with open(path) as f:
+                    return f.read().endswith("\n")
+            except OSError:
+                return False
+        self.wait_until(written, timeout, path)
+
     def wait_until(self, predicate, timeout=DEFAULT_TIMEOUT_S, what="condition"):
         """Polls `predicate()` (no arguments) until it is true."""
         deadline = time.monotonic() + timeout

@@ -123,7 +123,7 @@ class WaysOutTest(unittest.TestCase):
         self.assertTrue(flags["cursor_flag"], "%s: cursor left hidden" % what)
         for name in MOUSE_FLAGS + ("keypad_flag", "keypad_cursor_flag"):
             self.assertFalse(flags[name], "%s: %s still on" % (what, name))
-        tmux.wait_until(lambda: os.path.exists(os.path.join(self.home, "after")), LONG_S)
+        tmux.wait_written(os.path.join(self.home, "after"), LONG_S)
         with open(os.path.join(self.home, "before")) as b, \
                 open(os.path.join(self.home, "after")) as a:
             self.assertEqual(b.read(), a.read(), "%s: tty settings changed" % what)
