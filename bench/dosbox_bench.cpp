@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/command_interpreter.h"
+#include "shell/command_interpreter.h"
 #include "platform/disk.h"
-#include "platform/dosbox_runner.h"
+#include "dos/dosbox_runner.h"
 
 namespace {
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header of a layer above its own. The layers, bottom up:
 # platform, ui, dialogs, core. ncurses and the terminal backend's headers (platform/terminal/)
-# are seen only by the backend itself and by core/main.cpp, which composes the program. A test
-# sees only the layer its name begins with and those below it (core_ tests everything but the
-# terminal backend, terminal_ tests the backend and the platform).
+# are seen only by the backend itself and by core/main.cpp, which composes the program. Beside
+# the layers stand the DOS road (dos/, over the platform) and the command interpreter (shell/,
+# over the DOS road): only core/main.cpp reaches them. A test sees only the part its name begins
+# with and those below it (core_ tests everything but the terminal backend and the two parts
+# beside the layers, terminal_ tests the backend and the platform).
 # Usage: check_layers.sh [source directory]; prints each offending include and exits 1.
 set -u
 root=${1:-$(dirname "$0")/..}
@@ -15,6 +17,8 @@ rank() {
     ui) echo 1 ;;
     dialogs) echo 2 ;;
     core) echo 3 ;;
+    dos) echo 10 ;;
+    shell) echo 11 ;;
     *) echo -1 ;;
   esac
 }
@@ -25,9 +29,9 @@ report() {
   failures=$((failures + 1))
 }
 
-# check FILE LAYER MAY_SEE_TERMINAL
+# check FILE LAYER MAY_SEE_TERMINAL [MAY_SEE_BESIDE]
 check() {
-  local file=$1 layer=$2 may_see_terminal=$3 own line header target
+  local file=$1 layer=$2 may_see_terminal=$3 may_see_beside=${4:-no} own line header target
   own=$(rank "$layer")
   while IFS= read -r line; do
     local number=${line%%:*}
@@ -43,6 +47,15 @@ check() {
       continue
     fi
     target=$(rank "${header%%/*}")
+    if ((target >= 10 && own < 10)); then
+      [[ $may_see_beside == yes ]] ||
+        report "$file:$number" "$layer includes $header of ${header%%/*}, which only core/main.cpp reaches"
+      continue
+    fi
+    if ((own >= 10 && target >= 1 && target < 10)); then
+      report "$file:$number" "$layer includes $header of ${header%%/*}, a layer it stands beside"
+      continue
+    fi
     if ((target > own)); then
       report "$file:$number" "$layer includes $header of ${header%%/*}, a layer above it"
     fi
@@ -50,10 +63,10 @@ check() {
 }
 
 shopt -s nullglob
-for layer in platform ui dialogs core; do
+for layer in platform ui dialogs core dos shell; do
   for file in "$layer"/*.h "$layer"/*.cpp; do
     if [[ $file == core/main.cpp ]]; then
-      check "$file" core yes
+      check "$file" core yes yes
     else
       check "$file" "$layer" no
     fi
@@ -66,7 +79,7 @@ for file in tests/*.h tests/*.cpp; do
   name=${file#tests/}
   case $name in
     terminal_*) check "$file" platform yes ;;
-    platform_* | ui_* | dialogs_* | core_*) check "$file" "${name%%_*}" no ;;
+    platform_* | ui_* | dialogs_* | core_* | dos_* | shell_*) check "$file" "${name%%_*}" no ;;
     # A demo program runs the toolkit on the terminal, composing the two as core/main.cpp does.
     toolkit_demo.cpp) check "$file" ui yes ;;
     *) report "$file" "a test's name must begin with the layer it tests" ;;

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "platform/command_interpreter.h"
+#include "shell/command_interpreter.h"
 #include "platform/disk.h"
 #include "stub_interpreter_host.h"
 

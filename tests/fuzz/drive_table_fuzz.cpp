@@ -10,8 +10,8 @@
 
 #include "fuzz_support.h"
 #include "platform/disk.h"
-#include "platform/dosbox_config.h"
-#include "platform/dosbox_runner.h"
+#include "dos/dosbox_config.h"
+#include "dos/dosbox_runner.h"
 #include "platform/drive_table.h"
 
 namespace tova::fuzz {

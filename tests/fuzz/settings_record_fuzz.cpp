@@ -13,7 +13,7 @@
 #include "core/launch_script.h"
 #include "core/launcher.h"
 #include "fuzz_support.h"
-#include "platform/command_interpreter.h"
+#include "shell/command_interpreter.h"
 #include "platform/console.h"
 #include "platform/disk.h"
 #include "platform/headless_backend.h"

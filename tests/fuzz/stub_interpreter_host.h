@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/command_interpreter.h"
+#include "shell/command_interpreter.h"
 
 namespace tova::fuzz {
 

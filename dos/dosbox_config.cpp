@@ -1,4 +1,4 @@
-#include "platform/dosbox_config.h"
+#include "dos/dosbox_config.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "platform/drive_table_choice.h"
+#include "dos/drive_table_choice.h"
 
 #include <unistd.h>
 
@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/disk.h"
-#include "platform/dosbox_config.h"
+#include "dos/dosbox_config.h"
 
 namespace tova {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/dosbox_runner.h"
+#include "dos/dosbox_runner.h"
 
 #include <fcntl.h>
 #include <ftw.h>

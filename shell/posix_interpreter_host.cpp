@@ -1,4 +1,4 @@
-#include "platform/posix_interpreter_host.h"
+#include "shell/posix_interpreter_host.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "platform/child_process.h"
-#include "platform/dosbox_runner.h"
+#include "dos/dosbox_runner.h"
 #include "platform/fatal_signals.h"
 #include "platform/host_file.h"
 #include "platform/printable_text.h"

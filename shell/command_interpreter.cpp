@@ -1,4 +1,4 @@
-#include "platform/command_interpreter.h"
+#include "shell/command_interpreter.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-#include "platform/drive_table_choice.h"
+#include "dos/drive_table_choice.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dosbox_config.h"
+#include "dos/dosbox_config.h"
 #include "platform/host_file.h"
 
 namespace tova {

@@ -1,4 +1,4 @@
-#include "platform/command_interpreter.h"
+#include "shell/command_interpreter.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix_interpreter_host.h"
+#include "shell/posix_interpreter_host.h"
 
 namespace tova {
 namespace {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/command_interpreter.h"
+#include "shell/command_interpreter.h"
 #include "platform/disk.h"
 
 namespace tova {
