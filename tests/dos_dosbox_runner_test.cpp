@@ -286,5 +286,68 @@ TEST_F(DosboxRunTest, CtrlCStopsDosbox) {
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(kRunLimitSeconds / 2));
 }
 
+// Whether `pid` is gone (or only a zombie that nobody has reaped yet).
+bool ProcessGone(const std::string& pid_text) {
+  std::ifstream stat("/proc/" + pid_text + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return text.empty() || (close != std::string::npos && text.compare(close + 2, 1, "Z") == 0);
+}
+
+// An emulator that ignores SIGTERM and SIGHUP, as does what it starts, is killed with its
+// process group after the grace; the interpreter then ends of the signal it was sent, with the
+// scratch folder gone.
+TEST_F(DosboxRunTest, AnEmulatorThatIgnoresTheEndIsKilledWithItsGroup) {
+  // Forked as it is, so that the child runs in this fixture's directories.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const fs::path emulator = base_ / "bin/trapping-dosbox";
+  const fs::path pids = base_ / "pids";
+  std::ofstream(emulator) << "#!/bin/sh\n"
+                          << "trap '' TERM HUP\n"
+                          << "sleep 600 &\n"
+                          << "echo $$ $! >" << pids << ".new && mv " << pids << ".new " << pids
+                          << "\nwait\n";
+  fs::permissions(emulator, fs::perms(0755));
+  environment_.tova_dosbox = emulator.string();
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    fs::remove(pids);
+    const auto before = std::chrono::steady_clock::now();
+    const auto run_until_signalled = [&] {
+      std::thread sender([&pids, signal_number] {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
+        while (!fs::exists(pids) && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(getpid(), signal_number);
+      });
+      sender.detach();
+      std::string error;
+      const DosProgram program{(base_ / "d/qb45/qb.exe").string(), "",
+                               (base_ / "c/progs").string()};
+      RunInDosbox(
+          drives_, program, environment_, [](std::string_view) {}, error);
+      std::_Exit(0);
+    };
+    EXPECT_EXIT(run_until_signalled(), testing::KilledBySignal(signal_number), "") << signal_number;
+    const auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_GE(took, kDosboxStopGrace) << signal_number;
+    EXPECT_LT(took, kDosboxStopGrace + std::chrono::seconds(10)) << signal_number;
+    EXPECT_TRUE(fs::is_empty(base_ / "tmp")) << "a scratch folder was left behind";
+    std::ifstream listed(pids);
+    std::string shell_pid, sleep_pid;
+    listed >> shell_pid >> sleep_pid;
+    ASSERT_FALSE(sleep_pid.empty());
+    // Orphans are reaped by whoever adopts them, a moment later.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(ProcessGone(shell_pid) && ProcessGone(sleep_pid)) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(ProcessGone(shell_pid)) << shell_pid;
+    EXPECT_TRUE(ProcessGone(sleep_pid)) << sleep_pid;
+  }
+}
+
 }  // namespace
 }  // namespace tova
