@@ -89,6 +89,13 @@ bool PlanDosRun(const DriveTable& drives,
             " characters long, and DOS passes at most " + std::to_string(kMaxDosTailLength);
     return false;
   }
+  // DOSBox's shell would take these as a redirection or a pipe, whatever the program expects;
+  // the host road passes them as text, so neither road may treat them otherwise.
+  if (const std::size_t at = program.tail.find_first_of("<>|"); at != std::string::npos) {
+    error = "its command tail holds \"" + std::string(1, program.tail[at]) +
+            "\", which DOSBox would take as a redirection or a pipe";
+    return false;
+  }
   plan.tail = program.tail;
 
   bool used[DriveTable::kDriveCount] = {};

@@ -46,9 +46,10 @@ struct DosRunPlan {
 // Why DOSBox cannot mount the host directory, or empty.
 std::string MountProblem(std::string_view directory);
 
-// Checks on the host everything DOSBox would fail on silently: the tail's length, names on the
-// way that are not 8.3, DOS paths longer than 64 characters, a program DOS cannot run by its
-// name, directories DOSBox cannot mount, no spare drive letter. False with `error` saying why.
+// Checks on the host everything DOSBox would fail on silently: the tail's length, a "<", ">" or
+// "|" in it (a redirection or a pipe to DOSBox, never text), names on the way that are not 8.3,
+// DOS paths longer than 64 characters, a program DOS cannot run by its name, directories DOSBox
+// cannot mount, no spare drive letter. False with `error` saying why.
 bool PlanDosRun(const DriveTable& drives,
                 const DosProgram& program,
                 DosRunPlan& plan,

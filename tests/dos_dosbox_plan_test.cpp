@@ -121,5 +121,21 @@ TEST_F(DosRunPlanTest, SkipsDrivesThatAreNotReadyAndRefusesUnmountablePaths) {
   EXPECT_NE(error.find("double quote"), std::string::npos) << error;
 }
 
+TEST_F(DosRunPlanTest, RedirectionsAndPipesInATailAreRefused) {
+  for (const char* hostile : {">", ">>", "<", "|"}) {
+    const std::string h = hostile;
+    for (const std::string& tail : {" " + h + "C:\\PROGS\\GAME.BAS", " /RUN GAME.BAS " + h + " NUL",
+                                    " x" + h + "y", " /CMD a" + h, h + "GAME.BAS", " " + h}) {
+      DosRunPlan plan;
+      std::string error;
+      EXPECT_FALSE(PlanDosRun(drives_, Program("d/qb45/qb.exe", tail, "c/progs"), plan, error))
+          << tail;
+      EXPECT_EQ(error, "its command tail holds \"" + h.substr(0, 1) +
+                           "\", which DOSBox would take as a redirection or a pipe")
+          << tail;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tova

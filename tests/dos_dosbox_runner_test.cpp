@@ -286,6 +286,21 @@ TEST_F(DosboxRunTest, CtrlCStopsDosbox) {
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(kRunLimitSeconds / 2));
 }
 
+TEST_F(DosboxRunTest, ATailThatWouldRedirectRunsNothingAndLeavesFilesWhole) {
+  const std::string game = "10 PRINT \"HELLO\"\r\n";
+  std::ofstream(base_ / "c/progs/GAME.BAS", std::ios::binary) << game;
+  for (const char* tail : {" x >C:\\PROGS\\GAME.BAS", " x >>C:\\PROGS\\GAME.BAS",
+                           " <C:\\PROGS\\GAME.BAS", " x | FIND \"A\" >C:\\PROGS\\GAME.BAS"}) {
+    std::string error;
+    EXPECT_EQ(Run("d/qb45/qb.exe", tail, "c/progs", error), -1) << tail;
+    EXPECT_NE(error.find("which DOSBox would take as a redirection or a pipe"), std::string::npos)
+        << error;
+    EXPECT_EQ(printed_, "") << tail;
+    EXPECT_EQ(ReadText(base_ / "c/progs/GAME.BAS"), game) << tail;
+    EXPECT_FALSE(fs::exists(base_ / "c/progs/ARGS.TXT")) << tail;
+  }
+}
+
 // Whether `pid` is gone (or only a zombie that nobody has reaped yet).
 bool ProcessGone(const std::string& pid_text) {
   std::ifstream stat("/proc/" + pid_text + "/stat");
