@@ -47,10 +47,12 @@ void Save(Launcher& launcher, int, int&) {
   launcher.SaveToFile();
 }
 void Launch(Launcher& launcher, int, int& loop_state) {
-  if (launcher.LaunchValuesArePrintable()) {
-    loop_state = kLaunch;
-  } else {
+  if (!launcher.LaunchValuesArePrintable()) {
     launcher.ShowMessage(kControlCharacterMessage);
+  } else if (!ScriptCommandLineIsPlain(launcher.settings)) {
+    launcher.ShowMessage(kRedirectionMessage);
+  } else {
+    loop_state = kLaunch;
   }
 }
 void Leave(Launcher&, int, int& loop_state) {

@@ -16,7 +16,6 @@ namespace {
 constexpr int kBufferSizeWidth = 5;
 constexpr int kEValueWidth = 5;
 constexpr std::string_view kBufferSizeNotGiven = "00000";
-constexpr int kBufferTooLargeMessage = 8;
 
 bool EditsQbFields(const Launcher& launcher) {
   return launcher.settings.ModeFlag[0] == 'Q';
