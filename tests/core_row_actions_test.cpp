@@ -559,6 +559,71 @@ TEST_F(RowActionScreenTest, BufferSizeStoredAskedAgainFromTheStoredValue) {
   ExpectEditorShown(backend_.Deliveries()[6], EditorField{10, 30, 5}, "512");
 }
 
+// "512", Enter; Enter again, Right four times past the digits and "9": "512 9" would pass the
+// "9" as an argument of its own. A blank between digits is refused with message 8 and asked for
+// again, in both buffer sizes and the "/E:" value; so is one before the digits.
+TEST_F(RowActionScreenTest, DigitsWithABlankBetweenThemAreAskedAgain) {
+  struct Case {
+    const char* name;
+    char mode;
+    int row;  // the editor's row on its screen (QBX: the row's entry)
+    EditorField field;
+    std::string_view not_given;
+  };
+  const Case cases[] = {
+      {"QB /C:", 'Q', 8, {10, 30, 5}, "00000"},
+      {"QBX /C:", 'B', 3, {6, 26, 5}, "00000"},
+      {"QBX /E:", 'B', 6, {9, 26, 5}, "     "},
+  };
+  const auto edit = [this](const Case& c) {
+    if (c.mode == 'Q') {
+      launcher().CurrentRow = c.row;
+      QbRowAction(launcher());
+    } else {
+      QbxRowAction(launcher(), c.row);
+    }
+  };
+  const auto value = [this](const Case& c) {
+    return std::string(c.mode == 'Q' ? FieldText(settings().QbBufferSize)
+                       : c.row == 3  ? FieldText(settings().QbxBufferSize)
+                                     : FieldText(settings().QbxEValue));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LaunchSettings start = ShippedSettings();
+    start.ModeFlag[0] = c.mode;
+    StartWith(start);
+    ASSERT_EQ(value(c), c.not_given);
+    backend_.Keys("512").Key(key::kEnter);
+    edit(c);
+    ASSERT_EQ(value(c), "512  ");
+    const std::size_t first = backend_.Deliveries().size();
+    const std::size_t messages = MessagesShown().size();
+    backend_.Key(key::kRight).Key(key::kRight).Key(key::kRight).Key(key::kRight).Keys("9");
+    backend_.Key(key::kEsc).Key(key::kEnter);
+    edit(c);
+    EXPECT_EQ(value(c), "512  ");
+    EXPECT_EQ(MessagesShown().size(), messages + 1);
+    const auto& deliveries = backend_.Deliveries();
+    ASSERT_EQ(deliveries.size(), first + 7);
+    EXPECT_EQ(MessageOnScreen(deliveries[first + 5].shown.screen, launcher().message_table), 8);
+    // Asked again from the stored value.
+    ExpectEditorShown(deliveries[first + 6], c.field, "512");
+
+    // Nothing stored: a blank before the digits, asked again from the refused text.
+    StartWith(start);
+    backend_.Key(key::kRight).Keys("7").Key(key::kEnter).Key(key::kEsc).Key(key::kEnd);
+    backend_.Key(key::kBackspace).Key(key::kBackspace).Keys("8").Key(key::kEnter);
+    const std::size_t second = backend_.Deliveries().size();
+    edit(c);
+    EXPECT_EQ(
+        MessageOnScreen(backend_.Deliveries()[second + 3].shown.screen, launcher().message_table),
+        8);
+    ExpectEditorShown(backend_.Deliveries()[second + 4], c.field, " 7");
+    EXPECT_EQ(value(c), "8    ");
+  }
+}
+
 TEST_F(RowActionScreenTest, EValueStartsEmptyWhenNotGivenAndEscBlanksIt) {
   struct Case {
     std::string_view before;
