@@ -92,6 +92,8 @@ class Launcher : public PickerHost {
   LaunchSettings settings{};
   ScreenColors screen_colors;
   DisplayConfig display_config;
+  // Black and white: "/B", or a display without colours. Set by Start.
+  bool monochrome_display = false;
   MessageTable message_table;
   // The one menu and pick list of the run: the list keeps its highlight from one picker to the
   // next.

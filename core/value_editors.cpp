@@ -31,7 +31,8 @@ int RunEditor(Launcher& launcher,
               bool capitals) {
   launcher.console.SetCursor(at.row, at.col, 0);
   int exit_code = text_in_exit::kForward;
-  TextIn(launcher.console, text, max_length, digits_only, capitals, exit_code, EditColor());
+  TextIn(launcher.console, text, max_length, digits_only, capitals, exit_code,
+         EditColor(launcher.monochrome_display));
   return exit_code;
 }
 
@@ -90,8 +91,8 @@ void EditBufferSizeField(Launcher& launcher, char (&field)[kBufferSizeWidth], Ed
 
 }  // namespace
 
-int EditColor() {
-  return MakeAttribute(15, 5);
+int EditColor(bool monochrome) {
+  return monochrome ? MakeAttribute(0, 7) : MakeAttribute(15, 5);
 }
 
 void EditBufferSize(Launcher& launcher) {

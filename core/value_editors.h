@@ -7,8 +7,9 @@ namespace tova {
 
 class Launcher;
 
-// Bright white on magenta: the attribute of every editor field.
-int EditColor();
+// The attribute of every editor field: bright white on magenta; on a monochrome display, where
+// magenta shows as the window around it, black on light grey, which shows reversed.
+int EditColor(bool monochrome = false);
 
 // Screen row and column of an editor field: the first cell of the value it edits.
 struct EditorPosition {

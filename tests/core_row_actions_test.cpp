@@ -456,6 +456,68 @@ TEST_F(RowActionScreenTest, EditorFieldsCoverTheValuesTheyEdit) {
   }
 }
 
+// How a monochrome display shows an attribute: a light grey background is reverse video, a bright
+// foreground bold.
+struct MonoLook {
+  bool reverse;
+  bool bold;
+  bool operator==(const MonoLook&) const = default;
+};
+MonoLook MonoLookOf(Cell cell) {
+  const int attr = CellAttr(cell);
+  return {((attr >> 4) & 7) == 7, (attr & 8) != 0};
+}
+
+// Under "/B", and on a terminal without colours, magenta shows as the blue window around it: the
+// field stands out in reverse video instead, cell by cell, from the cells beside it.
+TEST_F(RowActionScreenTest, EditorFieldsStandOutOnAMonochromeDisplay) {
+  struct Case {
+    char mode;
+    int current_row;
+    bool left_column;
+    int key;
+    EditorField field;
+  };
+  const Case cases[] = {
+      {'Q', 8, true, key::kEnter, {10, 30, 5}}, {'Q', 13, true, key::kEnter, {15, 30, 32}},
+      {'Q', 2, true, key::kF3, {18, 30, 12}},   {'B', 4, true, key::kEnter, {6, 26, 5}},
+      {'B', 7, true, key::kEnter, {9, 26, 5}},  {'B', 10, true, key::kEnter, {12, 26, 32}},
+      {'B', 5, false, key::kF3, {18, 26, 12}},
+  };
+  for (const bool slash_b : {true, false}) {
+    backend_.SetHasColour(!slash_b);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << (slash_b ? "/B " : "no colours ") << c.mode << " row " << c.current_row);
+      LaunchSettings start = ShippedSettings();
+      start.ModeFlag[0] = c.mode;
+      StoreField(start.QbBufferSize, "512");
+      StoreField(start.QbxBufferSize, "512");
+      StoreField(start.QbxEValue, "640");
+      StoreField(start.QbCmdText, "/X");
+      StoreField(start.QbxCmdText, "/X");
+      StartWith(start, slash_b);
+      launcher().CurrentRow = c.current_row;
+      launcher().LeftColumnActive = c.left_column;
+      const std::size_t first = backend_.Deliveries().size();
+      RunKeys({c.key, key::kEsc});
+      ASSERT_EQ(backend_.Deliveries().size(), first + 2);
+      const VideoMemory& before = ShownAtKey(first);
+      const VideoMemory& open = ShownAtKey(first + 1);
+      const MonoLook field_look = MonoLookOf(open.At(c.field.row, c.field.col));
+      EXPECT_TRUE(field_look.reverse);
+      for (int col = c.field.col; col < c.field.col + c.field.width; ++col) {
+        EXPECT_EQ(MonoLookOf(open.At(c.field.row, col)), field_look) << col;
+        EXPECT_NE(MonoLookOf(before.At(c.field.row, col)), field_look) << col;
+      }
+      EXPECT_NE(MonoLookOf(open.At(c.field.row, c.field.col - 1)), field_look);
+      EXPECT_NE(MonoLookOf(open.At(c.field.row, c.field.col + c.field.width)), field_look);
+      EXPECT_NE(MonoLookOf(open.At(c.field.row + 1, c.field.col)), field_look);
+    }
+  }
+  backend_.SetHasColour(true);
+}
+
 struct BufferSizeCase {
   std::string_view field_before;
   std::vector<int> keys;
