@@ -10,7 +10,8 @@
 #   Down: bytes against the same cells through ncurses, and against the least a terminal program
 #   could send for the two labels it changes;
 #   F1 / Esc: bytes against the cells the panel and its shadow cover;
-#   F10: the bytes of the way out, against ncurses' endwin.
+#   F10: the bytes of the way out, against ncurses' endwin;
+#   the shared objects tova needs: no libm.
 # Ends with status 1 when a figure is over its limit.
 #
 #   bench/launcher_bench.sh path/to/tova [pairs]
@@ -70,12 +71,13 @@ python3 "$driver" pairs -n "$pairs" --jsonl "$results" "$work/peer.json" "$work/
 python3 "$driver" pairs -n "$pairs" --jsonl "$same_cells" "$work/ncurses_reference.json" \
   "$work/tova.json"
 
-python3 - "$results" "$same_cells" "$driver" <<'PY'
+needed=$(readelf -d "$tova" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')
+python3 - "$results" "$same_cells" "$driver" "$needed" <<'PY'
 import importlib.util
 import json
 import sys
 
-results, same_cells, driver_path = sys.argv[1:4]
+results, same_cells, driver_path, needed = sys.argv[1:5]
 spec = importlib.util.spec_from_file_location("pty_driver", driver_path)
 driver = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(driver)
@@ -152,5 +154,9 @@ print("%-44s %8d" % ("F9 to the QBX screen, bytes", median(tova, "key3_bytes")))
 print("%-44s %4d / %d" % ("F10 quit bytes, tova / same-cells ncurses",
                           median(tova, "quit_bytes"),
                           median(same_summaries["ncurses_reference"]["stats"], "quit_bytes")))
+libm = any(name.startswith("libm.") for name in needed.split())
+print("%-44s %s  %s" % ("shared objects tova needs", needed, "OVER (libm)" if libm else "ok"))
+if libm:
+    over.append("libm")
 sys.exit(1 if over else 0)
 PY
