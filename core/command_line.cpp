@@ -37,9 +37,9 @@ constexpr std::string_view kUsage =
     "\n"
     "Environment:\n"
     "  TOVA_DRIVES  drive letters and the directories they stand for, for example\n"
-    "               TOVA_DRIVES='C=/home/me/dos;D=/mnt/cdrom'. Unset: the drives that\n"
-    "               ~/.dosbox/dosbox-0.74-3.conf mounts in its [autoexec] section; without\n"
-    "               them, C: is the home directory and D: is /.\n"
+    "               TOVA_DRIVES='C=/home/me/dos;D=/mnt/cdrom'. Unset: the drives\n"
+    "               that ~/.dosbox/dosbox-0.74-3.conf mounts in its [autoexec]\n"
+    "               section; without them, C: is the home directory and D: is /.\n"
     "  TOVA_DOSBOX  the DOSBox program that runs QB.EXE and QBX.EXE (default: dosbox)\n"
     "  NO_COLOR     when set and not empty, the black-and-white display of /B\n"
     "\n"
@@ -49,7 +49,7 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kVersion =
     "tova (Tova Task Launch Desk) 1.0\n"
     "Copyright (C) 2026 The TOVA developers.\n"
-    "License MIT: <https://opensource.org/license/mit>.\n"
+    "License MIT: <https://opensource.org/license/mit>, in the file LICENSE.\n"
     "This is free software: you are free to copy, share and change it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
