@@ -462,6 +462,43 @@ bool DeleteHostFile(const std::string& path) {
   return unlink(path.c_str()) == 0;
 }
 
+bool RemoveInEveryCase(std::string_view name, std::string& spelling) {
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if ((name[i] >= 'a' && name[i] <= 'z') || (name[i] >= 'A' && name[i] <= 'Z')) {
+      letters.push_back(i);
+    }
+  }
+  // A DOS name has at most eleven letters: 2,048 spellings. Longer names keep the first twelve
+  // letters' forms only, so the count stays bounded.
+  const std::size_t varied = std::min<std::size_t>(letters.size(), 12);
+  for (std::uint32_t flips = 0; flips < (std::uint32_t{1} << varied); ++flips) {
+    spelling.assign(name);
+    for (std::size_t bit = 0; bit < varied; ++bit) {
+      if ((flips & (std::uint32_t{1} << bit)) != 0) {
+        // ASCII letters differ from their other case in one bit.
+        spelling[letters[bit]] = static_cast<char>(spelling[letters[bit]] ^ 0x20);
+      }
+    }
+    struct stat entry;
+    if (lstat(spelling.c_str(), &entry) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) {
+        continue;
+      }
+      return false;
+    }
+    if (S_ISDIR(entry.st_mode)) {
+      continue;
+    }
+    // Gone since the look: another process removed it, which is what was wanted.
+    if (unlink(spelling.c_str()) != 0 && errno != ENOENT) {
+      return false;
+    }
+  }
+  spelling.clear();
+  return true;
+}
+
 std::string ExistingSpellingOf(const std::string& directory, std::string_view name) {
   std::string spelling(name);
   std::vector<std::string> entries;

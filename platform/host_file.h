@@ -147,6 +147,14 @@ int RemoveLeftoverReplacements(const std::string& target, const LeftoverTest& is
 // Removes the directory entry at `path`. False, with errno set, on failure.
 bool DeleteHostFile(const std::string& path);
 
+// Removes the entry `name` of the current directory in every spelling that differs from it only
+// in the case of ASCII letters, the spelling given first, by name alone: the directory is never
+// listed, so one that may not be read or whose path is longer than the system takes is no
+// obstacle. A spelling that names nothing, or names a directory, is passed over. False, with
+// errno set and `spelling` the entry that could not be removed, when a removal fails; the
+// spellings after it are then not tried.
+bool RemoveInEveryCase(std::string_view name, std::string& spelling);
+
 // The name under which `name` is an entry of `directory`, compared without regard to ASCII
 // case: `name` itself when that entry exists or none matches.
 std::string ExistingSpellingOf(const std::string& directory, std::string_view name);
