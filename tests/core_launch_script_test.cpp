@@ -63,6 +63,11 @@ struct CommandLineCase {
   std::string want;
 };
 
+// A failure names the case it was.
+void PrintTo(const CommandLineCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 std::string CaseName(const testing::TestParamInfo<CommandLineCase>& case_info) {
   return case_info.param.name;
 }

@@ -155,6 +155,11 @@ struct BuiltinCase {
   int want_status;
 };
 
+// A failure names the case it was.
+void PrintTo(const BuiltinCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class BuiltinTest : public InterpreterTest, public testing::WithParamInterface<BuiltinCase> {};
 
 TEST_P(BuiltinTest, RunsAsDosWould) {
@@ -216,6 +221,11 @@ struct SearchCase {
   FoundCommand::Kind want_kind;
   std::string want_path;  // below the base; empty when nothing is found
 };
+
+// A failure names the case it was.
+void PrintTo(const SearchCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class SearchTest : public InterpreterTest, public testing::WithParamInterface<SearchCase> {};
 

@@ -147,6 +147,11 @@ struct Layout {
   bool scroll_bar;
 };
 
+// A failure names the case it was.
+void PrintTo(const Layout& c, std::ostream* out) {
+  *out << c.items << " items" << (c.scroll_bar ? " with a scroll bar" : "");
+}
+
 class VertMenuGeometryTest : public VertMenuTest, public ::testing::WithParamInterface<Layout> {};
 
 // Every cell of the screen: the frame, the items, the right border or scroll bar, the shadow
@@ -200,7 +205,11 @@ TEST_P(VertMenuGeometryTest, DrawsFrameItemsScrollBarAndShadowAtTheCursor) {
 
 INSTANTIATE_TEST_SUITE_P(Lists,
                          VertMenuGeometryTest,
-                         ::testing::Values(Layout{5, 11, false}, Layout{40, 24, true}));
+                         ::testing::Values(Layout{5, 11, false}, Layout{40, 24, true}),
+                         [](const ::testing::TestParamInfo<Layout>& param_info) {
+                           return std::to_string(param_info.param.items) + "Items" +
+                                  (param_info.param.scroll_bar ? "WithScrollBar" : "");
+                         });
 
 TEST_F(VertMenuTest, ThumbFollowsTheChoiceToTheBottomOfTheTrack) {
   Open(40);
@@ -245,6 +254,11 @@ struct MoveCase {
   int want_choice;
   int want_top;
 };
+
+// A failure names the case it was.
+void PrintTo(const MoveCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class VertMenuMoveTest : public VertMenuTest, public ::testing::WithParamInterface<MoveCase> {};
 

@@ -55,6 +55,11 @@ struct TitleCase {
   int want_col;  // 0: no title drawn
 };
 
+// A failure names the case it was.
+void PrintTo(const TitleCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 std::string TitleCaseName(const ::testing::TestParamInfo<TitleCase>& param_info) {
   return param_info.param.name;
 }
@@ -134,6 +139,11 @@ struct ShadowCase {
   // The cells whose attribute turns to 8, as rectangles.
   std::vector<Corners> shadow;
 };
+
+// A failure names the case it was.
+void PrintTo(const ShadowCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::string ShadowCaseName(const ::testing::TestParamInfo<ShadowCase>& param_info) {
   return param_info.param.name;
@@ -231,6 +241,11 @@ struct PrintCase {
   int bg;
   int want_attr;
 };
+
+// A failure names the case it was.
+void PrintTo(const PrintCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::string PrintCaseName(const ::testing::TestParamInfo<PrintCase>& param_info) {
   return param_info.param.name;
