@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         case key::kDown:
           return "Down";
         default:
-          return tova::test::CaseName(std::string(1, static_cast<char>(param_info.param)));
+          return testing_support::CaseName(std::string(1, static_cast<char>(param_info.param)));
       }
     });
 

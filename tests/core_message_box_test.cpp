@@ -8,21 +8,16 @@
 #include "platform/console.h"
 #include "platform/headless_backend.h"
 #include "tests/support/case_name.h"
+#include "tests/support/screen.h"
 #include "ui/window.h"
 
 namespace tova {
 namespace {
 
+using testing_support::TextAt;
+
 constexpr int kFrame = 0x4F;  // bright white on red
 constexpr int kText = 0x4E;   // yellow on red
-
-std::string TextAt(const VideoMemory& video, int row, int col, int length) {
-  std::string text;
-  for (int i = 0; i < length; ++i) {
-    text += static_cast<char>(CellChar(video.At(row, col + i)));
-  }
-  return text;
-}
 
 class MessageBoxTest : public ::testing::Test {
  protected:
@@ -261,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"/a/very/long/path/name: gone", 8, {"/a/very/", "long/pat", "h/name:", "gone"}},
         WrapCase{"x abcdefghij", 5, {"x", "abcde", "fghij"}}),
     [](const ::testing::TestParamInfo<WrapCase>& param_info) {
-      return tova::test::CaseName(param_info.param.text) + "_In" +
+      return testing_support::CaseName(param_info.param.text) + "_In" +
              std::to_string(param_info.param.width);
     });
 

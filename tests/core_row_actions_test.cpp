@@ -523,8 +523,8 @@ INSTANTIATE_TEST_SUITE_P(
     // The same field can be typed into the same result in several ways: the table's order tells
     // them apart.
     [](const ::testing::TestParamInfo<BufferSizeCase>& param_info) {
-      return tova::test::CaseName(param_info.param.field_before) + "_Gives_" +
-             tova::test::CaseName(param_info.param.field_after) + "_" +
+      return testing_support::CaseName(param_info.param.field_before) + "_Gives_" +
+             testing_support::CaseName(param_info.param.field_after) + "_" +
              std::to_string(param_info.index);
     });
 

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_tree.h"
+
 namespace tova {
 namespace {
 
@@ -54,9 +56,6 @@ std::map<std::string, std::string> ReadArgs(const fs::path& directory) {
 class DosRunPlanTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tova_dosplan_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
     for (const char* dir : {"c/progs", "c/My Projects", "d/qb45", "outside"}) {
       fs::create_directories(base_ / dir);
     }
@@ -65,7 +64,6 @@ class DosRunPlanTest : public testing::Test {
         ("C=" + (base_ / "c").string() + ";D=" + (base_ / "d").string()).c_str(), "", error))
         << error;
   }
-  void TearDown() override { fs::remove_all(base_); }
 
   DosProgram Program(const std::string& relative_program,
                      const std::string& tail,
@@ -73,7 +71,8 @@ class DosRunPlanTest : public testing::Test {
     return {(base_ / relative_program).string(), tail, (base_ / relative_directory).string()};
   }
 
-  fs::path base_;
+  testing_support::TempTree tree_{"tova_dosplan"};
+  fs::path base_ = tree_.Root();
   DriveTable drives_;
 };
 
@@ -160,9 +159,8 @@ TEST_F(DosRunPlanTest, SkipsDrivesThatAreNotReadyAndRefusesUnmountablePaths) {
 }
 
 TEST(DosboxRunner, FindsDosboxOrNamesThePackage) {
-  char pattern[] = "/tmp/tova_dosfind_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path bin = pattern;
+  const testing_support::TempTree tree("tova_dosfind");
+  const fs::path bin = tree.Root();
   for (const char* name : {"dosbox", "dosbox-x"}) {
     std::ofstream(bin / name) << "#!/bin/sh\n";
     fs::permissions(bin / name, fs::perms(0755));
@@ -184,7 +182,6 @@ TEST(DosboxRunner, FindsDosboxOrNamesThePackage) {
   environment.path = "/nonexistent";
   EXPECT_EQ(FindDosbox(environment, error), "");
   EXPECT_EQ(error, "DOS programs need a DOS emulator: install the dosbox package");
-  fs::remove_all(bin);
 }
 
 TEST(DosboxRunner, NeedsADisplayOrAVideoDriverOfTheUsersChoosing) {
@@ -208,9 +205,6 @@ class DosboxRunTest : public testing::Test {
   }
 
   void SetUp() override {
-    char pattern[] = "/tmp/tova_dosrun_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
     for (const char* dir : {"c/progs", "d/qb45", "home", "tmp", "bin", "outside"}) {
       fs::create_directories(base_ / dir);
     }
@@ -228,10 +222,7 @@ class DosboxRunTest : public testing::Test {
     Install("QB.EXE", "d/qb45/qb.exe");
     UseDrives("C=" + (base_ / "c").string() + ";D=" + (base_ / "d").string());
   }
-  void TearDown() override {
-    setenv("HOME", old_home_.c_str(), 1);
-    fs::remove_all(base_);
-  }
+  void TearDown() override { setenv("HOME", old_home_.c_str(), 1); }
 
   void Install(const std::string& fake, const std::string& relative) {
     fs::create_directories((base_ / relative).parent_path());
@@ -257,7 +248,8 @@ class DosboxRunTest : public testing::Test {
     return code;
   }
 
-  fs::path base_;
+  testing_support::TempTree tree_{"tova_dosrun"};
+  fs::path base_ = tree_.Root();
   std::string old_home_;
   DriveTable drives_;
   DosboxEnvironment environment_;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/posix_interpreter_host.h"
+#include "tests/support/temp_tree.h"
 
 namespace tova {
 namespace {
@@ -97,9 +98,6 @@ class FakeHost final : public InterpreterHost {
 class InterpreterTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tova_interp_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
     old_dir_ = fs::current_path();
     for (const char* dir : {"c/tools", "c/tova", "d/work", "bin1", "bin2"}) {
       fs::create_directories(base_ / dir);
@@ -110,10 +108,7 @@ class InterpreterTest : public testing::Test {
         << error;
     host_.path = (base_ / "bin1").string() + ":" + (base_ / "bin2").string();
   }
-  void TearDown() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(base_);
-  }
+  void TearDown() override { fs::current_path(old_dir_); }
 
   std::string Write(const std::string& relative, std::string_view content, bool executable) {
     const fs::path file = base_ / relative;
@@ -136,7 +131,8 @@ class InterpreterTest : public testing::Test {
     return drive + ":" + disk_.CurrentDirectoryOf(drive);
   }
 
-  fs::path base_;
+  testing_support::TempTree tree_{"tova_interp"};
+  fs::path base_ = tree_.Root();
   fs::path old_dir_;
   Disk disk_;
   FakeHost host_;
@@ -470,9 +466,8 @@ TEST_F(InterpreterTest, EchoOnShowsEachLineAfterPrompt) {
 // The script's "CD" line names the start directory in the DOS form the disk gives it, which need
 // not be a DOS name at all.
 TEST(InterpreterStartDirectoryTest, CdLineLeadsBackToStartDirectoryWithAnyName) {
-  char pattern[] = "/tmp/tova_interp_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path base = pattern;
+  const testing_support::TempTree tree("tova_interp");
+  const fs::path base = tree.Root();
   const fs::path start = base / "c" / "My Launcher Dir.long";
   fs::create_directories(start);
   Disk disk;
@@ -489,7 +484,6 @@ TEST(InterpreterStartDirectoryTest, CdLineLeadsBackToStartDirectoryWithAnyName) 
   EXPECT_EQ(fs::current_path(), start);
   EXPECT_EQ(host.key_waits, 0) << host.output;
   fs::current_path("/");
-  fs::remove_all(base);
 }
 
 // A launcher directory that can be entered but not listed: the script that F7 wrote there and

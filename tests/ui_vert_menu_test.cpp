@@ -7,20 +7,18 @@
 
 #include "platform/console.h"
 #include "platform/headless_backend.h"
+#include "tests/support/screen.h"
 
 namespace tova {
 namespace {
+
+using testing_support::FillWithSentinels;
+using testing_support::Sentinel;
 
 constexpr int kFrame = 95;  // bright white on magenta, as the pickers set it
 constexpr int kBar = 112;   // black on light grey
 constexpr int kScroll = 117;
 constexpr int kShadow = 8;
-
-// A different character and attribute in every cell, so that any stray or missing write shows.
-Cell Sentinel(int row, int col) {
-  return MakeCell(static_cast<std::uint8_t>('A' + (row * 7 + col) % 26),
-                  static_cast<std::uint8_t>(0x10 + (row + col) % 0x60));
-}
 
 // items[0] unused; "Item 1" .. "Item n".
 std::vector<std::string> Numbered(int n) {
@@ -43,13 +41,7 @@ std::int64_t Ticks(std::int64_t ms) {
 class VertMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int row = 1; row <= kScreenRows; ++row) {
-      for (int col = 1; col <= kScreenCols; ++col) {
-        const Cell cell = Sentinel(row, col);
-        console_.WriteTextAt(std::string(1, static_cast<char>(CellChar(cell))), row, col,
-                             CellAttr(cell));
-      }
-    }
+    FillWithSentinels(console_);
     before_ = console_.Video();
     config_.MenuFrameColor = kFrame;
     config_.MenuItemColor = kFrame;

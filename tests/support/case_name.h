@@ -1,15 +1,13 @@
-#ifndef TOVA_TESTS_SUPPORT_CASE_NAME_H_
-#define TOVA_TESTS_SUPPORT_CASE_NAME_H_
-
 // Names for the cases of parameterized tests. A case's name is part of its CTest name, so it is
 // made of the case's own values, never of its bytes or of the order of the table alone, and it
 // holds only what GoogleTest allows in a name: letters, digits and '_'.
+#pragma once
 
 #include <cctype>
 #include <string>
 #include <string_view>
 
-namespace tova::test {
+namespace tova::testing_support {
 
 // `text` with each run of other characters as one '_', without '_' at either end; "Empty" for a
 // text with no letter or digit.
@@ -28,7 +26,8 @@ inline std::string CaseName(std::string_view text) {
   return name.empty() ? "Empty" : name;
 }
 
-// For the cases that carry their name: INSTANTIATE_TEST_SUITE_P(..., tova::test::ByName{}).
+// For the cases that carry their name: INSTANTIATE_TEST_SUITE_P(...,
+// tova::testing_support::ByName{}).
 struct ByName {
   template <typename Info>
   std::string operator()(const Info& info) const {
@@ -36,6 +35,4 @@ struct ByName {
   }
 };
 
-}  // namespace tova::test
-
-#endif  // TOVA_TESTS_SUPPORT_CASE_NAME_H_
+}  // namespace tova::testing_support
