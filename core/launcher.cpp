@@ -1,8 +1,5 @@
 #include "core/launcher.h"
 
-#include <cerrno>
-#include <cstring>
-#include <optional>
 #include <span>
 
 #include "core/about_panel.h"
@@ -10,7 +7,6 @@
 #include "core/row_actions.h"
 #include "core/settings_storage.h"
 #include "core/value_editors.h"
-#include "platform/host_file.h"
 #include "platform/string_list.h"
 
 namespace tova {
@@ -380,29 +376,6 @@ void Launcher::SaveToFile() {
   if (!SaveSettings(SelfFileName, settings, error)) {
     ShowFailure("The settings could not be saved. " + error);
   }
-}
-
-bool Launcher::DeleteLeftOverScripts(std::string& error) {
-  error.clear();
-  for (std::string_view name : {kQbScriptName, kQbxScriptName}) {
-    if (disk.FileExists(name) == 0) {
-      continue;
-    }
-    const std::optional<std::string> path = disk.HostPathOf(name);
-    const char* reason = nullptr;
-    if (!path) {
-      reason = "cannot be found";
-    } else if (!DeleteHostFile(*path)) {
-      reason = std::strerror(errno);
-    }
-    if (reason != nullptr) {
-      if (!error.empty()) {
-        error += "; ";
-      }
-      error += "cannot delete " + std::string(name) + ": " + reason;
-    }
-  }
-  return error.empty();
 }
 
 }  // namespace tova

@@ -1,6 +1,6 @@
 // The launcher's spine: start-up, the key loop of the parameter screens, the F9 mode switches,
-// loading and saving the settings on F5 and F6, and the clean-up of F10. One Launcher holds
-// the state of one run; the console and the disk services are handed in.
+// loading and saving the settings on F5 and F6. One Launcher holds the state of one run; the
+// console and the disk services are handed in.
 #pragma once
 
 #include <string>
@@ -71,10 +71,6 @@ class Launcher : public PickerHost {
   // F5 and F6. A failure is shown in the message box and changes nothing.
   void LoadFromFile();
   void SaveToFile();
-
-  // Deletes "QBBAT.BAT" and "QBXBAT.BAT" from the current directory where present. False, with
-  // `error` naming each file that could not be deleted and why, when a deletion fails.
-  bool DeleteLeftOverScripts(std::string& error);
 
   // Up, Down, Left and Right on the current screen. Right and Left change column on the QBX
   // screen only.

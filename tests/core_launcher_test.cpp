@@ -402,10 +402,6 @@ TEST_F(LauncherTest, StartFailsWithTheFileAndTheReasonWhenTheSettingsCannotBeLoa
   EXPECT_EQ(launcher.window.OpenCount(), 0);
 }
 
-void Touch(const fs::path& path) {
-  std::ofstream(path) << "echo off\r\n";
-}
-
 TEST_F(LauncherTest, F7RefusesAScriptThatALineBreakWouldSplitAndKeepsTheSettings) {
   LaunchSettings settings = QbxSettings();
   StoreField(settings.QbxCmdText, "x\nrm -rf ~");
@@ -472,29 +468,6 @@ TEST_F(LauncherTest, F7RefusesARedirectionInAProgramName) {
   RunKeys({key::kF7, key::kEsc, key::kF10});
   EXPECT_THAT(MessageBoxText(ShownAtKey(1)), HasSubstr("<, > or |"));
   EXPECT_EQ(loop_state_, kLeave);
-}
-
-TEST_F(LauncherTest, LeavingDeletesBothScriptsAndNothingElse) {
-  StartWith(ShippedSettings());
-  Touch(dir_ / "QBBAT.BAT");
-  Touch(dir_ / "QBXBAT.BAT");
-  Touch(dir_ / "QBBAT.TXT");
-  std::string error;
-  EXPECT_TRUE(launcher().DeleteLeftOverScripts(error)) << error;
-  EXPECT_FALSE(fs::exists(dir_ / "QBBAT.BAT"));
-  EXPECT_FALSE(fs::exists(dir_ / "QBXBAT.BAT"));
-  EXPECT_TRUE(fs::exists(dir_ / "QBBAT.TXT"));
-  EXPECT_TRUE(fs::exists(exe_));
-}
-
-TEST_F(LauncherTest, LeavingWithoutScriptsDeletesNothing) {
-  StartWith(ShippedSettings());
-  Touch(dir_ / "QBXBAT.BAT");
-  std::string error;
-  EXPECT_TRUE(launcher().DeleteLeftOverScripts(error)) << error;
-  EXPECT_FALSE(fs::exists(dir_ / "QBXBAT.BAT"));
-  EXPECT_TRUE(launcher().DeleteLeftOverScripts(error)) << error;
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(LauncherTest, KeysTypedDuringAnActionAreDropped) {
