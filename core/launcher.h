@@ -43,7 +43,8 @@ class Launcher : public PickerHost {
 
   // One pass of the key loop: the values, the highlight, one key and what it does. May set
   // `loop_state` to kLaunch (F7) or kLeave (F10). F7 shows kControlCharacterMessage instead
-  // when LaunchValuesArePrintable is false.
+  // when LaunchValuesArePrintable is false, and kRedirectionMessage when the command line would
+  // hold "<", ">" or "|".
   void RunParameterScreen(int& loop_state);
   // Passes until F7 or F10 ends the loop.
   void RunKeyLoop();
@@ -87,6 +88,8 @@ class Launcher : public PickerHost {
   LaunchSettings settings{};
   ScreenColors screen_colors;
   DisplayConfig display_config;
+  // Black and white: "/B", or a display without colours. Set by Start.
+  bool monochrome_display = false;
   MessageTable message_table;
   // The one menu and pick list of the run: the list keeps its highlight from one picker to the
   // next.

@@ -10,6 +10,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
 QB_TITLE = "TOVA for QuickBasic 4.5"
@@ -397,18 +398,5 @@ def test_launch_from_a_directory_beyond_the_path_limit(binary):
         subprocess.run(["rm", "-rf", launch.base], check=False)
 
 
-def main():
-    binary = os.path.abspath(sys.argv[1])
-    for test in (test_launch_runs_script_and_comes_back, test_qbx_launch_comes_back_in_saved_mode,
-                 test_script_that_cannot_be_written_ends_with_report,
-                 test_missing_environment_is_explained, test_dos_environment_needs_emulator,
-                 test_started_programs_get_no_blocked_or_ignored_signal,
-                 test_the_interpreter_shows_controls_in_names_as_glyphs,
-                 test_launch_from_a_directory_that_cannot_be_listed,
-                 test_launch_from_a_directory_beyond_the_path_limit):
-        test(binary)
-        print("ok", test.__name__)
-
-
 if __name__ == "__main__":
-    main()
+    case_runner.main(["BINARY"])
