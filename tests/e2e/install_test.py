@@ -3,7 +3,7 @@ where the README says; the installed command starts the launcher from any direct
 and through a link on PATH, and the launcher may save into its own file there; the installed
 manual page lints clean.
 
-Run: python3 install_test.py path/to/tova path/to/build-directory
+Run: python3 install_test.py path/to/tova path/to/build-directory [CASE ...]
 """
 
 import os
@@ -14,9 +14,11 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 from tmux_session import TmuxSession  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BINARY = None
 BUILD = None
 QB_TITLE = "[TOVA for QuickBasic 4.5]"
 DEADLINE_S = 30.0
@@ -86,7 +88,4 @@ class InstallTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 3:
-        sys.exit("usage: install_test.py path/to/tova path/to/build-directory")
-    BUILD = os.path.abspath(sys.argv[2])
-    unittest.main(argv=[sys.argv[0], "-v"])
+    case_runner.main(["BINARY", "BUILD"])

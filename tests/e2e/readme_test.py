@@ -7,7 +7,7 @@ The second command builds and runs every test (this one among them, which then o
 it is already running) and takes long: by default the test stops it once its first workflow has
 configured and is building; with TOVA_README_FULL=1 it runs to its end.
 
-Run: python3 readme_test.py path/to/tova path/to/source-tree
+Run: python3 readme_test.py path/to/tova path/to/source-tree [CASE ...]
 """
 
 import os
@@ -16,13 +16,14 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 from tmux_session import TmuxSession  # noqa: E402
 
 QB_TITLE = "[TOVA for QuickBasic 4.5]"
 NESTED = "TOVA_README_TEST_RUNNING"
-SKIPPED = 77
 # A clean build of the launcher on a loaded machine.
 FIRST_S = 900.0
 # The second command to its end: every workflow, the fuzzers included.
@@ -70,11 +71,10 @@ def building(build):
     return False
 
 
-def main():
+def test_two_commands_on_a_fresh_clone(binary, source):
+    del binary  # the commands build their own
     if os.environ.get(NESTED):
-        print("skipped: the README's commands are already being run by this test")
-        sys.exit(SKIPPED)
-    source = os.path.abspath(sys.argv[2])
+        raise unittest.SkipTest("the README's commands are already being run by this test")
     full = os.environ.get("TOVA_README_FULL") == "1"
     base = tempfile.mkdtemp(prefix="tova-readme-")
     try:
@@ -114,13 +114,11 @@ def main():
                 tmux.send_keys("C-c")
                 prompts.wait_for(tmux, 3, 120.0, "the interrupted build to end")
             assert "No such file or directory" not in tmux.screen_text(), tmux.screen_text()
-        print("ok: the README's two commands%s" % ("" if full else
-                                                  " (the second up to its first build)"))
+        if not full:
+            print("the second command ran up to its first build")
     finally:
         shutil.rmtree(base, ignore_errors=True)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 3:
-        sys.exit("usage: readme_test.py path/to/tova path/to/source-tree")
-    main()
+    case_runner.main(["BINARY", "SOURCE"])
