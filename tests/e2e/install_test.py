@@ -29,19 +29,14 @@ MAN_PAGE = "share/man/man1/tova.1"
 
 
 class InstallTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.base = tempfile.mkdtemp(prefix="tova-install-")
-        cls.prefix = os.path.join(cls.base, "prefix")
-        cls.result = subprocess.run(["cmake", "--install", BUILD, "--prefix", cls.prefix],
-                                    capture_output=True, text=True, timeout=DEADLINE_S)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.base, ignore_errors=True)
-
     def setUp(self):
-        self.assertEqual(self.result.returncode, 0, self.result.stderr)
+        self.base = tempfile.mkdtemp(prefix="tova-install-")
+        self.prefix = os.path.join(self.base, "prefix")
+        result = subprocess.run(["cmake", "--install", BUILD, "--prefix", self.prefix],
+                                capture_output=True, text=True, timeout=DEADLINE_S)
+        self.addCleanup(shutil.rmtree, self.base, ignore_errors=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.installed = result.stdout
 
     def test_the_files_are_where_the_readme_says(self):
         with open(os.path.join(SOURCE, "README.md")) as f:
@@ -50,7 +45,7 @@ class InstallTest(unittest.TestCase):
             with self.subTest(file=relative):
                 self.assertIn("PREFIX/" + relative, readme)
                 path = os.path.join(self.prefix, relative)
-                self.assertTrue(os.path.isfile(path), self.result.stdout)
+                self.assertTrue(os.path.isfile(path), self.installed)
                 self.assertEqual(os.stat(path).st_mode & 0o777, mode)
         with open(os.path.join(self.prefix, COMMAND)) as f:
             self.assertTrue(f.readline().startswith("#!/bin/sh"), "a shell script")
@@ -62,11 +57,9 @@ class InstallTest(unittest.TestCase):
     def test_the_command_starts_the_launcher_from_anywhere_and_it_may_save(self):
         elsewhere = os.path.join(self.base, "somewhere else")
         on_path = os.path.join(self.base, "on path")
-        os.makedirs(elsewhere, exist_ok=True)
-        os.makedirs(on_path, exist_ok=True)
-        link = os.path.join(on_path, "tova")
-        if not os.path.lexists(link):
-            os.symlink(os.path.join(self.prefix, COMMAND), link)
+        os.makedirs(elsewhere)
+        os.makedirs(on_path)
+        os.symlink(os.path.join(self.prefix, COMMAND), os.path.join(on_path, "tova"))
         launcher = os.path.join(self.prefix, LAUNCHER)
         for argv in ([os.path.join(self.prefix, COMMAND)], ["tova", "/B"]):
             with self.subTest(argv=argv):
