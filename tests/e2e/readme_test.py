@@ -1,7 +1,7 @@
 """The README's two commands, as typed, one after the other in one shell, on a fresh clone: the
 first builds the launcher alone and starts it (left with F10), and leaves the shell where it was;
 the second then works from that same shell. The commands are read out of the README, so the test
-and the README cannot drift apart.
+and the README cannot drift apart. The clone holds what is committed (the source tree's HEAD).
 
 The second command builds and runs every test (this one among them, which then only reports that
 it is already running) and takes long: by default the test stops it once its first workflow has
