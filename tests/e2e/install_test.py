@@ -15,6 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
+from launch_test import send_when_waiting  # noqa: E402
 from tmux_session import TmuxSession  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -68,10 +69,10 @@ class InstallTest(unittest.TestCase):
                                  path=on_path + ":/usr/bin:/bin") as tmux:
                     tmux.wait_for(lambda r: QB_TITLE in r[1] and "F10-Exit" in r[21],
                                   DEADLINE_S)
-                    tmux.send_keys("F6")
+                    send_when_waiting(tmux, "F6")
                     tmux.wait_until(lambda: os.stat(launcher).st_ino != before, DEADLINE_S,
                                     "the settings saved into the installed launcher")
-                    tmux.send_keys("F10")
+                    send_when_waiting(tmux, "F10")
                     self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
         result = subprocess.run(["tova", "--version", "--", "x"], cwd=elsewhere,
                                 env={"PATH": on_path + ":/usr/bin:/bin"},
