@@ -1,9 +1,5 @@
 #include "shell/command_interpreter.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -96,7 +92,7 @@ FoundCommand Classify(const std::string& path, std::string_view upper_name) {
     found.kind = FoundCommand::Kind::kDosProgram;
   } else if (extension == "BAT") {
     found.kind = FoundCommand::Kind::kBatchFile;
-  } else if (access(path.c_str(), X_OK) == 0) {
+  } else if (IsExecutableFile(path)) {
     found.kind = FoundCommand::Kind::kHostProgram;
   } else {
     found.kind = FoundCommand::Kind::kNotRunnable;
@@ -105,36 +101,28 @@ FoundCommand Classify(const std::string& path, std::string_view upper_name) {
   return found;
 }
 
-bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::string JoinHost(const std::string& directory, const std::string& name) {
-  if (!directory.empty() && directory.back() == '/') {
-    return directory + name;
-  }
-  return directory + "/" + name;
-}
-
 // The host names in `directory`, sorted so that a choice between names differing only in case
 // does not depend on directory order. `listed` is false when the directory cannot be read.
 std::vector<std::string> EntriesOf(const std::string& directory, bool& listed) {
   std::vector<std::string> names;
-  DIR* dir = opendir(directory.c_str());
-  listed = dir != nullptr;
-  if (dir == nullptr) {
-    return names;
-  }
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") {
-      names.emplace_back(name);
-    }
-  }
-  closedir(dir);
+  listed = ListDirectory(directory, names);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The entries of a DOS search path ("C:\QB45;Z:\"), blanks around them gone.
+std::vector<std::string> DosSearchPathEntries(std::string_view search_path) {
+  std::vector<std::string> entries;
+  while (!search_path.empty()) {
+    const std::size_t semicolon = search_path.find(';');
+    const std::string_view entry = TrimBlanks(search_path.substr(0, semicolon));
+    if (!entry.empty()) {
+      entries.emplace_back(entry);
+    }
+    search_path.remove_prefix(semicolon == std::string_view::npos ? search_path.size()
+                                                                  : semicolon + 1);
+  }
+  return entries;
 }
 
 std::string AsciiLower(std::string_view text) {
@@ -239,7 +227,8 @@ int CommandInterpreter::RunExternal(std::string_view name,
   std::string error;
   switch (found.kind) {
     case FoundCommand::Kind::kNone:
-      return Fail(kBadCommand);
+      PrintLine(kBadCommand);
+      return Fail(WhereLookedFor(name));
     case FoundCommand::Kind::kNotRunnable:
       return Fail("Cannot run " + found.host_path + ": " + found.reason);
     case FoundCommand::Kind::kDosProgram: {
@@ -279,6 +268,9 @@ int CommandInterpreter::RunExternal(std::string_view name,
 FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
   FoundCommand none;
   std::vector<std::string> directories;
+  // The directories of the DOS search path are searched for DOS names only, as DOS would.
+  std::size_t dos_path_begin = 0;
+  std::size_t dos_path_end = 0;
   const std::size_t split = name.find_last_of("\\:");
   std::string_view file = name;
   if (split != std::string_view::npos) {
@@ -296,17 +288,15 @@ FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
     // relative to the process's directory, which follows the current one.
     const std::string here = disk_.HostCurrentDirectory();
     directories.push_back(here.size() >= PATH_MAX ? std::string(".") : here);
-    const std::string path = host_.EnvironmentValue("PATH");
-    std::size_t start = 0;
-    while (start <= path.size()) {
-      std::size_t end = path.find(':', start);
-      if (end == std::string::npos) {
-        end = path.size();
+    dos_path_begin = directories.size();
+    for (const std::string& entry : DosSearchPathEntries(host_.DosSearchPath())) {
+      if (std::optional<std::string> host = disk_.HostPathOf(entry)) {
+        directories.push_back(*host);
       }
-      if (end > start) {
-        directories.push_back(path.substr(start, end - start));
-      }
-      start = end + 1;
+    }
+    dos_path_end = directories.size();
+    for (std::string& directory : SplitSearchPath(host_.EnvironmentValue("PATH"))) {
+      directories.push_back(std::move(directory));
     }
   }
   if (file.empty() || file.find('/') != std::string_view::npos) {
@@ -322,12 +312,14 @@ FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
   } else if (extension == "COM" || extension == "EXE" || extension == "BAT") {
     dos_names.push_back(upper);
   }
-  for (const std::string& directory : directories) {
+  for (std::size_t d = 0; d < directories.size(); ++d) {
+    const std::string& directory = directories[d];
+    const bool dos_only = d >= dos_path_begin && d < dos_path_end;
     bool listed = false;
     const std::vector<std::string> entries = EntriesOf(directory, listed);
     const auto usable = [&](const std::string& entry, bool executable) {
-      const std::string path = JoinHost(directory, entry);
-      return IsRegularFile(path) && (!executable || access(path.c_str(), X_OK) == 0)
+      const std::string path = JoinPath(directory, entry);
+      return (executable ? IsExecutableFile(path) : KindOf(path) == FileKind::kRegular)
                  ? std::optional<std::string>(path)
                  : std::nullopt;
     };
@@ -359,11 +351,28 @@ FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
         return Classify(*path, dos_name);
       }
     }
-    if (std::optional<std::string> path = find(upper, true)) {
+    if (std::optional<std::string> path = find(upper, true); path && !dos_only) {
       return Classify(*path, upper);
     }
   }
   return none;
+}
+
+std::string CommandInterpreter::WhereLookedFor(std::string_view name) {
+  const std::size_t split = name.find_last_of("\\:");
+  const std::string file = DosUpper(name.substr(split == std::string_view::npos ? 0 : split + 1));
+  const std::string what = file.find('.') == std::string::npos
+                               ? file + " (.COM .EXE .BAT, host " + AsciiLower(file) + ")"
+                               : file;
+  if (split != std::string_view::npos) {
+    return "Looked for " + what + " in " + std::string(name.substr(0, split + 1));
+  }
+  const char drive = static_cast<char>(disk_.CurrentDriveCode());
+  std::string where = std::string(1, drive) + ":" + disk_.CurrentDirectoryOf(std::string(1, drive));
+  if (const std::string dos_path = host_.DosSearchPath(); !dos_path.empty()) {
+    where += ", DOS PATH " + dos_path;
+  }
+  return "Looked for " + what + " in " + where + ", host PATH";
 }
 
 int CommandInterpreter::ChangeDirectoryCommand(std::string_view argument) {

@@ -271,7 +271,7 @@ def test_started_programs_get_no_blocked_or_ignored_signal(binary):
                 state = signal_state(launch.record)
                 assert state == {"SigBlk": "0" * 16, "SigIgn": "0" * 16}, (kind, state)
                 if kind == "DOSBox":
-                    tmux.wait_for(r"DOSBox did not finish", LONG_S)
+                    tmux.wait_for(r"DOSBox failed to start", LONG_S)
                     send_when_waiting(tmux, "Space")
                 wait_for_qb_screen(tmux)
                 send_when_waiting(tmux, "F10")
@@ -321,8 +321,10 @@ def as_user_bound_by_permissions(launch, argv):
     return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + argv
 
 
-def run_launch_and_return(launch, argv, cwd, expected_pwd):
-    """F7 with QB on PATH: QB runs in the launcher's directory and the launcher comes back."""
+def run_launch_and_return(launch, argv, cwd, expected_pwd, read_script):
+    """F7 with QB on PATH: QB runs in the launcher's directory and the launcher comes back; F10
+    then removes the script, which `read_script` reads (None once it is gone), and ends with 0
+    and no message."""
     with TmuxSession(argv, cwd=cwd, drives="C=" + launch.drive_c,
                      path=launch.bin + ":/usr/bin:/bin") as tmux:
         wait_for_qb_screen(tmux)
@@ -332,8 +334,24 @@ def run_launch_and_return(launch, argv, cwd, expected_pwd):
         assert "Bad command" not in "\n".join(rows), rows
         with open(launch.record) as f:
             assert f.read() == "%s\n" % expected_pwd
+        script = read_script()
+        assert script is not None and script.startswith(
+            b"echo off\r\ncls\r\nQB\r\nC:\r\nCD\\TOVA") and script.endswith(b"\r\nTOVA"), script
         send_when_waiting(tmux, "F10")
         assert tmux.wait_exit() == 0
+        # No report of the launcher's (a sanitizer build may note things of its own).
+        text = tmux._tmux("capture-pane", "-p", "-S", "-", "-t", tmux.target)
+        assert "tova:" not in text and "cannot" not in text, text
+        assert read_script() is None, "F10 left QBBAT.BAT behind"
+
+
+def read_if_there(path, dir_fd=None):
+    try:
+        fd = os.open(path, os.O_RDONLY, dir_fd=dir_fd)
+    except FileNotFoundError:
+        return None
+    with os.fdopen(fd, "rb") as f:
+        return f.read()
 
 
 def test_launch_from_a_directory_that_cannot_be_listed(binary):
@@ -342,10 +360,28 @@ def test_launch_from_a_directory_that_cannot_be_listed(binary):
     try:
         argv = as_user_bound_by_permissions(launch, [launch.tova])
         os.chmod(launch.home, 0o311)
-        run_launch_and_return(launch, argv, launch.home, os.path.realpath(launch.home))
+        run_launch_and_return(launch, argv, launch.home, os.path.realpath(launch.home),
+                              lambda: read_if_there(launch.batch_file()))
+    finally:
         os.chmod(launch.home, 0o755)
-        with open(launch.batch_file(), "rb") as f:
-            assert f.read() == b"echo off\r\ncls\r\nQB\r\nC:\r\nCD\\TOVA\r\nTOVA"
+        launch.cleanup()
+
+
+def test_f10_that_cannot_delete_a_script_names_it_and_fails(binary):
+    launch = Launch(binary)
+    try:
+        with open(launch.batch_file(), "w") as f:
+            f.write("echo off\r\n")
+        argv = as_user_bound_by_permissions(launch, [launch.tova])
+        os.chmod(launch.home, 0o555)
+        with TmuxSession(argv, cwd=launch.home, drives="C=" + launch.drive_c) as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 1
+            # The report is the last output; the pane's dead-notice may scroll it into history.
+            text = tmux._tmux("capture-pane", "-p", "-S", "-", "-t", tmux.target)
+            assert "tova: cannot delete QBBAT.BAT: %s" % os.strerror(errno.EACCES) in text, text
+        assert os.path.exists(launch.batch_file())
     finally:
         os.chmod(launch.home, 0o755)
         launch.cleanup()
@@ -369,12 +405,15 @@ def test_launch_from_a_directory_beyond_the_path_limit(binary):
         out = os.open("tova", os.O_WRONLY | os.O_CREAT, 0o755, dir_fd=fd)
         os.write(out, image)
         os.close(out)
-        os.close(fd)
         deep = os.path.realpath(launch.home) + ("/" + name) * depth
         argv = [sys.executable, "-c",
                 "import os\nfor _ in range(%d): os.chdir(%r)\nos.execv('./tova', ['./tova'])"
                 % (depth, name)]
-        run_launch_and_return(launch, argv, launch.home, deep)
+        try:
+            run_launch_and_return(launch, argv, launch.home, deep,
+                                  lambda: read_if_there("QBBAT.BAT", dir_fd=fd))
+        finally:
+            os.close(fd)
     finally:
         # Too deep for a removal by paths.
         subprocess.run(["rm", "-rf", launch.base], check=False)

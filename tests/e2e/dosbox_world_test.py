@@ -1,0 +1,147 @@
+"""The user's DOS world, and the DOS road's ends that the user does not choose.
+
+A DOSBox user's configuration mounts C: and sets PATH and LIB in its [autoexec]; QB.EXE lies only
+in C:\QB45, on no host PATH: F7 runs it with the user's PATH and LIB in its environment.
+
+A SIGTERM to the interpreter, or a hang-up of its pane, while an emulator that ignores both runs:
+after a short grace the emulator and all it started are killed, the interpreter ends of the
+signal and the run's scratch folder is gone.
+
+    dosbox_world_test.py path/to/tova path/to/fake/dos/programs
+"""
+
+import os
+import shutil
+import signal
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
+from dosbox_test import DosLaunch  # noqa: E402
+from launch_test import LONG_S, send_when_waiting, wait_for_qb_screen  # noqa: E402
+from tmux_session import TmuxSession, copy_binary  # noqa: E402
+
+RUNNING_QB = r"Running D:\\QB45\\QB\.EXE in the DOSBox window \. \. \."
+
+TRAPPING_EMULATOR = """#!/bin/sh
+[ "$1" = -printconf ] && exit 0
+trap '' TERM HUP
+sleep 600 &
+echo $$ $! >"%(pids)s.new" && mv "%(pids)s.new" "%(pids)s"
+wait
+"""
+
+
+def gone(pid):
+    """Whether the process has ended (a zombie not yet reaped counts as ended)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+    except OSError:
+        return True
+    return stat[stat.rindex(")") + 2:].split()[0] == "Z"
+
+
+class TrappedRun:
+    """The launcher with a fake QB.EXE on D: and an emulator that ignores SIGTERM and SIGHUP,
+    its scratch folders in a directory of their own."""
+
+    def __init__(self, binary, programs):
+        self.launch = DosLaunch(binary, programs)
+        self.launch.install("QB.EXE", "QB.EXE")
+        self.pids = os.path.join(self.launch.base, "emulator.pids")
+        self.emulator = os.path.join(self.launch.base, "trapping-dosbox")
+        with open(self.emulator, "w") as f:
+            f.write(TRAPPING_EMULATOR % {"pids": self.pids})
+        os.chmod(self.emulator, 0o755)
+        self.scratch = os.path.join(self.launch.base, "tmp")
+        os.makedirs(self.scratch)
+
+    def session(self):
+        return self.launch.session(env={"TOVA_DOSBOX": self.emulator, "TMPDIR": self.scratch,
+                                        "SDL_VIDEODRIVER": "dummy"})
+
+    def start(self, tmux):
+        """F7, until the emulator and what it started run; their pids."""
+        wait_for_qb_screen(tmux)
+        send_when_waiting(tmux, "F7")
+        tmux.wait_for(RUNNING_QB, LONG_S)
+        tmux.wait_until(lambda: os.path.exists(self.pids), LONG_S, "the emulator to start")
+        assert os.listdir(self.scratch), "no scratch folder while the emulator runs"
+        with open(self.pids) as f:
+            return [int(pid) for pid in f.read().split()]
+
+    def assert_all_gone(self, tmux, pids):
+        tmux.wait_until(lambda: all(gone(pid) for pid in pids), LONG_S,
+                        "the emulator and its group to be killed")
+        tmux.wait_until(lambda: not os.listdir(self.scratch), LONG_S,
+                        "the scratch folder to be removed")
+
+    def cleanup(self):
+        self.launch.cleanup()
+
+
+def test_sigterm_ends_a_run_whose_emulator_ignores_it(binary, programs):
+    run = TrappedRun(binary, programs)
+    try:
+        with run.session() as tmux:
+            pids = run.start(tmux)
+            interpreter = tmux.pane_pid()
+            tmux.kill(signal.SIGTERM, interpreter)
+            assert tmux.wait_exit(LONG_S) == 128 + signal.SIGTERM
+            run.assert_all_gone(tmux, pids + [interpreter])
+    finally:
+        run.cleanup()
+
+
+def test_a_hang_up_of_the_pane_ends_a_run_whose_emulator_ignores_it(binary, programs):
+    run = TrappedRun(binary, programs)
+    try:
+        with run.session() as tmux:
+            pids = run.start(tmux)
+            interpreter = tmux.pane_pid()
+            # The pane goes, and its terminal with it: the interpreter gets SIGHUP.
+            tmux._tmux("kill-pane", "-t", tmux.target)
+            run.assert_all_gone(tmux, pids + [interpreter])
+    finally:
+        run.cleanup()
+
+
+def test_qb_is_found_on_the_users_dos_path_and_runs_in_their_environment(binary, programs):
+    base = tempfile.mkdtemp(prefix="tova-dosworld-")
+    try:
+        drive_c = os.path.join(base, "c")
+        tova_dir = os.path.join(drive_c, "TOVA")
+        qb_dir = os.path.join(drive_c, "QB45")
+        home = os.path.join(base, "home")
+        for directory in (tova_dir, qb_dir, os.path.join(home, ".dosbox")):
+            os.makedirs(directory)
+        tova = copy_binary(binary, tova_dir, "tova")
+        shutil.copy(os.path.join(programs, "QB.EXE"), os.path.join(qb_dir, "QB.EXE"))
+        with open(os.path.join(home, ".dosbox", "dosbox-0.74-3.conf"), "w") as f:
+            f.write("[sdl]\nwaitonerror=true\n\n[autoexec] # my drives\nmount c %s\n"
+                    "PATH Z:\\;C:\\QB45\nSET LIB=C:\\QB45\\LIB\nc:\n" % drive_c)
+        args = os.path.join(tova_dir, "ARGS.TXT")
+        with TmuxSession([tova], cwd=tova_dir, home=home,
+                         path="/usr/local/bin:/usr/bin:/bin:/usr/games",
+                         env={"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy"}) as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F7")
+            tmux.wait_for(r"Running C:\\QB45\\QB\.EXE in the DOSBox window", LONG_S)
+            tmux.wait_until(lambda: os.path.exists(args), LONG_S, "QB to run")
+            rows = wait_for_qb_screen(tmux)
+            assert "Press any key" not in "\n".join(rows), "\n".join(rows)
+            with open(args, "rb") as f:
+                recorded = f.read().decode("ascii").split("\r\n")
+            for line in ("ENV=PATH=Z:\\;C:\\QB45", "ENV=LIB=C:\\QB45\\LIB", "CWD=C:\\TOVA",
+                         "PROG=C:\\QB45\\QB.EXE"):
+                assert line in recorded, (line, recorded)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    case_runner.main(["BINARY", "PROGRAMS"])
