@@ -1,5 +1,6 @@
-// The console on a real terminal: ncursesw reads the keys, the mouse and the terminal's
-// description; the screen is sent by a ScreenWriter of our own, which sends only what changed.
+// The console on a real terminal: the terminal's description read from terminfo, the keys and the
+// mouse decoded from the bytes it sends, the screen sent by a ScreenWriter of our own, which sends
+// only what changed.
 #pragma once
 
 #include <memory>
