@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 
 namespace tova {
 namespace {
@@ -221,6 +222,28 @@ TEST(KeyDecoderTest, MouseReportsAreDecodedOneByOne) {
     }
     EXPECT_EQ(keys, c.keys) << c.name;
   }
+}
+
+// A character typed or pasted is never a control key: the glyph that the code page draws for a
+// control code (the arrow of Esc, the note of Enter, the house of DEL) is no key at all, while
+// the control codes themselves stay keys.
+TEST(KeyDecoderTest, GlyphsOfControlCodesAreNoKeys) {
+  std::vector<int> codes;
+  for (int code = 1; code < 32; ++code) {
+    codes.push_back(code);
+  }
+  codes.push_back(127);
+  for (int code : codes) {
+    const std::string glyph(Cp437ToUtf8(static_cast<std::uint8_t>(code)));
+    EXPECT_EQ(CharKeyCode(Cp437ToUnicode(static_cast<std::uint8_t>(code))), 0) << code;
+    // Typed alone, pasted between letters, and right after Esc (Alt with it).
+    EXPECT_EQ(DecodeAll({{glyph, 0}}, kSomeKeys), std::vector<int>{}) << code;
+    EXPECT_EQ(DecodeAll({{"a" + glyph + "b", 0}}, kSomeKeys), (std::vector<int>{'a', 'b'})) << code;
+    EXPECT_EQ(DecodeAll({{"\x1b" + glyph, 0}}, kSomeKeys), std::vector<int>{}) << code;
+  }
+  // The control codes as the keyboard sends them.
+  EXPECT_EQ(DecodeAll({{"\r\t\x08\x7f\x01", 0}, {"\x1b", 10}}, kSomeKeys),
+            (std::vector<int>{13, 9, 8, 8, 1, 27}));
 }
 
 TEST(MouseButtonsAfterTest, PressReleaseMotionAndWheel) {

@@ -89,8 +89,13 @@ int CharKeyCode(char32_t c) {
   if (c == 127) {
     return key::kBackspace;
   }
+  if (c < 32) {
+    return static_cast<int>(c);
+  }
   const int code = UnicodeToCp437(c);
-  return code < 0 ? 0 : code;
+  // A glyph of the code page's control codes (the arrow of 27, the note of 13, the house of 127)
+  // is a character typed or pasted, never the key with that code.
+  return code < 32 || code == 127 ? 0 : code;
 }
 
 int AltKeyCode(char32_t c) {

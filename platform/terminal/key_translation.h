@@ -59,7 +59,8 @@ struct KeySequence {
 // The key code of a named key; 0 for kNone.
 int KeyCode(TermKey key);
 // The key code of a typed character: control characters and ASCII as they are (DEL, which the
-// Backspace key sends, is 8), other characters as their CP437 code; 0 when CP437 lacks it.
+// Backspace key sends, is 8), other characters as their CP437 code; 0 when CP437 lacks it or
+// gives it a code below 32 or 127, which only the control keys have.
 int CharKeyCode(char32_t c);
 // The key code of Alt with a character (Alt-R -19, Alt-C -46, Alt-1 -120); 0 when DOS has none.
 int AltKeyCode(char32_t c);

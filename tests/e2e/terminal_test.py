@@ -14,6 +14,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
+from launch_test import LONG_S, send_when_waiting  # noqa: E402
+from row_actions_test import CMD_ROW, MAGENTA, VALUE_COL, go_to, value  # noqa: E402
 
 BINARY = None
 SHADE = "\u2591"
@@ -184,6 +186,26 @@ class TerminalTest(unittest.TestCase):
         tmux.send_keys("Enter")
         tmux.wait_until(lambda: not tmux.flags()["cursor_flag"], what="the editor closed")
         tmux.send_keys("F10")
+        self.assertEqual(tmux.wait_exit(), 0)
+
+    def test_glyphs_of_control_codes_are_not_keys_in_an_editor(self):
+        tmux = self.start(wrapped=False)
+        tmux.wait_for(shade_outside_window)
+        go_to(tmux, CMD_ROW)
+        send_when_waiting(tmux, "Enter")
+
+        def editing():
+            return tmux.capture_cells()[CMD_ROW - 1][VALUE_COL - 1].style.bg == MAGENTA
+        tmux.wait_until(editing, LONG_S, "the /CMD editor")
+        # The arrow of Esc, the note of Enter, the bullet of Backspace, the circle of Tab and the
+        # house of DEL, pasted between letters: only the letters are typed, and the editor stays.
+        tmux.send_literal("a\u2190b\u266ac\u25d8d\u25cbe\u2302f")
+        tmux.wait_for(lambda rows: value(rows, CMD_ROW, 6) == "ABCDEF", LONG_S)
+        self.assertTrue(editing(), "a glyph acted as a key that leaves the editor")
+        tmux.send_keys("Enter")
+        tmux.wait_until(lambda: not editing(), LONG_S, "the editor closed")
+        self.assertEqual(value(tmux.capture(), CMD_ROW, 6), "ABCDEF")
+        send_when_waiting(tmux, "F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
     def test_larger_terminal_shows_the_screen_centred(self):
