@@ -14,6 +14,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 from launch_test import (LONG_S, highlighted_row, move_to, reading_terminal,  # noqa: E402
                          send_when_waiting, toggle, wait_for_qb_screen)
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
@@ -206,16 +207,5 @@ def test_without_a_display_the_refusal_is_explained(binary, programs):
         launch.cleanup()
 
 
-def main():
-    if len(sys.argv) < 3:
-        sys.exit("usage: dosbox_test.py path/to/tova path/to/fake/dos/programs")
-    binary = os.path.abspath(sys.argv[1])
-    programs = os.path.abspath(sys.argv[2])
-    for test in (test_f7_runs_the_environment_in_a_dosbox_window, test_ctrl_c_stops_dosbox,
-                 test_without_a_display_the_refusal_is_explained):
-        test(binary, programs)
-        print("ok", test.__name__)
-
-
 if __name__ == "__main__":
-    main()
+    case_runner.main(["BINARY", "PROGRAMS"])
