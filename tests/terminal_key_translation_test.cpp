@@ -124,7 +124,16 @@ TEST(KeyDecoderTest, EscAloneAltLetterAndSequences) {
       {"mouse report right after Esc", {{"\x1b\x1b[<0;5;9M", 0}}, {27, kMouseMarker}},
       {"keys and characters in order", {{"\x1b[21~a\r\x7f\x1b[Z", 0}}, {-68, 'a', 13, 8, -15}},
       {"Alt with a character DOS has no code for", {{"\x1b;b", 0}}, {'b'}},
-      {"UTF-8 character split over two reads", {{"\xc3", 0}, {"\xa9", 2}}, {130}},
+      {"UTF-8 character split over two reads", {{"\xc3", 0}, {"\xbc", 2}}, {129}},
+      {"eight-bit Alt-c and Alt-R beside the Esc-prefixed forms",
+       {{"\xc3\xa3\x1b"
+         "c\xc3\x92\x1bR",
+         0}},
+       {-46, -46, -19, -19}},
+      {"eight-bit Alt-c split over two reads", {{"\xc3", 0}, {"\xa3", 3}}, {-46}},
+      {"a character with the high bit set and no Alt key is itself",
+       {{"\xc2\xa3\xc3\x9f", 0}},
+       {156, 225}},
       {"malformed UTF-8 is dropped", {{"\xc3(", 0}}, {'('}},
   };
   for (const Case& c : cases) {
@@ -224,9 +233,21 @@ TEST(KeyDecoderTest, MouseReportsAreDecodedOneByOne) {
   }
 }
 
+// The characters (and control keys) among decoded keys: what an editor would take in.
+std::vector<int> Characters(const std::vector<int>& keys) {
+  std::vector<int> out;
+  for (int k : keys) {
+    if (k > 0) {
+      out.push_back(k);
+    }
+  }
+  return out;
+}
+
 // A character typed or pasted is never a control key: the glyph that the code page draws for a
 // control code (the arrow of Esc, the note of Enter, the house of DEL) is no key at all, while
-// the control codes themselves stay keys.
+// the control codes themselves stay keys. (The pilcrow of 20, U+00B6, is also what a terminal
+// sends for Alt-6, and counts as that.)
 TEST(KeyDecoderTest, GlyphsOfControlCodesAreNoKeys) {
   std::vector<int> codes;
   for (int code = 1; code < 32; ++code) {
@@ -237,8 +258,10 @@ TEST(KeyDecoderTest, GlyphsOfControlCodesAreNoKeys) {
     const std::string glyph(Cp437ToUtf8(static_cast<std::uint8_t>(code)));
     EXPECT_EQ(CharKeyCode(Cp437ToUnicode(static_cast<std::uint8_t>(code))), 0) << code;
     // Typed alone, pasted between letters, and right after Esc (Alt with it).
-    EXPECT_EQ(DecodeAll({{glyph, 0}}, kSomeKeys), std::vector<int>{}) << code;
-    EXPECT_EQ(DecodeAll({{"a" + glyph + "b", 0}}, kSomeKeys), (std::vector<int>{'a', 'b'})) << code;
+    EXPECT_EQ(Characters(DecodeAll({{glyph, 0}}, kSomeKeys)), std::vector<int>{}) << code;
+    EXPECT_EQ(Characters(DecodeAll({{"a" + glyph + "b", 0}}, kSomeKeys)),
+              (std::vector<int>{'a', 'b'}))
+        << code;
     EXPECT_EQ(DecodeAll({{"\x1b" + glyph, 0}}, kSomeKeys), std::vector<int>{}) << code;
   }
   // The control codes as the keyboard sends them.

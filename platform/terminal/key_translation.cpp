@@ -1,6 +1,7 @@
 #include "platform/terminal/key_translation.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <optional>
 
@@ -163,14 +164,20 @@ bool IsParameterByte(unsigned char b) {
 
 // The key of a typed character.
 int KeyOfCharacter(char32_t c) {
+  if (c >= 0xA0 && c <= 0xFF) {
+    // Alt with a key, sent as the key's character with the high bit set.
+    if (const int alt = AltKeyCode(c - 0x80); alt != 0) {
+      return alt;
+    }
+  }
   return CharKeyCode(c);
 }
 
-std::optional<KeyDecoder::MouseReport> SgrReport(std::string_view parameters, char final_byte) {
-  // At most three numbers of a few digits each.
-  int values[3] = {};
-  int field = 0;
-  for (const char c : parameters) {
+// Three numbers parted by ';', each of a few digits.
+std::optional<std::array<int, 3>> ThreeNumbers(std::string_view text) {
+  std::array<int, 3> values{};
+  std::size_t field = 0;
+  for (const char c : text) {
     if (c >= '0' && c <= '9') {
       values[field] = std::min(values[field] * 10 + (c - '0'), 100000);
     } else if (c == ';' && field < 2) {
@@ -182,7 +189,7 @@ std::optional<KeyDecoder::MouseReport> SgrReport(std::string_view parameters, ch
   if (field != 2) {
     return std::nullopt;
   }
-  return KeyDecoder::MouseReport{values[0], values[1], values[2], final_byte == 'm'};
+  return values;
 }
 
 // The character at the front of `bytes`: its length (0 while incomplete) and value (-1 when
@@ -348,11 +355,21 @@ KeyDecoder::Result KeyDecoder::Decode(std::string_view sequence) const {
   }
   if (sequence.size() > 3 && sequence.substr(0, 3) == "\x1b[<" &&
       (sequence.back() == 'M' || sequence.back() == 'm')) {
-    if (std::optional<MouseReport> report =
-            SgrReport(sequence.substr(3, sequence.size() - 4), sequence.back())) {
+    if (const auto values = ThreeNumbers(sequence.substr(3, sequence.size() - 4))) {
       Result r;
       r.kind = Result::Kind::kMouse;
-      r.mouse = *report;
+      r.mouse = {(*values)[0], (*values)[1], (*values)[2], sequence.back() == 'm'};
+      return r;
+    }
+    return {};
+  }
+  if (sequence.size() > 4 && sequence.substr(0, 4) == "\x1b[8;" && sequence.back() == 't') {
+    // The answer to a question for the window's size: ESC [ 8 ; rows ; columns t.
+    if (const auto values = ThreeNumbers(sequence.substr(2, sequence.size() - 3))) {
+      Result r;
+      r.kind = Result::Kind::kWindowSize;
+      r.rows = (*values)[1];
+      r.cols = (*values)[2];
       return r;
     }
     return {};

@@ -70,7 +70,8 @@ int AltKeyCode(char32_t c);
 // have passed since it arrived, on the clock the caller passes in. The keys' sequences come from
 // the terminal's description; other escape sequences are dropped whole. Each mouse report comes
 // out as it came, so that a burst of them loses nothing. In UTF-8 a character is decoded whole;
-// otherwise each byte is the Latin-1 character of its value.
+// otherwise each byte is the Latin-1 character of its value. An Alt+key that the terminal sends as
+// one eight-bit character (the key with the high bit set: Alt-c as U+00E3, "ã") is Alt+key too.
 class KeyDecoder {
  public:
   static constexpr int kEscDelayMs = 25;
@@ -86,10 +87,13 @@ class KeyDecoder {
   };
 
   struct Result {
-    enum class Kind { kNothing, kKey, kMouse };
+    enum class Kind { kNothing, kKey, kMouse, kWindowSize };
     Kind kind = Kind::kNothing;
     int key = 0;  // kKey
     MouseReport mouse{};
+    // kWindowSize: the terminal's answer to a question for its size, in characters.
+    int rows = 0;
+    int cols = 0;
   };
 
   KeyDecoder() = default;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "platform/terminal/screen_writer.h"
 #include "platform/terminal/terminal_capabilities.h"
 #include "platform/terminal/terminfo_database.h"
+#include "platform/window_title.h"
 
 namespace tova {
 namespace {
@@ -32,6 +34,13 @@ namespace {
 // A poll that finds nothing waits this long for input, so that polling loops do not keep a
 // processor busy; input that arrives meanwhile ends the wait at once.
 constexpr int kIdlePollMs = 5;
+
+constexpr const char* kWindowTitle = "TOVA";
+// xterm's controls: keep the mode in which Alt sends Esc before the key and switch it on, put it
+// back as it was; ask for the window's size in characters.
+constexpr std::string_view kAltSendsEscOn = "\x1b[?1036s\x1b[?1036h";
+constexpr std::string_view kAltSendsEscBack = "\x1b[?1036r";
+constexpr std::string_view kAskWindowSize = "\x1b[18t";
 
 // What the signal handlers need, kept where an async-signal-safe handler can read it.
 struct Rescue {
@@ -213,6 +222,14 @@ struct TerminalBackend::State {
   // The pipe the signal handlers wake a wait for input through.
   int wake_read = -1;
   int wake_write = -1;
+  std::function<void()> leave;
+  // The "too small" notice: whether the window's size was asked for, whether the terminal
+  // answered (so it takes a request to change it), and the size it had before it was made
+  // larger (0 until then), which comes back on the way out.
+  bool size_asked = false;
+  bool can_resize = false;
+  int rows_before_growing = 0;
+  int cols_before_growing = 0;
   std::optional<FatalSignalGuard> fatal_signals;
   struct sigaction saved_stop {};
   struct sigaction saved_continue {};
@@ -235,7 +252,52 @@ struct TerminalBackend::State {
   // The event of one mouse report, or nothing (the wheel, or while the screen is too small).
   std::optional<InputEvent> MouseEvent(const KeyDecoder::MouseReport& report);
   std::string Notice() const;
+  // A key while the notice shows.
+  void NoticeKey(int key);
+  // What switches on and puts back xterm's controls (the title, the Alt mode), "" elsewhere.
+  std::string XtermOn() const;
+  std::string XtermBack() const;
 };
+
+std::string TerminalBackend::State::XtermOn() const {
+  if (!caps.xterm_controls) {
+    return "";
+  }
+  return std::string(kAltSendsEscOn) + PushWindowTitle(kWindowTitle);
+}
+
+std::string TerminalBackend::State::XtermBack() const {
+  if (!caps.xterm_controls) {
+    return "";
+  }
+  std::string out = std::string(kAltSendsEscBack) + PopWindowTitle();
+  if (rows_before_growing > 0) {
+    out += "\x1b[8;" + std::to_string(rows_before_growing) + ";" +
+           std::to_string(cols_before_growing) + "t";
+  }
+  return out;
+}
+
+void TerminalBackend::State::NoticeKey(int key) {
+  if (key == key::kEsc || key == key::kF10 || key == 'q' || key == 'Q') {
+    if (leave) {
+      leave();
+    }
+    if (g_active != nullptr) {
+      g_active->Close();
+    }
+    std::exit(0);
+  }
+  if (key == key::kEnter && can_resize) {
+    if (rows_before_growing == 0) {
+      rows_before_growing = rows;
+      cols_before_growing = cols;
+      ArmRescue();
+    }
+    WriteAll(STDOUT_FILENO, "\x1b[8;" + std::to_string(std::max(rows, kScreenRows)) + ";" +
+                                std::to_string(std::max(cols, kScreenCols)) + "t");
+  }
+}
 
 void TerminalBackend::State::Layout(bool clear) {
   too_small = rows < kScreenRows || cols < kScreenCols;
@@ -248,7 +310,7 @@ void TerminalBackend::State::Layout(bool clear) {
 
 std::string TerminalBackend::State::HandBackBytes(int cursor_row) const {
   // CAN first: it ends any sequence a frame cut short by a signal left open.
-  std::string bytes = "\x18" + writer.Restore() + caps.mouse_off + caps.keypad_off;
+  std::string bytes = "\x18" + writer.Restore() + caps.mouse_off + caps.keypad_off + XtermBack();
   if (!caps.alternate_off.empty()) {
     bytes += caps.alternate_off;
   } else {
@@ -324,19 +386,28 @@ void TerminalBackend::State::AwaitInput(int timeout_ms) {
 }
 
 std::string TerminalBackend::State::Notice() const {
-  std::string lines[3] = {
+  const std::string lines[] = {
       "TOVA needs a terminal of at least " + std::to_string(kScreenCols) + " x " +
           std::to_string(kScreenRows) + " characters.",
       "This one has " + std::to_string(cols) + " x " + std::to_string(rows) + ".",
       "Please make it larger.",
+      can_resize
+          ? "Press Enter to make this window " + std::to_string(std::max(cols, kScreenCols)) +
+                " x " + std::to_string(std::max(rows, kScreenRows)) + "."
+          : "",
+      "Press Esc, F10 or q to leave.",
   };
   // The cursor of an open editor has no field to stand on here.
   std::string out = writer.Caps().cursor_invisible + "\x1b[m\x1b[H\x1b[2J";
-  for (int i = 0; i < 3 && i < rows; ++i) {
+  int row = 1;
+  for (const std::string& line : lines) {
+    if (line.empty() || row > rows) {
+      continue;
+    }
     out += "\x1b[";
-    AppendNumber(out, i + 1);
+    AppendNumber(out, row++);
     out += "H";
-    out += lines[i].substr(0, static_cast<std::size_t>(cols));
+    out += line.substr(0, static_cast<std::size_t>(cols));
   }
   return out;
 }
@@ -392,6 +463,12 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
   }
   state->caps = WorkOutCapabilities(description, utf8);
   const TerminalCapabilities& caps = state->caps;
+  if (!caps.cursor_addressing) {
+    error = "the terminal (TERM=" + state->term +
+            ") cannot move its cursor; TOVA needs a full-screen terminal (xterm, tmux, the Linux "
+            "console) with TERM naming it";
+    return nullptr;
+  }
 
   if (tcgetattr(STDIN_FILENO, &g_rescue.shell_in) != 0) {
     error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
@@ -444,11 +521,13 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
 
   TerminalSize(state->rows, state->cols);
   const std::string charset_on = utf8 ? "" : caps.charset_on;
-  WriteAll(STDOUT_FILENO, TakeOverBytes(caps, state->rows) + charset_on + caps.mouse_on);
+  WriteAll(STDOUT_FILENO,
+           TakeOverBytes(caps, state->rows) + charset_on + caps.mouse_on + state->XtermOn());
   state->writer = ScreenWriter(caps.screen);
   state->decoder = KeyDecoder(caps.keys, utf8);
   // After a stop: the modes switched on, as they were.
-  Store(g_rescue.take_back, caps.alternate_on + caps.keypad_on + charset_on + caps.mouse_on);
+  Store(g_rescue.take_back,
+        caps.alternate_on + caps.keypad_on + charset_on + caps.mouse_on + state->XtermOn());
   state->Layout(false);
   g_rescue.handed_back = 0;
   g_rescue.resumed = 0;
@@ -485,6 +564,10 @@ void TerminalBackend::Close() {
   }
 }
 
+void TerminalBackend::SetLeaveHandler(std::function<void()> leave) {
+  state_->leave = std::move(leave);
+}
+
 void TerminalBackend::Present(const VideoMemory& video, const CursorState& cursor) {
   State& s = *state_;
   if (s.closed) {
@@ -492,6 +575,14 @@ void TerminalBackend::Present(const VideoMemory& video, const CursorState& curso
   }
   s.CatchUpAfterStop();
   if (s.too_small) {
+    if (!s.size_asked && s.caps.xterm_controls && std::getenv("TMUX") == nullptr &&
+        std::getenv("STY") == nullptr) {
+      // Only a terminal that answers takes a request to change the size: xterm answers only
+      // where it allows its window to be changed so (tmux answers, but changes nothing, and is
+      // left out by its own variable).
+      WriteAll(STDOUT_FILENO, kAskWindowSize);
+      s.size_asked = true;
+    }
     if (!s.notice_shown) {
       WriteAll(STDOUT_FILENO, s.Notice());
       s.notice_shown = true;
@@ -523,6 +614,7 @@ InputEvent TerminalBackend::ReadEvent(int timeout_ms) {
     if (r.kind == KeyDecoder::Result::Kind::kKey) {
       if (s.too_small) {
         // The screen cannot be seen: a key would act on what the user does not see.
+        s.NoticeKey(r.key);
         continue;
       }
       InputEvent e;
@@ -533,6 +625,13 @@ InputEvent TerminalBackend::ReadEvent(int timeout_ms) {
     if (r.kind == KeyDecoder::Result::Kind::kMouse) {
       if (std::optional<InputEvent> e = s.MouseEvent(r.mouse)) {
         return *e;
+      }
+      continue;
+    }
+    if (r.kind == KeyDecoder::Result::Kind::kWindowSize) {
+      if (s.size_asked && s.too_small && r.rows == s.rows && r.cols == s.cols && !s.can_resize) {
+        s.can_resize = true;
+        WriteAll(STDOUT_FILENO, s.Notice());
       }
       continue;
     }

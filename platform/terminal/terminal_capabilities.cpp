@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/window_title.h"
+
 namespace tova {
 
 std::string_view TerminalDescription::String(std::string_view cap) const {
@@ -235,7 +237,7 @@ TerminalCapabilities WorkOutCapabilities(const TerminalDescription& d, bool utf8
     screen.exit_acs = cap("rmacs");
   }
   caps.cursor_addressing = !cap("cup").empty();
-  caps.xterm_controls = d.name.rfind("xterm", 0) == 0;
+  caps.xterm_controls = TakesXtermControls(d.name);
   caps.keypad_on = cap("smkx");
   caps.keypad_off = cap("rmkx");
   caps.alternate_on = cap("smcup");
