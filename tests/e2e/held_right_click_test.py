@@ -1,8 +1,6 @@
 """A right click held as a person holds it, on the drive list of F4: it ends the drive list, and
 the directory list that opens while the button is still down stays, so a directory can then be
 picked by mouse.
-
-Run: python3 held_right_click_test.py path/to/tova
 """
 
 import os
@@ -13,6 +11,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
 BINARY = None
@@ -77,6 +76,4 @@ class HeldRightClickTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = os.path.abspath(sys.argv[1])
-    # Further arguments (the fake DOS programs' directory) are for other scripts.
-    unittest.main(argv=[sys.argv[0], "-v"])
+    case_runner.main(["BINARY"])

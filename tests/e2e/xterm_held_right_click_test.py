@@ -3,8 +3,6 @@ on the drive list it ends the list, and the directory list that opens while the 
 down stays open, so the next double click marks a directory there.
 
 Skipped when Xvfb, xterm, xdotool, xwd, xwininfo, xdpyinfo or objcopy is missing.
-
-Run: python3 xterm_held_right_click_test.py path/to/tova
 """
 
 import os
@@ -15,6 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 from x_server import XServer  # noqa: E402
 from xterm_mouse_test import (CLICK_GAP_S, DRIVE_MARK_COL, DRIVE_NAME_COL,  # noqa: E402
                               DRIVE_ROWS, LIST_MARK_COL, LIST_NAME_COL, TOOLS, XtermSession,
@@ -77,7 +76,4 @@ class XtermHeldRightClickTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: xterm_held_right_click_test.py path/to/tova")
-    BINARY = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0], "-v"])
+    case_runner.main(["BINARY"])
