@@ -42,7 +42,8 @@ std::string HomeDirectory() {
 void PrintDrives() {
   tova::DriveTableChoice choice;
   std::string error;
-  if (!tova::ChooseDriveTable(std::getenv("TOVA_DRIVES"), HomeDirectory(), choice, error)) {
+  if (!tova::ChooseDosWorld(tova::DosboxEnvironment::FromProcess(), HomeDirectory(), choice,
+                            error)) {
     std::printf("\nDrives: none (%s)\n", tova::PrintableText(error).c_str());
     return;
   }
@@ -115,7 +116,8 @@ int main(int argc, char** argv) {
   std::string error;
   tova::DriveTableChoice drives;
   tova::Disk disk;
-  if (!tova::ChooseDriveTable(std::getenv("TOVA_DRIVES"), HomeDirectory(), drives, error) ||
+  if (!tova::ChooseDosWorld(tova::DosboxEnvironment::FromProcess(), HomeDirectory(), drives,
+                            error) ||
       !disk.Configure(drives.table, error)) {
     return Fail(error);
   }
@@ -138,7 +140,7 @@ int main(int argc, char** argv) {
     return Fail(error);
   }
   if (road == tova::ExitRoad::kHandOver) {
-    return tova::RunTypedCommand(disk, console.StuffedKeystrokes());
+    return tova::RunTypedCommand(disk, console.StuffedKeystrokes(), drives.world);
   }
   return 0;
 }

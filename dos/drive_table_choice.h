@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "dos/dosbox_plan.h"
+#include "dos/dosbox_runner.h"
 #include "platform/drive_table.h"
 
 namespace tova {
@@ -13,6 +15,7 @@ namespace tova {
 // FILE" or "the defaults".
 struct DriveTableChoice {
   DriveTable table;
+  DosWorld world;  // filled by ChooseDosWorld only
 };
 
 // `tova_drives` is TOVA_DRIVES (nullptr = unset). A DOSBox configuration that cannot be read for
@@ -22,5 +25,14 @@ bool ChooseDriveTable(const char* tova_drives,
                       const std::string& home,
                       DriveTableChoice& choice,
                       std::string& error);
+
+// The drive table as ChooseDriveTable chooses it, from the configuration that the DOSBox in use
+// reads (DosboxConfigInUse), and the DOS world of that configuration: its SET and PATH lines
+// and its settings without the [autoexec]. TOVA_DOS_PATH, when set, is the DOS search path in
+// place of the configuration's PATH.
+bool ChooseDosWorld(const DosboxEnvironment& environment,
+                    const std::string& home,
+                    DriveTableChoice& choice,
+                    std::string& error);
 
 }  // namespace tova

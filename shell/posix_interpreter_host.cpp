@@ -133,7 +133,7 @@ int PosixInterpreterHost::RunDosProgram(const std::string& path,
         Print(line);
         EndLine();
       },
-      error);
+      error, world_);
 }
 
 void PosixInterpreterHost::ReplaceProcess(const std::string& path,
@@ -143,9 +143,9 @@ void PosixInterpreterHost::ReplaceProcess(const std::string& path,
   error = std::strerror(errno);
 }
 
-int RunTypedCommand(Disk& disk, std::string_view keystrokes) {
+int RunTypedCommand(Disk& disk, std::string_view keystrokes, const DosWorld& world) {
   const std::string_view line = keystrokes.substr(0, keystrokes.find('\r'));
-  PosixInterpreterHost host(disk);
+  PosixInterpreterHost host(disk, world);
   CommandInterpreter interpreter(disk, host);
   return interpreter.RunCommandLine(line);
 }

@@ -4,17 +4,20 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "shell/command_interpreter.h"
+#include "dos/dosbox_plan.h"
 #include "platform/disk.h"
+#include "shell/command_interpreter.h"
 
 namespace tova {
 
 class PosixInterpreterHost final : public InterpreterHost {
  public:
-  // DOS programs run with `disk`'s drive table, from its current directory.
-  explicit PosixInterpreterHost(const Disk& disk) : disk_(disk) {}
+  // DOS programs run with `disk`'s drive table, from its current directory, in `world`.
+  explicit PosixInterpreterHost(const Disk& disk, DosWorld world = DosWorld())
+      : disk_(disk), world_(std::move(world)) {}
 
   // Shows control characters as glyphs, in the locale's character set.
   void Print(std::string_view text) override;
@@ -25,6 +28,8 @@ class PosixInterpreterHost final : public InterpreterHost {
   // process meanwhile gives the terminal its modes back first.
   void WaitForKey() override;
   std::string EnvironmentValue(std::string_view name) override;
+  // The world's.
+  std::string DosSearchPath() override { return world_.search_path; }
   bool IsLauncher(const std::string& path) override;
   // A child process in this process group, with the signal state a shell would give it; the
   // terminal's modes are restored when it ends.
@@ -40,11 +45,12 @@ class PosixInterpreterHost final : public InterpreterHost {
 
  private:
   const Disk& disk_;
+  DosWorld world_;
 };
 
 // Runs the stuffed keystrokes (up to the carriage return) as one typed command line with the
 // real terminal and processes. Returns the exit status; does not return when it starts the
 // launcher again, which replaces the process.
-int RunTypedCommand(Disk& disk, std::string_view keystrokes);
+int RunTypedCommand(Disk& disk, std::string_view keystrokes, const DosWorld& world = DosWorld());
 
 }  // namespace tova

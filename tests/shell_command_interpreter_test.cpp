@@ -47,6 +47,7 @@ class FakeHost final : public InterpreterHost {
   std::string EnvironmentValue(std::string_view name) override {
     return name == "PATH" ? path : std::string();
   }
+  std::string DosSearchPath() override { return dos_path; }
   bool IsLauncher(const std::string& host_path) override {
     struct stat found {};
     return host_path == launcher || (launcher_inode != 0 && stat(host_path.c_str(), &found) == 0 &&
@@ -79,6 +80,7 @@ class FakeHost final : public InterpreterHost {
   int clears = 0;
   int key_waits = 0;
   std::string path;
+  std::string dos_path;
   std::string launcher;
   // The launcher by its file, where its path is not known as a text.
   ino_t launcher_inode = 0;
@@ -145,7 +147,11 @@ class InterpreterTest : public testing::Test {
 
 const std::string kScript = "#!/bin/sh\nexit 0\n";
 const std::string kDosImage = std::string("MZ") + std::string(62, '\0');
-const std::string kBadCommand = "Bad command or file name\nPress any key to continue . . .<KEY>\n";
+// What the interpreter says of NAME (no extension, no directory) that it cannot find from C:\TOVA.
+std::string BadCommand(const std::string& name, const std::string& lower) {
+  return "Bad command or file name\nLooked for " + name + " (.COM .EXE .BAT, host " + lower +
+         ") in C:\\TOVA, host PATH\nPress any key to continue . . .<KEY>\n";
+}
 
 struct BuiltinCase {
   const char* name;
@@ -173,31 +179,30 @@ std::string CaseName(const testing::TestParamInfo<BuiltinCase>& case_info) {
 INSTANTIATE_TEST_SUITE_P(
     Lines,
     BuiltinTest,
-    testing::Values(BuiltinCase{"DriveChange", "d:", "", "D:\\", 0},
-                    BuiltinCase{"DriveChangeToUnmappedDrive",
-                                "Q:", "Invalid drive\nPress any key to continue . . .<KEY>\n",
-                                "C:\\TOVA", 1},
-                    BuiltinCase{"CdWithoutBlank", "CD\\TOOLS", "", "C:\\TOOLS", 0},
-                    BuiltinCase{"CdLowerCase", "cd \\tools", "", "C:\\TOOLS", 0},
-                    BuiltinCase{"CdDotDot", "CD ..", "", "C:\\", 0},
-                    BuiltinCase{"CdDotDotWithoutBlank", "CD..", "", "C:\\", 0},
-                    BuiltinCase{"ChdirRelative", "CHDIR ..\\TOOLS", "", "C:\\TOOLS", 0},
-                    BuiltinCase{"CdAloneShowsDirectory", "CD", "C:\\TOVA\n", "C:\\TOVA", 0},
-                    BuiltinCase{"CdOfOtherDrive", "CD D:", "D:\\\n", "C:\\TOVA", 0},
-                    // Another drive's directory changes; the current drive stays.
-                    BuiltinCase{"CdOnOtherDrive", "CD D:\\WORK", "", "C:\\TOVA", 0},
-                    BuiltinCase{"CdToMissingDirectory", "CD \\NOPE",
-                                "Invalid directory\nPress any key to continue . . .<KEY>\n",
-                                "C:\\TOVA", 1},
-                    BuiltinCase{"EchoText", "ECHO hello  World", "hello  World\n", "C:\\TOVA", 0},
-                    BuiltinCase{"EchoDotIsEmptyLine", "ECHO.", "\n", "C:\\TOVA", 0},
-                    BuiltinCase{"EchoAloneShowsState", "echo", "ECHO is off\n", "C:\\TOVA", 0},
-                    BuiltinCase{"Cls", "CLS", "<CLS>", "C:\\TOVA", 0},
-                    BuiltinCase{"Rem", "REM QB /RUN", "", "C:\\TOVA", 0},
-                    BuiltinCase{"BlankLine", "   ", "", "C:\\TOVA", 0},
-                    // A built-in's name must end there: these are external and unknown.
-                    BuiltinCase{"NameLongerThanBuiltin", "CDX", kBadCommand, "C:\\TOVA", 1},
-                    BuiltinCase{"UnknownCommand", "NOSUCH /X", kBadCommand, "C:\\TOVA", 1}),
+    testing::Values(
+        BuiltinCase{"DriveChange", "d:", "", "D:\\", 0},
+        BuiltinCase{"DriveChangeToUnmappedDrive",
+                    "Q:", "Invalid drive\nPress any key to continue . . .<KEY>\n", "C:\\TOVA", 1},
+        BuiltinCase{"CdWithoutBlank", "CD\\TOOLS", "", "C:\\TOOLS", 0},
+        BuiltinCase{"CdLowerCase", "cd \\tools", "", "C:\\TOOLS", 0},
+        BuiltinCase{"CdDotDot", "CD ..", "", "C:\\", 0},
+        BuiltinCase{"CdDotDotWithoutBlank", "CD..", "", "C:\\", 0},
+        BuiltinCase{"ChdirRelative", "CHDIR ..\\TOOLS", "", "C:\\TOOLS", 0},
+        BuiltinCase{"CdAloneShowsDirectory", "CD", "C:\\TOVA\n", "C:\\TOVA", 0},
+        BuiltinCase{"CdOfOtherDrive", "CD D:", "D:\\\n", "C:\\TOVA", 0},
+        // Another drive's directory changes; the current drive stays.
+        BuiltinCase{"CdOnOtherDrive", "CD D:\\WORK", "", "C:\\TOVA", 0},
+        BuiltinCase{"CdToMissingDirectory", "CD \\NOPE",
+                    "Invalid directory\nPress any key to continue . . .<KEY>\n", "C:\\TOVA", 1},
+        BuiltinCase{"EchoText", "ECHO hello  World", "hello  World\n", "C:\\TOVA", 0},
+        BuiltinCase{"EchoDotIsEmptyLine", "ECHO.", "\n", "C:\\TOVA", 0},
+        BuiltinCase{"EchoAloneShowsState", "echo", "ECHO is off\n", "C:\\TOVA", 0},
+        BuiltinCase{"Cls", "CLS", "<CLS>", "C:\\TOVA", 0},
+        BuiltinCase{"Rem", "REM QB /RUN", "", "C:\\TOVA", 0},
+        BuiltinCase{"BlankLine", "   ", "", "C:\\TOVA", 0},
+        // A built-in's name must end there: these are external and unknown.
+        BuiltinCase{"NameLongerThanBuiltin", "CDX", BadCommand("CDX", "cdx"), "C:\\TOVA", 1},
+        BuiltinCase{"UnknownCommand", "NOSUCH /X", BadCommand("NOSUCH", "nosuch"), "C:\\TOVA", 1}),
     CaseName);
 
 TEST_F(InterpreterTest, EchoOnAndOffSwitchTheState) {
@@ -376,7 +381,7 @@ TEST_F(InterpreterTest, UnknownCommandInBatchWaitsForKeyAndGoesOn) {
   host_.launcher = Write("c/tova/tova", kScript, true);
   Write("c/tova/QBBAT.BAT", "echo off\r\nQB /RUN\r\nTOVA", false);
   (void)RunQuietly("QBBAT");
-  EXPECT_EQ(host_.output, kBadCommand + "Cannot start " + host_.launcher +
+  EXPECT_EQ(host_.output, BadCommand("QB", "qb") + "Cannot start " + host_.launcher +
                               ": exec refused\nPress any key to continue . . .<KEY>\n");
   EXPECT_EQ(host_.key_waits, 2);
   EXPECT_EQ(host_.replaced.size(), 1u);
@@ -417,7 +422,7 @@ TEST_F(InterpreterTest, IfErrorlevelTestsTheLastProgramsExitCode) {
         "echo end",
         false);
   (void)RunQuietly("T");
-  EXPECT_EQ(host_.output, "3 or more\nexactly 3\n" + kBadCommand +
+  EXPECT_EQ(host_.output, "3 or more\nexactly 3\n" + BadCommand("NOSUCHCOMMAND", "nosuchcommand") +
                               "still 3\nalways\n"
                               "Syntax error\nPress any key to continue . . .<KEY>\n"
                               "Syntax error\nPress any key to continue . . .<KEY>\n"
@@ -633,9 +638,42 @@ TEST_F(InterpreterTest, RunTypedCommandRunsHostProgram) {
   EXPECT_FALSE(fs::exists(base_ / "c/tova/x"));
   std::ifstream shown_in(shown_path);
   const std::string shown((std::istreambuf_iterator<char>(shown_in)), {});
-  EXPECT_EQ(shown,
-            "C:\\TOVA>QB /CMD a;touch${IFS}x `y`\nC:\\TOVA>NOSUCH\n"
-            "Bad command or file name\nPress any key to continue . . .\nC:\\TOVA>PLAIN x\n");
+  EXPECT_EQ(
+      shown,
+      "C:\\TOVA>QB /CMD a;touch${IFS}x `y`\nC:\\TOVA>NOSUCH\n"
+      "Bad command or file name\nLooked for NOSUCH (.COM .EXE .BAT, host nosuch) in C:\\TOVA, "
+      "host PATH\nPress any key to continue . . .\nC:\\TOVA>PLAIN x\n");
+}
+
+// The DOS search path comes after the current directory and before the host PATH, in its own
+// order; its directories hold DOS names only, and one on no drive is passed over.
+TEST_F(InterpreterTest, TheDosSearchPathIsSearchedInDosOrderBeforeTheHostPath) {
+  host_.dos_path = "Z:\\;C:\\TOOLS; D:\\WORK ;Q:\\NONE";
+  struct Case {
+    std::vector<std::string> files;  // (relative path, executable host program?)
+    std::string found;
+  } cases[] = {
+      {{"bin1/qb", "d/work/QB.EXE"}, "d/work/QB.EXE"},
+      {{"d/work/QB.EXE", "c/tools/qb.com"}, "c/tools/qb.com"},
+      {{"c/tools/QB.BAT", "d/work/QB.COM"}, "c/tools/QB.BAT"},
+      {{"c/tools/QB.EXE", "c/tova/qb.bat"}, "c/tova/qb.bat"},
+      // A host program in a DOS directory is no DOS command; the host PATH's is.
+      {{"c/tools/qb", "bin2/qb"}, "bin2/qb"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& file : c.files) {
+      Write(file, file.ends_with("qb") ? kScript : kDosImage, file.ends_with("qb"));
+    }
+    EXPECT_EQ(interpreter_.FindCommand("QB").host_path, (base_ / c.found).string()) << c.found;
+    for (const std::string& file : c.files) {
+      fs::remove(base_ / file);
+    }
+  }
+  (void)RunQuietly("NOSUCH");
+  EXPECT_EQ(host_.output,
+            "Bad command or file name\nLooked for NOSUCH (.COM .EXE .BAT, host nosuch) in "
+            "C:\\TOVA, DOS PATH Z:\\;C:\\TOOLS; D:\\WORK ;Q:\\NONE, host PATH\n"
+            "Press any key to continue . . .<KEY>\n");
 }
 
 // What the real host writes for names and batch lines from outside: their control characters
