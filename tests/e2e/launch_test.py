@@ -271,7 +271,7 @@ def test_started_programs_get_no_blocked_or_ignored_signal(binary):
                 state = signal_state(launch.record)
                 assert state == {"SigBlk": "0" * 16, "SigIgn": "0" * 16}, (kind, state)
                 if kind == "DOSBox":
-                    tmux.wait_for(r"DOSBox did not finish", LONG_S)
+                    tmux.wait_for(r"DOSBox failed to start", LONG_S)
                     send_when_waiting(tmux, "Space")
                 wait_for_qb_screen(tmux)
                 send_when_waiting(tmux, "F10")

@@ -92,9 +92,12 @@ void CheckDosRun(const DriveTable& table, std::string_view tail) {
     ++lines;
     at = end + 1;
   }
-  FUZZ_CHECK(lines == plan.mounts.size() + 261, "RUN.BAT has " + std::to_string(lines) +
-                                                    " lines for " +
-                                                    std::to_string(plan.mounts.size()) + " mounts");
+  // Besides a line a mount and a line a variable: echo off, the drive, cd, the started mark, cls,
+  // the program, and the 257 lines that bring its exit code out.
+  FUZZ_CHECK(lines == plan.mounts.size() + plan.variables.size() + 263,
+             "RUN.BAT has " + std::to_string(lines) + " lines for " +
+                 std::to_string(plan.mounts.size()) + " mounts and " +
+                 std::to_string(plan.variables.size()) + " variables");
 }
 
 }  // namespace
