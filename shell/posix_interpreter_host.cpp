@@ -18,6 +18,7 @@
 #include "platform/printable_text.h"
 #include "platform/self_executable.h"
 #include "platform/terminal_modes.h"
+#include "platform/window_title.h"
 
 namespace tova {
 namespace {
@@ -99,6 +100,7 @@ int PosixInterpreterHost::RunHostProgram(const std::string& path,
                                          const std::vector<std::string>& argv,
                                          std::string& error) {
   const TerminalModesGuard modes(STDIN_FILENO);
+  const WindowTitle title("TOVA: " + BaseNameOf(path));
   // The child stays in this process group, the terminal's foreground group: keys such as
   // Ctrl-C reach it, and the interpreter ignores them while it waits, as a shell does.
   struct sigaction ignore {};
@@ -128,6 +130,7 @@ int PosixInterpreterHost::RunDosProgram(const std::string& path,
                                         std::string_view tail,
                                         std::string& error) {
   const DosProgram program{path, std::string(tail), disk_.HostCurrentDirectory()};
+  const WindowTitle title("TOVA: " + BaseNameOf(path));
   return RunInDosbox(
       disk_.Drives(), program, DosboxEnvironment::FromProcess(),
       [this](std::string_view line) {

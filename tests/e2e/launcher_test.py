@@ -15,6 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
+from launch_test import send_when_waiting  # noqa: E402
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
 BINARY = None
@@ -206,7 +207,7 @@ class LauncherTest(unittest.TestCase):
             self.sessions.append(tmux)
             tmux.wait_for(lambda r: QB_TITLE in r[1] and "F10-Exit" in r[21], DEADLINE_S)
             screens.append([[(c.char, c.style) for c in row] for row in tmux.capture_cells()])
-            tmux.send_keys("F10")
+            send_when_waiting(tmux, "F10")
             self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
         slash_b, no_color, colour = screens
         self.assertEqual(no_color, slash_b)
