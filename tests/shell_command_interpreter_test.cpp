@@ -622,10 +622,13 @@ TEST_F(InterpreterTest, RunTypedCommandRunsHostProgram) {
   const int shown_fd = open(shown_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(null_fd, STDIN_FILENO);
   dup2(shown_fd, STDOUT_FILENO);
-  const int status = RunTypedCommand(disk_, "QB /CMD a;touch${IFS}x `y`\rignored");
-  const int unknown_status = RunTypedCommand(disk_, "NOSUCH\r");
+  // No DOS world: the user's DOSBox configuration plays no part here.
+  DosWorld no_world;
+  no_world.known = true;
+  const int status = RunTypedCommand(disk_, "QB /CMD a;touch${IFS}x `y`\rignored", no_world);
+  const int unknown_status = RunTypedCommand(disk_, "NOSUCH\r", no_world);
   // A script without "#!" runs through the shell, as from any shell prompt.
-  const int plain_status = RunTypedCommand(disk_, "PLAIN x\r");
+  const int plain_status = RunTypedCommand(disk_, "PLAIN x\r", no_world);
   dup2(saved_stdin, STDIN_FILENO);
   dup2(saved_stdout, STDOUT_FILENO);
   for (int fd : {saved_stdin, saved_stdout, null_fd, shown_fd}) {
@@ -700,8 +703,10 @@ TEST_F(InterpreterTest, RealHostNeverWritesAControlCharacterFromOutside) {
   const int shown_fd = open(shown_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(null_fd, STDIN_FILENO);
   dup2(shown_fd, STDOUT_FILENO);
-  (void)RunTypedCommand(disk_, "H\r");
-  (void)RunTypedCommand(disk_, "ODD " + hostile + "\r");
+  DosWorld no_world;
+  no_world.known = true;
+  (void)RunTypedCommand(disk_, "H\r", no_world);
+  (void)RunTypedCommand(disk_, "ODD " + hostile + "\r", no_world);
   dup2(saved_stdin, STDIN_FILENO);
   dup2(saved_stdout, STDOUT_FILENO);
   for (int fd : {saved_stdin, saved_stdout, null_fd, shown_fd}) {

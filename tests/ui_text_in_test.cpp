@@ -226,5 +226,19 @@ TEST_F(TextInTest, FieldIsPrintedAtTheCursorAndFollowsTheEdits) {
   EXPECT_EQ(CellChar(d[0].shown.screen.At(kRow, kCol + 6)), ' ') << "nothing past the field";
 }
 
+// The control codes that are no keys of the editor, and DEL, are not typed into the field.
+TEST_F(TextInTest, ControlCodesAreNotTyped) {
+  backend_.Keys("AB");
+  for (int code = 1; code < 32; ++code) {
+    if (code != key::kBackspace && code != key::kTab && code != key::kEnter && code != key::kEsc) {
+      backend_.Key(code);
+    }
+  }
+  backend_.Key(127).Keys("C").Key(key::kEnter);
+  std::string text;
+  EXPECT_EQ(Edit(text, 10), text_in_exit::kForward);
+  EXPECT_EQ(text, "ABC");
+}
+
 }  // namespace
 }  // namespace tova
