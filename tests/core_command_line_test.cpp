@@ -122,7 +122,7 @@ TEST(CommandLineText, UsageNamesEveryOptionTheKeysAndTheEnvironment) {
   EXPECT_TRUE(usage.starts_with("Usage: tova [OPTION]... [/B]\n"));
   for (std::string_view wanted :
        {"-h, --help", "-V, --version", "/?", "/B", "F1 About", "F10 leave", "Alt-C", "Esc  done",
-        "TOVA_DRIVES", "TOVA_DOSBOX", "NO_COLOR", "Exit status"}) {
+        "TOVA_DRIVES", "TOVA_DOSBOX", "TOVA_DOS_PATH", "NO_COLOR", "Exit status"}) {
     EXPECT_THAT(std::string(usage), HasSubstr(std::string(wanted)));
   }
   for (std::size_t start = 0; start < usage.size();) {
