@@ -1,5 +1,7 @@
 #include "core/command_line.h"
 
+#include "platform/printable_text.h"
+
 namespace tova {
 namespace {
 
@@ -104,7 +106,7 @@ CommandLine ReadLongOption(std::string_view word) {
       ++matches;
     }
   }
-  if (matches == 0) {
+  if (matches == 0 || name.empty()) {
     return BadUsage("unrecognized option '" + std::string(word) + "'");
   }
   if (matches > 1) {
@@ -161,7 +163,10 @@ std::string_view VersionText() {
 }
 
 std::string BadUsageText(const CommandLine& command_line) {
-  return "tova: " + command_line.error + "\nTry 'tova --help' for more information.\n";
+  // The error quotes a word of the command line: no control character of it reaches the
+  // terminal.
+  return "tova: " + PrintableText(command_line.error) +
+         "\nTry 'tova --help' for more information.\n";
 }
 
 }  // namespace tova

@@ -94,6 +94,20 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   "tova: option '--help' doesn't allow an argument\n"
                   "Try 'tova --help' for more information.\n"},
+        ParseCase{"EmptyLongName",
+                  {"--=x"},
+                  kUnset,
+                  Action::kBadUsage,
+                  false,
+                  "tova: unrecognized option '--=x'\nTry 'tova --help' for more information.\n"},
+        // In the C locale of the tests, a control character is shown as an ASCII stand-in.
+        ParseCase{"ControlCharactersAreNotEchoed",
+                  {"--\x1b]2;owned\x07"},
+                  kUnset,
+                  Action::kBadUsage,
+                  false,
+                  "tova: unrecognized option '--<]2;ownedo'\n"
+                  "Try 'tova --help' for more information.\n"},
         ParseCase{"DoubleDashEndsTheOptions",
                   {"--", "--xyz", "-h"},
                   kUnset,
