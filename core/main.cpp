@@ -132,15 +132,23 @@ int main(int argc, char** argv) {
     backend->Close();
     return Fail(error);
   }
+  // The one way out, after the key loop or from the terminal's "too small" notice (as F10).
+  auto leave = [&] {
+    tova::ExitRoad road = tova::ExitRoad::kEnd;
+    const bool taken = tova::TakeExitRoad(launcher, road, error);
+    backend->Close();
+    if (!taken) {
+      return Fail(error);
+    }
+    if (road == tova::ExitRoad::kHandOver) {
+      return tova::RunTypedCommand(disk, console.StuffedKeystrokes(), drives.world);
+    }
+    return 0;
+  };
+  backend->SetLeaveHandler([&] {
+    launcher.LoopState = tova::kLeave;
+    std::exit(leave());
+  });
   launcher.RunKeyLoop();
-  tova::ExitRoad road = tova::ExitRoad::kEnd;
-  const bool taken = tova::TakeExitRoad(launcher, road, error);
-  backend->Close();
-  if (!taken) {
-    return Fail(error);
-  }
-  if (road == tova::ExitRoad::kHandOver) {
-    return tova::RunTypedCommand(disk, console.StuffedKeystrokes(), drives.world);
-  }
-  return 0;
+  return leave();
 }
