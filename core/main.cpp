@@ -84,6 +84,8 @@ int FinishOutput() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Only the character set, for showing names: the rest keeps the C conventions.
+  std::setlocale(LC_CTYPE, "");
   const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
   const tova::CommandLine command_line = tova::ParseCommandLine(arguments, std::getenv("NO_COLOR"));
   switch (command_line.action) {
@@ -101,8 +103,6 @@ int main(int argc, char** argv) {
       break;
   }
   const bool monochrome = command_line.monochrome;
-  // Only the character set, for showing names: the rest keeps the C conventions.
-  std::setlocale(LC_CTYPE, "");
 
   std::string self_file_name;
   if (!tova::FindSelfFileName(self_file_name)) {

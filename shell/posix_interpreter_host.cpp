@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "dos/dosbox_runner.h"
+#include "dos/drive_table_choice.h"
 #include "platform/child_process.h"
 #include "platform/fatal_signals.h"
 #include "platform/host_file.h"
@@ -136,7 +137,7 @@ int PosixInterpreterHost::RunDosProgram(const std::string& path,
         Print(line);
         EndLine();
       },
-      error, world_);
+      error, World());
 }
 
 void PosixInterpreterHost::ReplaceProcess(const std::string& path,
@@ -144,6 +145,14 @@ void PosixInterpreterHost::ReplaceProcess(const std::string& path,
                                           std::string& error) {
   ReplaceProcessWith(path, argv);
   error = std::strerror(errno);
+}
+
+const DosWorld& PosixInterpreterHost::World() {
+  if (!world_.known) {
+    const DosboxEnvironment environment = DosboxEnvironment::FromProcess();
+    world_ = FindDosWorld(environment, environment.home);
+  }
+  return world_;
 }
 
 int RunTypedCommand(Disk& disk, std::string_view keystrokes, const DosWorld& world) {

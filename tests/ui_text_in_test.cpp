@@ -48,6 +48,11 @@ struct EditCase {
   int want_tunes = 0;
 };
 
+// A failure names the case it was.
+void PrintTo(const EditCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class TextInEditTest : public TextInTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(TextInEditTest, KeysGiveTheTextAndTheExitCode) {
@@ -162,6 +167,11 @@ struct ShapeCase {
   bool monochrome;
   int overwrite_first, overwrite_last, insert_first, insert_last;
 };
+
+// A failure names the case it was.
+void PrintTo(const ShapeCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class TextInShapeTest : public TextInTest, public ::testing::WithParamInterface<ShapeCase> {};
 
