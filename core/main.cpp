@@ -84,6 +84,8 @@ int FinishOutput() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Only the character set, for showing names: the rest keeps the C conventions.
+  std::setlocale(LC_CTYPE, "");
   const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
   const tova::CommandLine command_line = tova::ParseCommandLine(arguments, std::getenv("NO_COLOR"));
   switch (command_line.action) {
@@ -101,8 +103,6 @@ int main(int argc, char** argv) {
       break;
   }
   const bool monochrome = command_line.monochrome;
-  // Only the character set, for showing names: the rest keeps the C conventions.
-  std::setlocale(LC_CTYPE, "");
 
   std::string self_file_name;
   if (!tova::FindSelfFileName(self_file_name)) {
@@ -132,15 +132,23 @@ int main(int argc, char** argv) {
     backend->Close();
     return Fail(error);
   }
+  // The one way out, after the key loop or from the terminal's "too small" notice (as F10).
+  auto leave = [&] {
+    tova::ExitRoad road = tova::ExitRoad::kEnd;
+    const bool taken = tova::TakeExitRoad(launcher, road, error);
+    backend->Close();
+    if (!taken) {
+      return Fail(error);
+    }
+    if (road == tova::ExitRoad::kHandOver) {
+      return tova::RunTypedCommand(disk, console.StuffedKeystrokes(), drives.world);
+    }
+    return 0;
+  };
+  backend->SetLeaveHandler([&] {
+    launcher.LoopState = tova::kLeave;
+    std::exit(leave());
+  });
   launcher.RunKeyLoop();
-  tova::ExitRoad road = tova::ExitRoad::kEnd;
-  const bool taken = tova::TakeExitRoad(launcher, road, error);
-  backend->Close();
-  if (!taken) {
-    return Fail(error);
-  }
-  if (road == tova::ExitRoad::kHandOver) {
-    return tova::RunTypedCommand(disk, console.StuffedKeystrokes(), drives.world);
-  }
-  return 0;
+  return leave();
 }

@@ -34,6 +34,9 @@ struct DosWorld {
   std::string user_settings;
   // The configuration in use, for messages; empty when there is none.
   std::string config_path;
+  // Whether the world has been read: finding the configuration starts DOSBox, which is left
+  // until a DOS program is looked for when the drive table does not need it.
+  bool known = false;
 };
 
 // One DOS program to run: the host file, the command tail as the interpreter has it (its leading

@@ -134,7 +134,14 @@ std::string DosboxConfigInUse(const std::string& dosbox, const DosboxEnvironment
   ChildStart start;
   start.path = dosbox;
   start.argv = {dosbox, "-printconf"};
-  start.environment = DosboxProcessEnvironment(environment);
+  // DOSBox starts SDL before it answers: with the dummy drivers it touches no display (a real one
+  // would have to take a client that leaves at once) and no sound device.
+  DosboxEnvironment headless = environment;
+  headless.sdl_videodriver = "dummy";
+  start.environment = DosboxProcessEnvironment(headless);
+  std::erase_if(*start.environment,
+                [](const std::string& entry) { return entry.starts_with("SDL_AUDIODRIVER="); });
+  start.environment->push_back("SDL_AUDIODRIVER=dummy");
   start.output_fd = answer[1];
   start.own_process_group = true;
   std::string error;

@@ -60,35 +60,67 @@ bool ChooseDriveTable(const char* tova_drives,
   return ChooseFrom(tova_drives, home, config_path, choice, text, error);
 }
 
-bool ChooseDosWorld(const DosboxEnvironment& environment,
-                    const std::string& home,
-                    DriveTableChoice& choice,
-                    std::string& error) {
+namespace {
+
+std::string ConfigInUse(const DosboxEnvironment& environment, const std::string& home) {
   std::string ignored;
   std::string config_path = DosboxConfigInUse(FindDosbox(environment, ignored), environment);
   if (config_path.empty() && !home.empty() && home.front() == '/') {
     config_path = DosboxUserConfigPath(home);
   }
+  return config_path;
+}
+
+}  // namespace
+
+bool ChooseDosWorld(const DosboxEnvironment& environment,
+                    const std::string& home,
+                    DriveTableChoice& choice,
+                    std::string& error) {
+  choice.world = DosWorld();
   std::string text;
-  const char* tova_drives = environment.tova_drives_set ? environment.tova_drives.c_str() : nullptr;
-  if (!ChooseFrom(tova_drives, home, config_path, choice, text, error)) {
+  if (environment.tova_drives_set) {
+    return ChooseFrom(environment.tova_drives.c_str(), home, std::string(), choice, text, error);
+  }
+  const std::string config_path = ConfigInUse(environment, home);
+  if (!ChooseFrom(nullptr, home, config_path, choice, text, error)) {
     return false;
   }
-  DosWorld& world = choice.world;
-  world = DosWorld();
-  world.variables = ReadDosboxEnvironment(text);
+  choice.world = DosWorldOf(environment, text.empty() ? std::string() : config_path, text);
+  return true;
+}
+
+DosWorld DosWorldOf(const DosboxEnvironment& environment,
+                    const std::string& config_path,
+                    std::string_view config_text) {
+  DosWorld world;
+  world.known = true;
+  world.variables = ReadDosboxEnvironment(config_text);
   if (environment.tova_dos_path_set) {
     std::erase_if(world.variables, [](const DosVariable& v) { return v.name == "PATH"; });
     if (!environment.tova_dos_path.empty()) {
       world.variables.insert(world.variables.begin(), {"PATH", environment.tova_dos_path});
     }
   }
+  // DOSBox's own PATH, unchanged, is no search path of the user's: Z: is never mapped.
+  if (DosVariableValue(world.variables, "PATH") == "Z:\\") {
+    std::erase_if(world.variables, [](const DosVariable& v) { return v.name == "PATH"; });
+  }
   world.search_path = DosVariableValue(world.variables, "PATH");
-  if (!text.empty()) {
-    world.user_settings = WithoutAutoexec(text);
+  if (!config_text.empty()) {
+    world.user_settings = WithoutAutoexec(config_text);
     world.config_path = config_path;
   }
-  return true;
+  return world;
+}
+
+DosWorld FindDosWorld(const DosboxEnvironment& environment, const std::string& home) {
+  const std::string config_path = ConfigInUse(environment, home);
+  std::string text;
+  if (config_path.empty() || !ReadWholeFile(config_path, text)) {
+    text.clear();
+  }
+  return DosWorldOf(environment, config_path, text);
 }
 
 }  // namespace tova

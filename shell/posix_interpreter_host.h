@@ -15,7 +15,8 @@ namespace tova {
 
 class PosixInterpreterHost final : public InterpreterHost {
  public:
-  // DOS programs run with `disk`'s drive table, from its current directory, in `world`.
+  // DOS programs run with `disk`'s drive table, from its current directory, in `world` (read
+  // when first needed if it is not known).
   explicit PosixInterpreterHost(const Disk& disk, DosWorld world = DosWorld())
       : disk_(disk), world_(std::move(world)) {}
 
@@ -29,7 +30,7 @@ class PosixInterpreterHost final : public InterpreterHost {
   void WaitForKey() override;
   std::string EnvironmentValue(std::string_view name) override;
   // The world's.
-  std::string DosSearchPath() override { return world_.search_path; }
+  std::string DosSearchPath() override { return World().search_path; }
   bool IsLauncher(const std::string& path) override;
   // A child process in this process group, with the signal state a shell would give it; the
   // terminal's modes are restored when it ends.
@@ -44,6 +45,9 @@ class PosixInterpreterHost final : public InterpreterHost {
                       std::string& error) override;
 
  private:
+  // The world, read now if it is not known yet.
+  const DosWorld& World();
+
   const Disk& disk_;
   DosWorld world_;
 };

@@ -447,6 +447,11 @@ struct UnstoredCase {
   std::vector<int> messages;
 };
 
+// A failure names the case it was.
+void PrintTo(const UnstoredCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class DirectoryPickerStoresNothing : public DirectoryPickerTest,
                                      public ::testing::WithParamInterface<UnstoredCase> {};
 

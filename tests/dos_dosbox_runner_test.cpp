@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_tree.h"
+
 namespace tova {
 namespace {
 
@@ -51,9 +53,8 @@ std::map<std::string, std::string> ReadArgs(const fs::path& directory) {
 }
 
 TEST(DosboxRunner, FindsDosboxOrNamesThePackage) {
-  char pattern[] = "/tmp/tova_dosfind_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path bin = pattern;
+  const testing_support::TempTree tree("tova_dosfind");
+  const fs::path bin = tree.Root();
   for (const char* name : {"dosbox", "dosbox-x"}) {
     std::ofstream(bin / name) << "#!/bin/sh\n";
     fs::permissions(bin / name, fs::perms(0755));
@@ -75,7 +76,6 @@ TEST(DosboxRunner, FindsDosboxOrNamesThePackage) {
   environment.path = "/nonexistent";
   EXPECT_EQ(FindDosbox(environment, error), "");
   EXPECT_EQ(error, "DOS programs need a DOS emulator: install the dosbox package");
-  fs::remove_all(bin);
 }
 
 TEST(DosboxRunner, NeedsADisplayOrAVideoDriverOfTheUsersChoosing) {
@@ -99,9 +99,6 @@ class DosboxRunTest : public testing::Test {
   }
 
   void SetUp() override {
-    char pattern[] = "/tmp/tova_dosrun_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
     for (const char* dir : {"c/progs", "d/qb45", "home", "tmp", "bin", "outside"}) {
       fs::create_directories(base_ / dir);
     }
@@ -119,10 +116,7 @@ class DosboxRunTest : public testing::Test {
     Install("QB.EXE", "d/qb45/qb.exe");
     UseDrives("C=" + (base_ / "c").string() + ";D=" + (base_ / "d").string());
   }
-  void TearDown() override {
-    setenv("HOME", old_home_.c_str(), 1);
-    fs::remove_all(base_);
-  }
+  void TearDown() override { setenv("HOME", old_home_.c_str(), 1); }
 
   void Install(const std::string& fake, const std::string& relative) {
     fs::create_directories((base_ / relative).parent_path());
@@ -148,7 +142,8 @@ class DosboxRunTest : public testing::Test {
     return code;
   }
 
-  fs::path base_;
+  testing_support::TempTree tree_{"tova_dosrun"};
+  fs::path base_ = tree_.Root();
   std::string old_home_;
   DriveTable drives_;
   DosboxEnvironment environment_;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/posix_interpreter_host.h"
+#include "tests/support/temp_tree.h"
 
 namespace tova {
 namespace {
@@ -99,9 +100,6 @@ class FakeHost final : public InterpreterHost {
 class InterpreterTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tova_interp_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
     old_dir_ = fs::current_path();
     for (const char* dir : {"c/tools", "c/tova", "d/work", "bin1", "bin2"}) {
       fs::create_directories(base_ / dir);
@@ -112,10 +110,7 @@ class InterpreterTest : public testing::Test {
         << error;
     host_.path = (base_ / "bin1").string() + ":" + (base_ / "bin2").string();
   }
-  void TearDown() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(base_);
-  }
+  void TearDown() override { fs::current_path(old_dir_); }
 
   std::string Write(const std::string& relative, std::string_view content, bool executable) {
     const fs::path file = base_ / relative;
@@ -138,7 +133,8 @@ class InterpreterTest : public testing::Test {
     return drive + ":" + disk_.CurrentDirectoryOf(drive);
   }
 
-  fs::path base_;
+  testing_support::TempTree tree_{"tova_interp"};
+  fs::path base_ = tree_.Root();
   fs::path old_dir_;
   Disk disk_;
   FakeHost host_;
@@ -160,6 +156,11 @@ struct BuiltinCase {
   std::string want_directory;  // the current drive and directory afterwards
   int want_status;
 };
+
+// A failure names the case it was.
+void PrintTo(const BuiltinCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class BuiltinTest : public InterpreterTest, public testing::WithParamInterface<BuiltinCase> {};
 
@@ -221,6 +222,11 @@ struct SearchCase {
   FoundCommand::Kind want_kind;
   std::string want_path;  // below the base; empty when nothing is found
 };
+
+// A failure names the case it was.
+void PrintTo(const SearchCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class SearchTest : public InterpreterTest, public testing::WithParamInterface<SearchCase> {};
 
@@ -465,9 +471,8 @@ TEST_F(InterpreterTest, EchoOnShowsEachLineAfterPrompt) {
 // The script's "CD" line names the start directory in the DOS form the disk gives it, which need
 // not be a DOS name at all.
 TEST(InterpreterStartDirectoryTest, CdLineLeadsBackToStartDirectoryWithAnyName) {
-  char pattern[] = "/tmp/tova_interp_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path base = pattern;
+  const testing_support::TempTree tree("tova_interp");
+  const fs::path base = tree.Root();
   const fs::path start = base / "c" / "My Launcher Dir.long";
   fs::create_directories(start);
   Disk disk;
@@ -484,7 +489,6 @@ TEST(InterpreterStartDirectoryTest, CdLineLeadsBackToStartDirectoryWithAnyName) 
   EXPECT_EQ(fs::current_path(), start);
   EXPECT_EQ(host.key_waits, 0) << host.output;
   fs::current_path("/");
-  fs::remove_all(base);
 }
 
 // A launcher directory that can be entered but not listed: the script that F7 wrote there and
@@ -618,10 +622,13 @@ TEST_F(InterpreterTest, RunTypedCommandRunsHostProgram) {
   const int shown_fd = open(shown_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(null_fd, STDIN_FILENO);
   dup2(shown_fd, STDOUT_FILENO);
-  const int status = RunTypedCommand(disk_, "QB /CMD a;touch${IFS}x `y`\rignored");
-  const int unknown_status = RunTypedCommand(disk_, "NOSUCH\r");
+  // No DOS world: the user's DOSBox configuration plays no part here.
+  DosWorld no_world;
+  no_world.known = true;
+  const int status = RunTypedCommand(disk_, "QB /CMD a;touch${IFS}x `y`\rignored", no_world);
+  const int unknown_status = RunTypedCommand(disk_, "NOSUCH\r", no_world);
   // A script without "#!" runs through the shell, as from any shell prompt.
-  const int plain_status = RunTypedCommand(disk_, "PLAIN x\r");
+  const int plain_status = RunTypedCommand(disk_, "PLAIN x\r", no_world);
   dup2(saved_stdin, STDIN_FILENO);
   dup2(saved_stdout, STDOUT_FILENO);
   for (int fd : {saved_stdin, saved_stdout, null_fd, shown_fd}) {
@@ -696,8 +703,10 @@ TEST_F(InterpreterTest, RealHostNeverWritesAControlCharacterFromOutside) {
   const int shown_fd = open(shown_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(null_fd, STDIN_FILENO);
   dup2(shown_fd, STDOUT_FILENO);
-  (void)RunTypedCommand(disk_, "H\r");
-  (void)RunTypedCommand(disk_, "ODD " + hostile + "\r");
+  DosWorld no_world;
+  no_world.known = true;
+  (void)RunTypedCommand(disk_, "H\r", no_world);
+  (void)RunTypedCommand(disk_, "ODD " + hostile + "\r", no_world);
   dup2(saved_stdin, STDIN_FILENO);
   dup2(saved_stdout, STDOUT_FILENO);
   for (int fd : {saved_stdin, saved_stdout, null_fd, shown_fd}) {

@@ -15,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from launch_test import send_when_waiting  # noqa: E402
+from launch_test import send_when_waiting, switch_value  # noqa: E402
 from tmux_session import TmuxSession  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -33,11 +33,15 @@ class InstallTest(unittest.TestCase):
     def setUp(self):
         self.base = tempfile.mkdtemp(prefix="tova-install-")
         self.prefix = os.path.join(self.base, "prefix")
+        self.addCleanup(shutil.rmtree, self.base, ignore_errors=True)
+        self.installed = self.install()
+
+    def install(self):
         result = subprocess.run(["cmake", "--install", BUILD, "--prefix", self.prefix],
                                 capture_output=True, text=True, timeout=DEADLINE_S)
-        self.addCleanup(shutil.rmtree, self.base, ignore_errors=True)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.installed = result.stdout
+        self.assertNotIn("Warning", result.stderr)
+        return result.stdout
 
     def test_the_files_are_where_the_readme_says(self):
         with open(os.path.join(SOURCE, "README.md")) as f:
@@ -79,6 +83,27 @@ class InstallTest(unittest.TestCase):
                                 capture_output=True, text=True, timeout=DEADLINE_S)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertTrue(result.stdout.startswith("tova (Tova Task Launch Desk) 1.0\n"))
+
+    def test_installing_again_keeps_the_settings_saved_in_the_launcher(self):
+        launcher = os.path.join(self.prefix, LAUNCHER)
+        with TmuxSession([os.path.join(self.prefix, COMMAND)], cwd=self.base,
+                         drives="C=%s" % self.base) as tmux:
+            tmux.wait_for(lambda r: QB_TITLE in r[1] and switch_value(r, 4) == "OFF", DEADLINE_S)
+            for key in ("Down", "Down", "Enter"):
+                send_when_waiting(tmux, key)
+            tmux.wait_for(lambda r: switch_value(r, 4) == "ON ", DEADLINE_S)
+            before = os.stat(launcher).st_ino
+            send_when_waiting(tmux, "F6")
+            tmux.wait_until(lambda: os.stat(launcher).st_ino != before, DEADLINE_S, "the save")
+            send_when_waiting(tmux, "F10")
+            self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
+        with open(launcher, "rb") as f:
+            saved = f.read()
+        output = self.install()
+        self.assertIn("Installing: %s" % launcher, output, "the launcher was not replaced")
+        with open(launcher, "rb") as f:
+            self.assertEqual(f.read(), saved, "the saved settings were lost")
+        self.assertEqual(sorted(os.listdir(os.path.dirname(launcher))), ["tova"])
 
 
 if __name__ == "__main__":

@@ -311,7 +311,10 @@ def test_the_interpreter_shows_controls_in_names_as_glyphs(binary):
 
 def as_user_bound_by_permissions(launch, argv):
     """`argv` run as "nobody" when the tests run as root, whom permissions do not bind; the
-    launch's files become nobody's."""
+    launch's files become nobody's, and so does the home directory the session is to be given
+    (launch.user_home), as a user's own home is theirs to read."""
+    launch.user_home = os.path.join(launch.base, "home")
+    os.makedirs(launch.user_home, exist_ok=True)
     if os.geteuid() != 0:
         return argv
     for root, dirs, files in os.walk(launch.base):
@@ -326,7 +329,8 @@ def run_launch_and_return(launch, argv, cwd, expected_pwd, read_script):
     then removes the script, which `read_script` reads (None once it is gone), and ends with 0
     and no message."""
     with TmuxSession(argv, cwd=cwd, drives="C=" + launch.drive_c,
-                     path=launch.bin + ":/usr/bin:/bin") as tmux:
+                     path=launch.bin + ":/usr/bin:/bin",
+                     home=getattr(launch, "user_home", None)) as tmux:
         wait_for_qb_screen(tmux)
         send_when_waiting(tmux, "F7")
         tmux.wait_until(lambda: os.path.exists(launch.record), LONG_S, "QB to run")
@@ -374,7 +378,8 @@ def test_f10_that_cannot_delete_a_script_names_it_and_fails(binary):
             f.write("echo off\r\n")
         argv = as_user_bound_by_permissions(launch, [launch.tova])
         os.chmod(launch.home, 0o555)
-        with TmuxSession(argv, cwd=launch.home, drives="C=" + launch.drive_c) as tmux:
+        with TmuxSession(argv, cwd=launch.home, drives="C=" + launch.drive_c,
+                         home=launch.user_home) as tmux:
             wait_for_qb_screen(tmux)
             send_when_waiting(tmux, "F10")
             assert tmux.wait_exit() == 1
