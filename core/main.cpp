@@ -11,17 +11,18 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/launch_script.h"
 #include "core/launcher.h"
 #include "core/settings_storage.h"
+#include "dos/drive_table_choice.h"
 #include "platform/console.h"
 #include "platform/disk.h"
-#include "dos/drive_table_choice.h"
-#include "shell/posix_interpreter_host.h"
 #include "platform/printable_text.h"
 #include "platform/self_executable.h"
 #include "platform/terminal/terminal_backend.h"
+#include "shell/posix_interpreter_host.h"
 
 namespace {
 
@@ -61,7 +62,9 @@ constexpr const char* kUsage =
     "               TOVA_DRIVES='C=/home/me/dos;D=/mnt/cdrom'. Unset: the drives that\n"
     "               ~/.dosbox/dosbox-0.74-3.conf mounts in its [autoexec] section; without\n"
     "               them, C: is the home directory and D: is /.\n"
-    "  TOVA_DOSBOX  the DOSBox program that runs QB.EXE and QBX.EXE (default: dosbox)\n";
+    "  TOVA_DOSBOX  the DOSBox program that runs QB.EXE and QBX.EXE (default: dosbox)\n"
+    "  TOVA_DOS_WINDOW  1: DOS programs run in the DOSBox window (needs a display);\n"
+    "               unset or 0: in this terminal, where Ctrl-] stops DOSBox\n";
 
 constexpr const char* kVersion = "TOVA (Tova Task Launch Desk) version 1.0\n";
 
@@ -188,7 +191,12 @@ int main(int argc, char** argv) {
     console.StuffKeystrokes(std::string(qb ? tova::kQbScriptCommand : tova::kQbxScriptCommand) +
                             "\r");
     backend->Close();
-    return tova::RunTypedCommand(disk, console.StuffedKeystrokes());
+    // A DOS program's screen and keys in this same terminal.
+    tova::CellTerminalOpener open_terminal =
+        [](std::string& terminal_error) -> std::unique_ptr<tova::CellTerminal> {
+      return tova::TerminalBackend::Create(terminal_error);
+    };
+    return tova::RunTypedCommand(disk, console.StuffedKeystrokes(), std::move(open_terminal));
   }
 
   const bool deleted = launcher.DeleteLeftOverScripts(error);

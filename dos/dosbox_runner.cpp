@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include "dos/terminal_run.h"
 #include "platform/child_process.h"
 #include "platform/dos_name.h"
 #include "platform/host_file.h"
@@ -185,7 +186,7 @@ std::vector<std::string> DosboxProcessEnvironment(const DosboxEnvironment& envir
 
 struct DosboxOutcome {
   bool started = false;
-  bool stopped = false;  // by Ctrl-C
+  bool stopped = false;  // by Ctrl-C, or the stop key in the terminal
   int exit_signal = 0;   // SIGTERM or SIGHUP that reached the interpreter meanwhile
   std::string error;
 };
@@ -193,13 +194,25 @@ struct DosboxOutcome {
 // Starts DOSBox with its output going to `log_fd` and waits for it. The interpreter stays in the
 // terminal's foreground group with DOSBox; DOSBox ignores SIGINT, so Ctrl-C (or Ctrl-\) is taken
 // here and answered with SIGTERM, which DOSBox ends on cleanly; a second one kills it.
+// With `terminal`, DOSBox runs without a window and the wait shows its screen there (a second
+// configuration file, which DOSBox reads after the first, holds what that way needs).
 DosboxOutcome StartAndWait(const std::string& dosbox,
                            const std::string& config_path,
                            const DosboxEnvironment& environment,
-                           int log_fd) {
+                           int log_fd,
+                           CellTerminal* terminal,
+                           const std::string& terminal_config_path,
+                           const std::string& program) {
   DosboxOutcome outcome;
   std::vector<std::string> argv_strings = {dosbox, "-conf", config_path};
   std::vector<std::string> env_strings = DosboxProcessEnvironment(environment);
+  if (terminal != nullptr) {
+    argv_strings.push_back("-conf");
+    argv_strings.push_back(terminal_config_path);
+    std::erase_if(env_strings,
+                  [](const std::string& entry) { return entry.starts_with("SDL_VIDEODRIVER="); });
+    env_strings.push_back("SDL_VIDEODRIVER=dummy");
+  }
   std::vector<char*> argv = ArgVector(argv_strings);
   std::vector<char*> envp = ArgVector(env_strings);
 
@@ -247,7 +260,15 @@ DosboxOutcome StartAndWait(const std::string& dosbox,
       outcome.started = true;
     }
     int stop_requests = 0;
-    for (;;) {
+    if (terminal != nullptr) {
+      const TerminalWait wait = WaitInTerminal(child, *terminal, waited_for, program);
+      outcome.stopped = wait.stopped;
+      outcome.exit_signal = wait.exit_signal;
+      if (!wait.error.empty() && outcome.error.empty()) {
+        outcome.error = wait.error;
+      }
+    }
+    while (terminal == nullptr) {
       int status = 0;
       const pid_t done = waitpid(child, &status, WNOHANG);
       if (done == child || (done < 0 && errno != EINTR)) {
@@ -287,6 +308,7 @@ DosboxEnvironment DosboxEnvironment::FromProcess() {
   environment.home = Environment("HOME");
   environment.state_home = Environment("XDG_STATE_HOME");
   environment.temporary_directory = Environment("TMPDIR");
+  environment.dos_window = Environment("TOVA_DOS_WINDOW");
   return environment;
 }
 
@@ -317,6 +339,10 @@ std::string FindDosbox(const DosboxEnvironment& environment, std::string& error)
               ? "DOS programs need a DOS emulator: install the dosbox package"
               : "TOVA_DOSBOX names " + environment.tova_dosbox + ", which is no program here";
   return std::string();
+}
+
+bool WantsDosboxWindow(const DosboxEnvironment& environment) {
+  return !environment.dos_window.empty() && environment.dos_window != "0";
 }
 
 std::string DisplayProblem(const DosboxEnvironment& environment) {
@@ -511,14 +537,18 @@ int RunInDosbox(const DriveTable& drives,
                 const DosProgram& program,
                 const DosboxEnvironment& environment,
                 const std::function<void(std::string_view)>& print,
-                std::string& error) {
+                std::string& error,
+                const CellTerminalOpener& open_terminal) {
   const std::string dosbox = FindDosbox(environment, error);
   if (dosbox.empty()) {
     return -1;
   }
-  error = DisplayProblem(environment);
-  if (!error.empty()) {
-    return -1;
+  const bool in_terminal = open_terminal && !WantsDosboxWindow(environment);
+  if (!in_terminal) {
+    error = DisplayProblem(environment);
+    if (!error.empty()) {
+      return -1;
+    }
   }
   DosRunPlan plan;
   if (!PlanDosRun(drives, program, plan, error)) {
@@ -543,8 +573,22 @@ int RunInDosbox(const DriveTable& drives,
     return finish(-1);
   }
   const std::string config_path = scratch + "/" + std::string(kDosboxConfigName);
+  std::string batch = DosRunBatchText(plan);
+  const std::string terminal_config_path = scratch + "/" + std::string(kTerminalConfigName);
+  if (in_terminal) {
+    // The marker first, quietly (the autoexec has echo off): it shows where the screen is.
+    batch.insert(0, "@" + std::string(1, plan.scratch_letter) + ":\\" +
+                        std::string(kScreenMarkerName) + "\r\n");
+    const std::span<const std::uint8_t> marker = ScreenMarkerProgram();
+    if (!WriteNewFile(scratch + "/" + std::string(kScreenMarkerName),
+                      std::string_view(reinterpret_cast<const char*>(marker.data()), marker.size()),
+                      error) ||
+        !WriteNewFile(terminal_config_path, TerminalConfigText(), error)) {
+      return finish(-1);
+    }
+  }
   if (!WriteNewFile(config_path, DosboxConfigText(plan, scratch), error) ||
-      !WriteNewFile(scratch + "/" + std::string(kDosboxBatchName), DosRunBatchText(plan), error)) {
+      !WriteNewFile(scratch + "/" + std::string(kDosboxBatchName), batch, error)) {
     return finish(-1);
   }
   std::string log_path = DosboxLogPath(environment);
@@ -561,10 +605,25 @@ int RunInDosbox(const DriveTable& drives,
     return finish(-1);
   }
 
-  print("Running " + plan.program + " in the DOSBox window . . .");
   termios terminal_modes{};
   const bool have_terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &terminal_modes) == 0;
-  const DosboxOutcome outcome = StartAndWait(dosbox, config_path, environment, log_fd);
+  std::unique_ptr<CellTerminal> terminal;
+  if (in_terminal) {
+    terminal = open_terminal(error);
+    if (!terminal) {
+      close(log_fd);
+      error = "cannot show it in the terminal (" + error +
+              "); TOVA_DOS_WINDOW=1 runs it in the DOSBox window";
+      return finish(-1);
+    }
+  } else {
+    print("Running " + plan.program + " in the DOSBox window . . .");
+  }
+  const DosboxOutcome outcome = StartAndWait(dosbox, config_path, environment, log_fd,
+                                             terminal.get(), terminal_config_path, plan.program);
+  if (terminal) {
+    terminal->Close();
+  }
   close(log_fd);
   if (have_terminal) {
     tcsetattr(STDIN_FILENO, TCSANOW, &terminal_modes);
@@ -579,7 +638,8 @@ int RunInDosbox(const DriveTable& drives,
   if (!outcome.error.empty()) {
     error = outcome.error;
   } else if (outcome.stopped) {
-    error = "DOSBox was stopped with Ctrl-C";
+    error = std::string("DOSBox was stopped with ") +
+            (in_terminal ? std::string(kStopKeyName) : std::string("Ctrl-C"));
   } else if (!code) {
     error = log_kept ? "DOSBox did not finish (its output is in " + log_path + ")"
                      : "DOSBox did not finish";

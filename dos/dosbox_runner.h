@@ -7,10 +7,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/cell_terminal.h"
 #include "platform/drive_table.h"
 
 namespace tova {
@@ -31,6 +33,7 @@ struct DosboxEnvironment {
   std::string home;                 // HOME
   std::string state_home;           // XDG_STATE_HOME
   std::string temporary_directory;  // TMPDIR
+  std::string dos_window;           // TOVA_DOS_WINDOW: DOS programs in the DOSBox window
 
   static DosboxEnvironment FromProcess();
 };
@@ -86,14 +89,23 @@ std::string DosboxConfigText(const DosRunPlan& plan, const std::string& scratch_
 // exit code to RC.TXT on the scratch drive.
 std::string DosRunBatchText(const DosRunPlan& plan);
 
-// Runs `program` in DOSBox and waits for it, with `print` showing the user one plain line while
-// DOSBox runs (handed over without its line end, which is the caller's to write) and DOSBox's
-// output going to the log. Ctrl-C stops DOSBox. Returns the program's
-// exit code, or -1 with `error` saying why it did not run or did not finish.
+// Whether DOS programs run in the DOSBox window: TOVA_DOS_WINDOW set to anything but "0".
+bool WantsDosboxWindow(const DosboxEnvironment& environment);
+
+// Takes the terminal over for a DOS program's screen; nullptr with `error` saying why.
+using CellTerminalOpener = std::function<std::unique_ptr<CellTerminal>(std::string& error)>;
+
+// Runs `program` in DOSBox and waits for it, with DOSBox's output going to the log. With
+// `open_terminal` (and no TOVA_DOS_WINDOW) the program runs in the terminal (see
+// terminal_run.h), which the stop key, Ctrl-], ends at once; otherwise in DOSBox's window, with
+// `print` showing the user one plain line while DOSBox runs (handed over without its line end,
+// which is the caller's to write), and Ctrl-C stops DOSBox. Returns the program's exit code, or
+// -1 with `error` saying why it did not run or did not finish.
 int RunInDosbox(const DriveTable& drives,
                 const DosProgram& program,
                 const DosboxEnvironment& environment,
                 const std::function<void(std::string_view)>& print,
-                std::string& error);
+                std::string& error,
+                const CellTerminalOpener& open_terminal = {});
 
 }  // namespace tova

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/child_process.h"
 #include "dos/dosbox_runner.h"
+#include "platform/child_process.h"
 #include "platform/fatal_signals.h"
 #include "platform/host_file.h"
 #include "platform/printable_text.h"
@@ -184,7 +184,7 @@ int PosixInterpreterHost::RunDosProgram(const std::string& path,
         Print(line);
         EndLine();
       },
-      error);
+      error, open_terminal_);
 }
 
 void PosixInterpreterHost::ReplaceProcess(const std::string& path,
@@ -196,9 +196,9 @@ void PosixInterpreterHost::ReplaceProcess(const std::string& path,
   error = std::strerror(errno);
 }
 
-int RunTypedCommand(Disk& disk, std::string_view keystrokes) {
+int RunTypedCommand(Disk& disk, std::string_view keystrokes, CellTerminalOpener open_terminal) {
   const std::string_view line = keystrokes.substr(0, keystrokes.find('\r'));
-  PosixInterpreterHost host(disk);
+  PosixInterpreterHost host(disk, std::move(open_terminal));
   CommandInterpreter interpreter(disk, host);
   return interpreter.RunCommandLine(line);
 }

@@ -4,17 +4,21 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "shell/command_interpreter.h"
+#include "dos/dosbox_runner.h"
 #include "platform/disk.h"
+#include "shell/command_interpreter.h"
 
 namespace tova {
 
 class PosixInterpreterHost final : public InterpreterHost {
  public:
-  // DOS programs run with `disk`'s drive table, from its current directory.
-  explicit PosixInterpreterHost(const Disk& disk) : disk_(disk) {}
+  // DOS programs run with `disk`'s drive table, from its current directory, and in the terminal
+  // that `open_terminal` takes over (without it, or with TOVA_DOS_WINDOW, in DOSBox's window).
+  explicit PosixInterpreterHost(const Disk& disk, CellTerminalOpener open_terminal = {})
+      : disk_(disk), open_terminal_(std::move(open_terminal)) {}
 
   // Shows control characters as glyphs, in the locale's character set.
   void Print(std::string_view text) override;
@@ -40,11 +44,12 @@ class PosixInterpreterHost final : public InterpreterHost {
 
  private:
   const Disk& disk_;
+  CellTerminalOpener open_terminal_;
 };
 
 // Runs the stuffed keystrokes (up to the carriage return) as one typed command line with the
 // real terminal and processes. Returns the exit status; does not return when it starts the
 // launcher again, which replaces the process.
-int RunTypedCommand(Disk& disk, std::string_view keystrokes);
+int RunTypedCommand(Disk& disk, std::string_view keystrokes, CellTerminalOpener open_terminal = {});
 
 }  // namespace tova

@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -234,6 +235,11 @@ struct TerminalBackend::State {
   int origin_col = 0;
   bool too_small = false;
   bool notice_shown = false;
+  // The grid shown: the console's 80 x 25, or a DOS program's screen.
+  int grid_rows = kScreenRows;
+  int grid_cols = kScreenCols;
+  // Every key is a byte for a DOS program (signal keys too).
+  bool all_keys = false;
   std::string mouse_off;
   // What the terminal's description gives for the modes the program runs in.
   std::string keypad_on;
@@ -333,10 +339,11 @@ void TerminalBackend::State::MapKeys() {
 }
 
 void TerminalBackend::State::Layout(bool clear) {
-  too_small = LINES < kScreenRows || COLS < kScreenCols;
+  too_small = LINES < grid_rows || COLS < grid_cols;
   notice_shown = false;
-  origin_row = too_small ? 0 : (LINES - kScreenRows) / 2;
-  origin_col = too_small ? 0 : (COLS - kScreenCols) / 2;
+  origin_row = too_small ? 0 : (LINES - grid_rows) / 2;
+  origin_col = too_small ? 0 : (COLS - grid_cols) / 2;
+  writer.SetGrid(grid_rows, grid_cols);
   writer.Reset(LINES, COLS, origin_row, origin_col, clear);
   ArmRescue();
 }
@@ -373,8 +380,8 @@ bool TerminalBackend::State::CatchUpAfterStop() {
 
 std::string TerminalBackend::State::Notice() const {
   std::string lines[3] = {
-      "TOVA needs a terminal of at least " + std::to_string(kScreenCols) + " x " +
-          std::to_string(kScreenRows) + " characters.",
+      "TOVA needs a terminal of at least " + std::to_string(grid_cols) + " x " +
+          std::to_string(grid_rows) + " characters.",
       "This one has " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
       "Please make it larger.",
   };
@@ -684,6 +691,77 @@ InputEvent TerminalBackend::ReadEvent(int timeout_ms) {
     if (budget_ms >= 0 && NowMs() - start >= budget_ms) {
       return {};
     }
+  }
+}
+
+void TerminalBackend::ShowCells(std::span<const Cell> cells,
+                                int rows,
+                                int cols,
+                                const CursorState& cursor) {
+  State& s = *state_;
+  if (s.closed || rows <= 0 || cols <= 0 || cells.size() < static_cast<std::size_t>(rows * cols)) {
+    return;
+  }
+  s.CatchUpAfterStop();
+  // Nothing reads ncurses' input meanwhile, which is where it would learn of a resize.
+  bool relayout = rows != s.grid_rows || cols != s.grid_cols;
+  if (g_rescue.resized) {
+    g_rescue.resized = 0;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      resize_term(size.ws_row, size.ws_col);
+    }
+    relayout = true;
+  }
+  if (relayout) {
+    s.grid_rows = rows;
+    s.grid_cols = cols;
+    s.Layout(true);
+  }
+  if (s.too_small) {
+    if (!s.notice_shown) {
+      WriteAll(STDOUT_FILENO, s.Notice());
+      s.notice_shown = true;
+      s.writer.Resume();
+    }
+    return;
+  }
+  WriteAll(STDOUT_FILENO, s.writer.RenderGrid(cells.data(), cursor));
+}
+
+int TerminalBackend::ReadBytes(char* buffer, int size, int timeout_ms) {
+  State& s = *state_;
+  if (s.closed) {
+    return -1;
+  }
+  if (!s.all_keys) {
+    s.all_keys = true;
+    termios mode{};
+    if (tcgetattr(STDIN_FILENO, &mode) == 0) {
+      mode.c_lflag &= static_cast<tcflag_t>(~ISIG);
+      tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+      g_rescue.program_in = mode;
+    }
+  }
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  const int ready = poll(&input, 1, timeout_ms);
+  if (ready <= 0) {
+    return 0;
+  }
+  const ssize_t n = read(STDIN_FILENO, buffer, static_cast<std::size_t>(size));
+  if (n < 0) {
+    return errno == EINTR || errno == EAGAIN ? 0 : -1;
+  }
+  return n == 0 ? -1 : static_cast<int>(n);
+}
+
+void TerminalBackend::Size(int& rows, int& cols) {
+  rows = LINES;
+  cols = COLS;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows = size.ws_row;
+    cols = size.ws_col;
   }
 }
 
