@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -234,9 +235,15 @@ DosboxOutcome StartAndWait(const std::string& dosbox,
   struct sigaction saved_child {};
   sigaction(SIGCHLD, &default_action, &saved_child);
 
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
     close(report[0]);
+    // A killed interpreter takes DOSBox with it: without a window nobody could close it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) {
+      _exit(127);
+    }
     PrepareForExec();
     dup2(log_fd, STDOUT_FILENO);
     dup2(log_fd, STDERR_FILENO);

@@ -27,6 +27,9 @@ constexpr int kEscDelayMs = 25;
 // The Shift, Ctrl and Alt flags of a key stay set this long after it was read, for a program
 // that asks for them once it has the key.
 constexpr int kShiftHoldMs = 120;
+// Another key's flags wait until the buffer has been empty this long: the program that read the
+// last key may not have asked for the flags yet.
+constexpr int kShiftSettleMs = 15;
 constexpr int kGraceMs = 1000;
 constexpr int kMarkerWaitMs = 20000;
 
@@ -61,6 +64,7 @@ class KeyFeeder {
 
   // Puts in the buffer what fits; releases the shift flags once the keys are read.
   void Feed(std::int64_t now) {
+    now_ = now;
     while (!queue_.empty()) {
       if (!Put(queue_.front())) {
         break;
@@ -95,10 +99,18 @@ class KeyFeeder {
     return true;
   }
 
-  bool BufferEmpty() const {
+  bool BufferEmpty() {
     int head = 0, tail = 0, start = 0, end = 0;
-    return ReadPointers(head, tail, start, end) && head == tail;
+    const bool empty = ReadPointers(head, tail, start, end) && head == tail;
+    if (!empty) {
+      empty_since_.reset();
+    } else if (!empty_since_) {
+      empty_since_ = now_;
+    }
+    return empty;
   }
+
+  bool EmptyForAWhile() { return BufferEmpty() && now_ - *empty_since_ >= kShiftSettleMs; }
 
   bool PutInBuffer(std::uint16_t word) {
     int head = 0, tail = 0, start = 0, end = 0;
@@ -112,6 +124,7 @@ class KeyFeeder {
     if (next == head) {
       return false;  // full: the key waits for the program to read
     }
+    empty_since_.reset();
     const std::array<std::uint8_t, 2> key = {static_cast<std::uint8_t>(word & 0xFF),
                                              static_cast<std::uint8_t>(word >> 8)};
     const std::array<std::uint8_t, 2> pointer = {static_cast<std::uint8_t>(next & 0xFF),
@@ -136,7 +149,7 @@ class KeyFeeder {
   bool Put(const DosKey& key) {
     if (key.shift != shift_) {
       // Another key's flags: only once the keys before it are read.
-      if (!BufferEmpty()) {
+      if (!EmptyForAWhile()) {
         return false;
       }
       SetShift(key.shift);
@@ -156,6 +169,8 @@ class KeyFeeder {
   std::deque<DosKey> queue_;
   std::uint8_t shift_ = 0;
   std::int64_t last_put_ = 0;
+  std::int64_t now_ = 0;
+  std::optional<std::int64_t> empty_since_;
 };
 
 DosScreen StartScreen(std::string_view program) {

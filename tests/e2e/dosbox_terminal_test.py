@@ -13,7 +13,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dosbox_test import DosLaunch, dosbox_processes, wait_reporting  # noqa: E402
-from launch_test import LONG_S, send_when_waiting, wait_for_qb_screen  # noqa: E402
+from launch_test import (LONG_S, reading_terminal, send_when_waiting,  # noqa: E402
+                         wait_for_qb_screen)
 
 # Terminal colour numbers (256 colours) of the VGA attributes the fake program draws with.
 BLUE, RED, GREY, YELLOW, WHITE, BRIGHT_GREEN, BRIGHT_WHITE = 4, 1, 7, 11, 7, 10, 15
@@ -35,6 +36,9 @@ class KeyScreen(DosLaunch):
         super().__init__(binary, programs)
         self.install(fake, "QB.EXE")
         self.keys = os.path.join(self.home, "KEYS.TXT")
+        # The scratch folders' parent, to see that none is left.
+        self.tmp = os.path.join(self.base, "tmp")
+        os.makedirs(self.tmp)
 
     def recorded_keys(self):
         try:
@@ -90,6 +94,159 @@ def test_the_dos_screen_shows_and_the_end_brings_tova_back(binary, programs):
     finally:
         launch.cleanup()
 
+def fkeys(prefix, first_scan, flags):
+    """F1..F12 with a modifier: their tmux names and what the program records."""
+    f11 = {0: 0x85, 2: 0x87, 4: 0x89, 8: 0x8B}[flags]
+    scans = [first_scan + n for n in range(10)] + [f11, f11 + 1]
+    return [("%sF%d" % (prefix, n + 1), "%02X 00 %02X" % (scan, flags))
+            for n, scan in enumerate(scans)]
+
+
+def grey(prefix, scans, character, flags):
+    names = ("Up", "Down", "Left", "Right", "Home", "End", "PPage", "NPage", "IC", "DC")
+    return [(prefix + name, "%02X %s %02X" % (scan, character, flags))
+            for name, scan in zip(names, scans)]
+
+
+# Each group of keys typed at once, by tmux name (a literal text when it starts with "="), and
+# what the program reads for each: scan code, character, shift flags.
+KEY_GROUPS = [
+    [("=a", "1E 61 00"), ("=Z", "2C 5A 02"), ("=5", "06 35 00"),
+     ("=%", "06 25 02"), ("=,", "33 2C 00"), ("=/", "35 2F 00")],
+    [("Enter", "1C 0D 00"), ("Tab", "0F 09 00"), ("BTab", "0F 00 02"), ("BSpace", "0E 08 00")],
+    grey("", (0x48, 0x50, 0x4B, 0x4D, 0x47, 0x4F, 0x49, 0x51, 0x52, 0x53), "E0", 0),
+    grey("S-", (0x48, 0x50, 0x4B, 0x4D, 0x47, 0x4F, 0x49, 0x51, 0x52, 0x53), "E0", 2),
+    grey("C-", (0x8D, 0x91, 0x73, 0x74, 0x77, 0x75, 0x84, 0x76, 0x92, 0x93), "E0", 4),
+    fkeys("", 0x3B, 0),
+    fkeys("S-", 0x54, 2),
+    fkeys("C-", 0x5E, 4),
+    fkeys("M-", 0x68, 8),
+    [("C-a", "1E 01 04"), ("C-z", "2C 1A 04"), ("M-a", "1E 00 08"), ("M-z", "2C 00 08"),
+     ("C-\\", "00 00 04")],
+]
+
+
+def type_keys(tmux, keys):
+    for name, _ in keys:
+        if name.startswith("="):
+            tmux.send_literal(name[1:])
+        else:
+            tmux.send_keys(name)
+
+
+def test_every_key_group_reaches_a_bios_program(binary, programs):
+    launch = KeyScreen(binary, programs)
+    try:
+        with launch.session() as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F7")
+            wait_reporting(tmux, lambda: os.path.exists(launch.keys), "QB to run")
+            wait_for_known_screen(tmux)
+            expected = []
+            for group in KEY_GROUPS:
+                type_keys(tmux, group)
+                expected += [key for _, key in group]
+                tmux.wait_until(lambda: len(launch.recorded_keys()) >= len(expected), LONG_S,
+                                "the keys %r" % [name for name, _ in group])
+                assert launch.recorded_keys() == expected, (group, launch.recorded_keys())
+            tmux.send_keys("Escape")
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+    finally:
+        launch.cleanup()
+
+
+def dosbox_pid(tmux):
+    for pid in tmux.descendants():
+        try:
+            with open("/proc/%d/comm" % pid) as f:
+                if f.read().strip() == "dosbox":
+                    return pid
+        except OSError:
+            pass
+    return None
+
+
+def scratch_folders(launch):
+    return [name for name in os.listdir(launch.tmp) if name.startswith("tova-dos-")]
+
+
+def start_key_screen(launch, tmux):
+    """F7, and the fake program's screen in the pane."""
+    pid = launch.pid(tmux)
+    tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+    tmux.send_keys("F7")
+    wait_reporting(tmux, lambda: os.path.exists(launch.keys), "QB to run")
+    wait_for_known_screen(tmux)
+    return pid
+
+
+def test_the_stop_key_and_a_killed_dosbox_bring_tova_back(binary, programs):
+    # The stop key ends DOSBox at once; a DOSBox killed from outside does not finish either.
+    # Either way the interpreter says so, and TOVA comes back after a key, in a terminal with
+    # the settings it was given and nothing left running or on the disk.
+    for how, message in (("stop key", "DOSBox was stopped with Ctrl-]"),
+                         ("SIGKILL", "DOSBox did not finish")):
+        launch = KeyScreen(binary, programs)
+        try:
+            with launch.session_in_a_shell(env={"TMPDIR": launch.tmp}) as tmux:
+                wait_for_qb_screen(tmux)
+                pid = start_key_screen(launch, tmux)
+                assert dosbox_pid(tmux) is not None
+                if how == "stop key":
+                    tmux.send_keys("C-]")
+                else:
+                    os.kill(dosbox_pid(tmux), signal.SIGKILL)
+                rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
+                assert message in "".join(rows), (how, "\n".join(rows))
+                assert dosbox_pid(tmux) is None, how
+                assert scratch_folders(launch) == [], (how, scratch_folders(launch))
+                tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+                tmux.send_keys("Space")
+                wait_for_qb_screen(tmux)
+                tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+                tmux.send_keys("F10")
+                tmux.wait_for(r"STATUS 0", LONG_S)
+                launch.assert_tty_settings_as_found(tmux)
+        finally:
+            launch.cleanup()
+
+
+def test_sigterm_and_sighup_stop_dosbox_and_give_the_terminal_back(binary, programs):
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        launch = KeyScreen(binary, programs)
+        try:
+            with launch.session_in_a_shell(env={"TMPDIR": launch.tmp}) as tmux:
+                wait_for_qb_screen(tmux)
+                pid = start_key_screen(launch, tmux)
+                dosbox = dosbox_pid(tmux)
+                tmux.kill(sig, pid)
+                tmux.wait_for(r"STATUS %d" % (128 + sig), LONG_S)
+                tmux.wait_until(lambda: not os.path.exists("/proc/%d" % dosbox), LONG_S,
+                                "DOSBox to end")
+                assert scratch_folders(launch) == [], scratch_folders(launch)
+                launch.assert_tty_settings_as_found(tmux)
+                assert not tmux.flags()["alternate_on"], tmux.flags()
+        finally:
+            launch.cleanup()
+
+
+def test_a_killed_interpreter_takes_dosbox_with_it(binary, programs):
+    launch = KeyScreen(binary, programs)
+    try:
+        with launch.session_in_a_shell(env={"TMPDIR": launch.tmp}) as tmux:
+            wait_for_qb_screen(tmux)
+            pid = start_key_screen(launch, tmux)
+            dosbox = dosbox_pid(tmux)
+            tmux.kill(signal.SIGKILL, pid)
+            tmux.wait_for(r"STATUS %d" % (128 + signal.SIGKILL), LONG_S)
+            tmux.wait_until(lambda: not os.path.exists("/proc/%d" % dosbox), LONG_S,
+                            "DOSBox to end")
+    finally:
+        launch.cleanup()
+
+
 
 def main():
     if len(sys.argv) < 3:
@@ -97,7 +254,11 @@ def main():
     binary = os.path.abspath(sys.argv[1])
     programs = os.path.abspath(sys.argv[2])
     wanted = sys.argv[3:]
-    for test in (test_the_dos_screen_shows_and_the_end_brings_tova_back,):
+    for test in (test_the_dos_screen_shows_and_the_end_brings_tova_back,
+                 test_every_key_group_reaches_a_bios_program,
+                 test_the_stop_key_and_a_killed_dosbox_bring_tova_back,
+                 test_sigterm_and_sighup_stop_dosbox_and_give_the_terminal_back,
+                 test_a_killed_interpreter_takes_dosbox_with_it):
         if wanted and test.__name__ not in wanted:
             continue
         test(binary, programs)
