@@ -11,7 +11,7 @@
 #   bench/program_picker_bench.sh path/to/tova [path/to/program_settings_writer] [pairs]
 #
 # Without its path, program_settings_writer is taken from bench/ beside tova (the release
-# build's). PTYBENCH names the harness (ptybench.py).
+# build's). pty_driver.py, beside this script, starts and measures both.
 set -eu
 
 if [ $# -lt 1 ]; then
@@ -34,11 +34,7 @@ if [ ! -x "$writer" ]; then
   exit 2
 fi
 pairs=${1:-9}
-PTYBENCH=${PTYBENCH:-$(dirname "$0")/../../shared/tools/ptybench.py}
-if [ ! -f "$PTYBENCH" ]; then
-  echo "$0: no measuring harness at $PTYBENCH (set PTYBENCH to ptybench.py)" >&2
-  exit 2
-fi
+driver=$(dirname "$(readlink -f "$0")")/pty_driver.py
 work=/tmp/tova-picker-bench
 drive=$work/d
 files=$drive/FILES
@@ -72,23 +68,22 @@ JSON
 
 i=0
 while [ $i -lt "$pairs" ]; do
-  python3 "$PTYBENCH" wall -n 1 --warmup 0 --jsonl - -- \
-    sh -c "ls -f '$files' | sort >/dev/null" 2>/dev/null | grep '"type": "run"' >>"$results"
+  python3 "$driver" wall -n 1 --warmup 0 --quiet-table --jsonl "$results" -- \
+    sh -c "ls -f '$files' | sort >/dev/null"
   # The list is shown when its 18th name, the last row the menu has room for, is on the screen
   # and the output has gone quiet.
-  python3 "$PTYBENCH" run -n 1 --warmup 0 --jsonl - --scenario "$work/tova.json" 2>/dev/null |
-    grep '"type": "run"' >>"$results"
+  python3 "$driver" run -n 1 --warmup 0 --quiet-table --jsonl "$results" "$work/tova.json"
   i=$((i + 1))
 done
 
 python3 - "$results" <<'PY'
 import json, statistics, sys
-runs = [json.loads(line) for line in open(sys.argv[1])]
+runs = [r for r in map(json.loads, open(sys.argv[1])) if r["type"] == "run"]
 ls = [r["wall_ms"] for r in runs if "wall_ms" in r]
 launcher = [r for r in runs if "keys" in r]
 if any(len(r["keys"]) < 2 or r["keys"][1]["timed_out"] for r in launcher):
     sys.exit("the picker's list was not seen")
-shown = [r["keys"][1]["last_ms"] for r in launcher]
+shown = [r["keys"][1]["ms"] for r in launcher]
 hwm = [r["hwm_kb"] for r in launcher]
 ratios = [p / l for p, l in zip(shown, ls)]
 for n, (p, l) in enumerate(zip(shown, ls), 1):

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The toolkit demo (tests/toolkit_demo.cpp) in fresh 80 x 25 ptys, through ptybench:
+# The toolkit demo (tests/toolkit_demo.cpp) in fresh 80 x 25 ptys, through pty_driver.py:
 #   100,000 names: Enter leaves the field and opens the pick list (display forms, menu), then
 #   Down, PgDn, End and a letter search that wraps round ("y" from the last name goes on through
 #   92 % of the list): the time from each key to its last byte, and the bytes;
@@ -10,8 +10,8 @@
 #
 #   bench/toolkit_bench.sh path/to/toolkit_demo [runs]
 #
-# PTYBENCH names the harness (ptybench.py); minbytes.py is taken from its directory unless
-# MINBYTES says otherwise. Everything it writes goes under /tmp/tova-toolkit-bench.
+# pty_driver.py, beside this script, starts and measures it. Everything it writes goes under
+# /tmp/tova-toolkit-bench.
 set -eu
 
 if [ $# -lt 1 ]; then
@@ -20,12 +20,7 @@ if [ $# -lt 1 ]; then
 fi
 demo=$(readlink -f "$1")
 runs=${2:-5}
-PTYBENCH=${PTYBENCH:-$(dirname "$0")/../../shared/tools/ptybench.py}
-if [ ! -f "$PTYBENCH" ]; then
-  echo "$0: no measuring harness at $PTYBENCH (set PTYBENCH to ptybench.py)" >&2
-  exit 2
-fi
-MINBYTES=${MINBYTES:-$(dirname "$PTYBENCH")/minbytes.py}
+driver=$(dirname "$(readlink -f "$0")")/pty_driver.py
 work=/tmp/tova-toolkit-bench
 mkdir -p "$work"
 
@@ -44,10 +39,10 @@ JSON
 
 results=$work/results.jsonl
 rm -f "$results"
-python3 "$PTYBENCH" run -n "$runs" --jsonl "$results" --scenario "$work/many.json"
-python3 "$PTYBENCH" run -n "$runs" --jsonl "$results" --scenario "$work/forty.json"
+python3 "$driver" run -n "$runs" --jsonl "$results" "$work/many.json"
+python3 "$driver" run -n "$runs" --jsonl "$results" "$work/forty.json"
 
-python3 - "$results" "$MINBYTES" "$demo" <<'PY'
+python3 - "$results" "$driver" "$demo" <<'PY'
 import importlib.util
 import json
 import os
@@ -56,10 +51,10 @@ import select
 import sys
 import time
 
-results, minbytes_path, demo = sys.argv[1:4]
-spec = importlib.util.spec_from_file_location("minbytes", minbytes_path)
-minbytes = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(minbytes)
+results, driver_path, demo = sys.argv[1:4]
+spec = importlib.util.spec_from_file_location("pty_driver", driver_path)
+driver = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(driver)
 
 summary = {}
 for line in open(results):
@@ -80,10 +75,10 @@ def shown(word):
     return (word + ".BAS").ljust(13) + "\u2502 "
 
 # Down from the first name: row 5 back to the item colours, row 6 into the bar's.
-least_bar = minbytes.min_bytes([(5, 31, ITEM, " " + shown(WORDS[0]) + " "),
+least_bar = driver.least_bytes([(5, 31, ITEM, " " + shown(WORDS[0]) + " "),
                                 (6, 31, BAR, " " + shown(WORDS[1]) + " ")])[0]
 # The visible items after scrolling by one (names 2 to 20, the bar on the last), painted once.
-repaint = minbytes.min_bytes([(5 + i, 32, BAR if i == 18 else ITEM, shown(WORDS[1 + i]) + " ")
+repaint = driver.least_bytes([(5 + i, 32, BAR if i == 18 else ITEM, shown(WORDS[1 + i]) + " ")
                               for i in range(19)])[0]
 
 def idle_cpu_ms(seconds):

@@ -62,6 +62,10 @@ bool WriteScript(std::string_view file_name,
     error = "Cannot write " + name + ": a value it would hold contains a control character";
     return false;
   }
+  if (HoldsRedirection(command_line)) {
+    error = "Cannot write " + name + ": its command line would hold <, > or |";
+    return false;
+  }
   const std::string text = LaunchScriptText(command_line, start_drive, start_dir);
   NewFileAttributes attributes;
   attributes.permissions = 0644;
@@ -198,6 +202,15 @@ bool HoldsControlCharacter(std::string_view text) {
     const auto code = static_cast<unsigned char>(c);
     return code < 32 || code == 127;
   });
+}
+
+bool HoldsRedirection(std::string_view text) {
+  return text.find_first_of("<>|") != std::string_view::npos;
+}
+
+bool ScriptCommandLineIsPlain(const LaunchSettings& settings) {
+  return !HoldsRedirection(settings.ModeFlag[0] == 'Q' ? QbCommandLine(settings)
+                                                       : QbxCommandLine(settings));
 }
 
 bool ScriptValuesArePrintable(const LaunchSettings& settings,

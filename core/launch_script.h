@@ -39,10 +39,20 @@ bool ScriptValuesArePrintable(const LaunchSettings& settings,
                               std::string_view start_drive,
                               std::string_view start_dir);
 
+// Whether `text` holds "<", ">" or "|". DOS's shell would take any of them as a redirection or a
+// pipe of the command line and write or read a file the user never named, so none may come from
+// a setting.
+bool HoldsRedirection(std::string_view text);
+
+// Whether the command line that the script of the settings' mode would carry is free of "<",
+// ">" and "|".
+bool ScriptCommandLineIsPlain(const LaunchSettings& settings);
+
 // Writes "QBBAT.BAT" / "QBXBAT.BAT" (or the existing entry whose name differs only in case) in
 // the current directory with the script of the settings: as a new file beside it, renamed over
 // the entry, whatever that entry is. Nothing is written when a value holds a control
-// character. On failure `error` names the file and the reason, and the entry is as it was.
+// character, or the command line "<", ">" or "|". On failure `error` names the file and the reason,
+// and the entry is as it was.
 bool WriteQbScript(const LaunchSettings& settings,
                    std::string_view start_drive,
                    std::string_view start_dir,

@@ -1,8 +1,5 @@
 #include "core/launcher.h"
 
-#include <cerrno>
-#include <cstring>
-#include <optional>
 #include <span>
 
 #include "core/about_panel.h"
@@ -10,7 +7,6 @@
 #include "core/row_actions.h"
 #include "core/settings_storage.h"
 #include "core/value_editors.h"
-#include "platform/host_file.h"
 #include "platform/string_list.h"
 
 namespace tova {
@@ -47,10 +43,12 @@ void Save(Launcher& launcher, int, int&) {
   launcher.SaveToFile();
 }
 void Launch(Launcher& launcher, int, int& loop_state) {
-  if (launcher.LaunchValuesArePrintable()) {
-    loop_state = kLaunch;
-  } else {
+  if (!launcher.LaunchValuesArePrintable()) {
     launcher.ShowMessage(kControlCharacterMessage);
+  } else if (!ScriptCommandLineIsPlain(launcher.settings)) {
+    launcher.ShowMessage(kRedirectionMessage);
+  } else {
+    loop_state = kLaunch;
   }
 }
 void Leave(Launcher&, int, int& loop_state) {
@@ -108,6 +106,9 @@ std::span<char> DirectoryField(LaunchSettings& settings, DirectoryKind kind) {
   return qb ? std::span<char>(settings.QbProgramDir) : std::span<char>(settings.QbxProgramDir);
 }
 
+// What DetectDisplayType answers on a monochrome display.
+constexpr int kVgaMonoDisplay = 6;
+
 bool IsColourDisplay(int display_type) {
   switch (display_type) {
     case 3:
@@ -139,6 +140,8 @@ bool Launcher::Start(const std::string& self_file_name, bool monochrome, std::st
   // Nothing reads these but the display type; the menu colours are set before every list.
   const int display_type = console.DetectDisplayType();
   const bool colour = IsColourDisplay(display_type) && !monochrome;
+  // The console shows black and white under "/B" and on a terminal without colours alike.
+  monochrome_display = display_type == kVgaMonoDisplay;
   display_config.display_type = static_cast<std::int16_t>(display_type);
   const std::int16_t colour_set[] = {0x30, 0x31, 0x30, 0x34, 0x1F, 0x40, 0x1E};
   const std::int16_t mono_set[] = {0x70, 0x70, 0x70, 0x70, 0x0F, 0x50, 0x07};
@@ -373,29 +376,6 @@ void Launcher::SaveToFile() {
   if (!SaveSettings(SelfFileName, settings, error)) {
     ShowFailure("The settings could not be saved. " + error);
   }
-}
-
-bool Launcher::DeleteLeftOverScripts(std::string& error) {
-  error.clear();
-  for (std::string_view name : {kQbScriptName, kQbxScriptName}) {
-    if (disk.FileExists(name) == 0) {
-      continue;
-    }
-    const std::optional<std::string> path = disk.HostPathOf(name);
-    const char* reason = nullptr;
-    if (!path) {
-      reason = "cannot be found";
-    } else if (!DeleteHostFile(*path)) {
-      reason = std::strerror(errno);
-    }
-    if (reason != nullptr) {
-      if (!error.empty()) {
-        error += "; ";
-      }
-      error += "cannot delete " + std::string(name) + ": " + reason;
-    }
-  }
-  return error.empty();
 }
 
 }  // namespace tova

@@ -1,6 +1,6 @@
 // The launcher's spine: start-up, the key loop of the parameter screens, the F9 mode switches,
-// loading and saving the settings on F5 and F6, and the clean-up of F10. One Launcher holds
-// the state of one run; the console and the disk services are handed in.
+// loading and saving the settings on F5 and F6. One Launcher holds the state of one run; the
+// console and the disk services are handed in.
 #pragma once
 
 #include <string>
@@ -43,7 +43,8 @@ class Launcher : public PickerHost {
 
   // One pass of the key loop: the values, the highlight, one key and what it does. May set
   // `loop_state` to kLaunch (F7) or kLeave (F10). F7 shows kControlCharacterMessage instead
-  // when LaunchValuesArePrintable is false.
+  // when LaunchValuesArePrintable is false, and kRedirectionMessage when the command line would
+  // hold "<", ">" or "|".
   void RunParameterScreen(int& loop_state);
   // Passes until F7 or F10 ends the loop.
   void RunKeyLoop();
@@ -71,10 +72,6 @@ class Launcher : public PickerHost {
   void LoadFromFile();
   void SaveToFile();
 
-  // Deletes "QBBAT.BAT" and "QBXBAT.BAT" from the current directory where present. False, with
-  // `error` naming each file that could not be deleted and why, when a deletion fails.
-  bool DeleteLeftOverScripts(std::string& error);
-
   // Up, Down, Left and Right on the current screen. Right and Left change column on the QBX
   // screen only.
   void MoveHighlight(int key);
@@ -91,6 +88,8 @@ class Launcher : public PickerHost {
   LaunchSettings settings{};
   ScreenColors screen_colors;
   DisplayConfig display_config;
+  // Black and white: "/B", or a display without colours. Set by Start.
+  bool monochrome_display = false;
   MessageTable message_table;
   // The one menu and pick list of the run: the list keeps its highlight from one picker to the
   // next.

@@ -3,7 +3,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +13,10 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
-#include "core/launch_script.h"
+#include "core/command_line.h"
+#include "core/exit_road.h"
 #include "core/launcher.h"
 #include "core/settings_storage.h"
 #include "dos/drive_table_choice.h"
@@ -26,70 +29,6 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: tova [/B]\n"
-    "Start TOVA from its own directory. It shows the QuickBASIC 4.5 (QB) or BASIC\n"
-    "PDS 7.1 (QBX) parameter screen, as last saved, and keeps its settings inside\n"
-    "its own file.\n"
-    "\n"
-    "Keys on the parameter screen:\n"
-    "  Up, Down, Left, Right  move between the parameters\n"
-    "  Enter                  turn a switch ON or OFF, edit a value (/C:, /E:,\n"
-    "                         /CMD) or pick a file (program, library, key file)\n"
-    "  F1 About               F2 QLB directory        F3 program mask\n"
-    "  F4 program directory   F5 load the settings    F6 save the settings\n"
-    "  F7 run QB or QBX       F8 key directory (QBX)  F9 switch QB / QBX\n"
-    "  F10 leave\n"
-    "\n"
-    "Keys in a value editor:\n"
-    "  Left, Right, Home, End, Ctrl-Left, Ctrl-Right  move; Ins  insert mode\n"
-    "  Backspace, Del, Ctrl-End  delete; Alt-C  clear; Alt-R  the value as it was\n"
-    "  Enter, Tab, Up, Down, Shift-Tab  keep the entry; Esc  clear the value\n"
-    "\n"
-    "Keys in a list:\n"
-    "  Up, Down, PgUp, PgDn, Home, End, a letter  move; Space, Enter  mark;\n"
-    "  Esc  done\n"
-    "\n"
-    "Message boxes close with Esc.\n"
-    "\n"
-    "Options:\n"
-    "  /B         black-and-white display\n"
-    "  --help     this text\n"
-    "  --version  the version\n"
-    "\n"
-    "Environment:\n"
-    "  TOVA_DRIVES  drive letters and the directories they stand for, for example\n"
-    "               TOVA_DRIVES='C=/home/me/dos;D=/mnt/cdrom'. Unset: the drives that\n"
-    "               ~/.dosbox/dosbox-0.74-3.conf mounts in its [autoexec] section; without\n"
-    "               them, C: is the home directory and D: is /.\n"
-    "  TOVA_DOSBOX  the DOSBox program that runs QB.EXE and QBX.EXE (default: dosbox)\n"
-    "  TOVA_DOS_WINDOW  1: DOS programs run in the DOSBox window (needs a display);\n"
-    "               unset or 0: in this terminal, where Ctrl-] stops DOSBox\n";
-
-constexpr const char* kVersion = "TOVA (Tova Task Launch Desk) version 1.0\n";
-
-bool HasArgument(int argc, char** argv, std::string_view wanted) {
-  for (int i = 1; i < argc; ++i) {
-    if (wanted == argv[i]) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// "/B" anywhere on the command line, compared in capitals.
-bool MonochromeRequested(int argc, char** argv) {
-  std::string line;
-  for (int i = 1; i < argc; ++i) {
-    line += ' ';
-    line += argv[i];
-  }
-  for (char& c : line) {
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return line.find("/B") != std::string::npos;
-}
-
 std::string HomeDirectory() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
     return home;
@@ -100,7 +39,7 @@ std::string HomeDirectory() {
   return "/";
 }
 
-// The drive table in force, as --help shows it.
+// The drive table in force, as --help shows it at its end.
 void PrintDrives() {
   tova::DriveTableChoice choice;
   std::string error;
@@ -132,19 +71,36 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// The usage or the version has been written: a failed write (a full disk, a closed pipe) is an
+// error, not a success.
+int FinishOutput() {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    return Fail(errno != 0 ? std::string("write error: ") + std::strerror(errno) : "write error");
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (HasArgument(argc, argv, "--help")) {
-    std::fputs(kUsage, stdout);
-    PrintDrives();
-    return 0;
+  const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+  const tova::CommandLine command_line = tova::ParseCommandLine(arguments, std::getenv("NO_COLOR"));
+  switch (command_line.action) {
+    case tova::CommandLine::Action::kHelp:
+      std::fwrite(tova::UsageText().data(), 1, tova::UsageText().size(), stdout);
+      PrintDrives();
+      return FinishOutput();
+    case tova::CommandLine::Action::kVersion:
+      std::fwrite(tova::VersionText().data(), 1, tova::VersionText().size(), stdout);
+      return FinishOutput();
+    case tova::CommandLine::Action::kBadUsage:
+      std::fputs(tova::BadUsageText(command_line).c_str(), stderr);
+      return tova::kBadUsageStatus;
+    case tova::CommandLine::Action::kRun:
+      break;
   }
-  if (HasArgument(argc, argv, "--version")) {
-    std::fputs(kVersion, stdout);
-    return 0;
-  }
-  const bool monochrome = MonochromeRequested(argc, argv);
+  const bool monochrome = command_line.monochrome;
   // Only the character set, for showing names: the rest keeps the C conventions.
   std::setlocale(LC_CTYPE, "");
 
@@ -176,33 +132,19 @@ int main(int argc, char** argv) {
     return Fail(error);
   }
   launcher.RunKeyLoop();
-  console.ClearScreen();
-  console.Refresh();
-
-  if (launcher.LoopState == tova::kLaunch) {
-    const bool qb = launcher.settings.ModeFlag[0] == 'Q';
-    const bool written =
-        qb ? tova::WriteQbScript(launcher.settings, launcher.StartDrive, launcher.StartDir, error)
-           : tova::WriteQbxScript(launcher.settings, launcher.StartDrive, launcher.StartDir, error);
-    if (!written) {
-      backend->Close();
-      return Fail(error);
-    }
-    console.StuffKeystrokes(std::string(qb ? tova::kQbScriptCommand : tova::kQbxScriptCommand) +
-                            "\r");
-    backend->Close();
+  tova::ExitRoad road = tova::ExitRoad::kEnd;
+  const bool taken = tova::TakeExitRoad(launcher, road, error);
+  backend->Close();
+  if (!taken) {
+    return Fail(error);
+  }
+  if (road == tova::ExitRoad::kHandOver) {
     // A DOS program's screen and keys in this same terminal.
     tova::CellTerminalOpener open_terminal =
         [](std::string& terminal_error) -> std::unique_ptr<tova::CellTerminal> {
       return tova::TerminalBackend::Create(terminal_error);
     };
     return tova::RunTypedCommand(disk, console.StuffedKeystrokes(), std::move(open_terminal));
-  }
-
-  const bool deleted = launcher.DeleteLeftOverScripts(error);
-  backend->Close();
-  if (!deleted) {
-    return Fail(error);
   }
   return 0;
 }

@@ -47,30 +47,33 @@ void FillMessageTable(MessageTable& table) {
       message[i++] = std::string(line);
     }
   };
-  set(1, {"Only one file may be selected", "to be loaded when QB(X)", "starts."});
-  set(2, {"The Programname parameter must", "be specified before the /RUN",
-          "option can be turned ON."});
-  set(3, {"Only one Quick library may be", "selected."});
-  set(4, {"There are no QLB files in the", "specified QLB directory. Change",
-          "the QLB directory with the F2", "key."});
-  set(5, {"There are no files matching", "the Program Mask in the speci-",
-          "fied Program Directory. Either", "change the Program Mask with",
-          "the F3 key, or change the", "Program Directory with the F4", "key."});
-  set(6, {"There is no Program Directory", "specified. Choose a directory",
-          "by pressing F4 after escaping", "from this message."});
-  set(7, {"Only one directory may be", "selected."});
-  set(8, {"The maximum size for the buffer", "is 32,767."});
-  set(9, {"There is no Key Directory", "specified. Choose a directory",
-          "by pressing F8 after escaping", "from this message."});
-  set(10, {"There are no KEY files in the", "specified Key directory. Change",
-           "the Key directory with the F8", "key."});
-  set(11, {"The /Ea and /Es parameters can-", "not be used at the same time."});
-  set(12, {"Only one drive may be", "selected."});
-  set(13, {"Only one Key file may be", "selected."});
-  set(14, {"There is no QLB Directory", "specified. Choose a directory",
-           "by pressing F2 after escaping", "from this message."});
+  set(kSeveralProgramsMessage,
+      {"Only one file may be selected", "to be loaded when QB(X)", "starts."});
+  set(kNoProgramNameMessage, {"The Programname parameter must", "be specified before the /RUN",
+                              "option can be turned ON."});
+  set(kSeveralLibrariesMessage, {"Only one Quick library may be", "selected."});
+  set(kNoLibrariesMessage, {"There are no QLB files in the", "specified QLB directory. Change",
+                            "the QLB directory with the F2", "key."});
+  set(kNoProgramsMessage, {"There are no files matching", "the Program Mask in the speci-",
+                           "fied Program Directory. Either", "change the Program Mask with",
+                           "the F3 key, or change the", "Program Directory with the F4", "key."});
+  set(kNoProgramDirectoryMessage, {"There is no Program Directory", "specified. Choose a directory",
+                                   "by pressing F4 after escaping", "from this message."});
+  set(kSeveralDirectoriesMessage, {"Only one directory may be", "selected."});
+  set(kBufferTooLargeMessage, {"The maximum size for the buffer", "is 32,767."});
+  set(kNoKeyDirectoryMessage, {"There is no Key Directory", "specified. Choose a directory",
+                               "by pressing F8 after escaping", "from this message."});
+  set(kNoKeyFilesMessage, {"There are no KEY files in the", "specified Key directory. Change",
+                           "the Key directory with the F8", "key."});
+  set(kEaWithEsMessage, {"The /Ea and /Es parameters can-", "not be used at the same time."});
+  set(kSeveralDrivesMessage, {"Only one drive may be", "selected."});
+  set(kSeveralKeyFilesMessage, {"Only one Key file may be", "selected."});
+  set(kNoQlbDirectoryMessage, {"There is no QLB Directory", "specified. Choose a directory",
+                               "by pressing F2 after escaping", "from this message."});
   set(kControlCharacterMessage, {"A setting or the name of this", "directory holds a control",
                                  "character. Nothing was", "launched."});
+  set(kRedirectionMessage, {"A setting holds <, > or |,", "which DOS would take for a",
+                            "redirection. Nothing was", "launched."});
 }
 
 void ShowMessage(Window& window,

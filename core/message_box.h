@@ -7,18 +7,16 @@
 #include <string_view>
 #include <vector>
 
+#include "dialogs/picker_host.h"
 #include "platform/console.h"
 #include "ui/screen_colors.h"
 #include "ui/window.h"
 
 namespace tova {
 
-// Messages 0..kLastMessage, lines 0..7. Line 0 of a message holds its line count as a decimal
-// digit string, lines 1..count its text; message 0 and unused lines stay empty.
-// F7 refused: a value the launch script would carry, or the launcher's directory, holds a
-// control character.
-inline constexpr int kControlCharacterMessage = 15;
-inline constexpr int kLastMessage = kControlCharacterMessage;
+// Messages 0..kLastMessage (numbered by MessageNumber), lines 0..7. Line 0 of a message holds its
+// line count as a decimal digit string, lines 1..count its text; message 0 and unused lines stay
+// empty.
 using MessageTable = std::array<std::array<std::string, 8>, kLastMessage + 1>;
 
 inline constexpr int kMessageBoxLeft = 22;

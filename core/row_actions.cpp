@@ -13,13 +13,6 @@
 namespace tova {
 namespace {
 
-// Messages of the refusals.
-constexpr int kNoProgramNameMessage = 2;
-constexpr int kNoProgramDirectoryMessage = 6;
-constexpr int kNoKeyDirectoryMessage = 9;
-constexpr int kEaWithEsMessage = 11;
-constexpr int kNoQlbDirectoryMessage = 14;
-
 constexpr std::string_view kQbDefaultLibrary = "QB.QLB";
 constexpr std::string_view kQbxDefaultLibrary = "QBX.QLB";
 

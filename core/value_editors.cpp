@@ -16,7 +16,6 @@ namespace {
 constexpr int kBufferSizeWidth = 5;
 constexpr int kEValueWidth = 5;
 constexpr std::string_view kBufferSizeNotGiven = "00000";
-constexpr int kBufferTooLargeMessage = 8;
 
 bool EditsQbFields(const Launcher& launcher) {
   return launcher.settings.ModeFlag[0] == 'Q';
@@ -32,7 +31,8 @@ int RunEditor(Launcher& launcher,
               bool capitals) {
   launcher.console.SetCursor(at.row, at.col, 0);
   int exit_code = text_in_exit::kForward;
-  TextIn(launcher.console, text, max_length, digits_only, capitals, exit_code, EditColor());
+  TextIn(launcher.console, text, max_length, digits_only, capitals, exit_code,
+         EditColor(launcher.monochrome_display));
   return exit_code;
 }
 
@@ -61,6 +61,12 @@ int DigitsValue(std::string_view entry) {
   return value;
 }
 
+// A blank between the digits would end the switch there and pass the rest as an argument of its
+// own; trailing blanks are the field's padding.
+bool HoldsInnerBlank(std::string_view entry) {
+  return WithoutTrailingBlanks(entry).find(' ') != std::string_view::npos;
+}
+
 void EditBufferSizeField(Launcher& launcher, char (&field)[kBufferSizeWidth], EditorPosition at) {
   const bool not_given = FieldText(field) == kBufferSizeNotGiven;
   std::string refused;
@@ -71,7 +77,7 @@ void EditBufferSizeField(Launcher& launcher, char (&field)[kBufferSizeWidth], Ed
       StoreField(field, kBufferSizeNotGiven);
       return;
     }
-    if (DigitsValue(entry) > kMaxBufferSize) {
+    if (DigitsValue(entry) > kMaxBufferSize || HoldsInnerBlank(entry)) {
       launcher.ShowMessage(kBufferTooLargeMessage);
       refused = entry;
       continue;
@@ -85,8 +91,8 @@ void EditBufferSizeField(Launcher& launcher, char (&field)[kBufferSizeWidth], Ed
 
 }  // namespace
 
-int EditColor() {
-  return MakeAttribute(15, 5);
+int EditColor(bool monochrome) {
+  return monochrome ? MakeAttribute(0, 7) : MakeAttribute(15, 5);
 }
 
 void EditBufferSize(Launcher& launcher) {
@@ -102,8 +108,23 @@ void EditEValue(Launcher& launcher) {
   char(&field)[kEValueWidth] = launcher.settings.QbxEValue;
   // Five blanks mean "not given": the editor then starts empty.
   const bool not_given = WithoutTrailingBlanks(FieldText(field)).empty();
-  EditField(launcher, field, kQbxEValueAt,
-            not_given ? std::string() : std::string(FieldText(field)), true, false);
+  std::string refused;
+  for (;;) {
+    // Asked again like the buffer size: from the refused text while nothing is stored.
+    std::string entry = not_given ? refused : std::string(FieldText(field));
+    const int exit_code = RunEditor(launcher, kQbxEValueAt, entry, kEValueWidth, true, false);
+    if (exit_code == text_in_exit::kEscape) {
+      StoreField(field, std::string_view());
+      return;
+    }
+    if (HoldsInnerBlank(entry)) {
+      launcher.ShowMessage(kBufferTooLargeMessage);
+      refused = entry;
+      continue;
+    }
+    StoreField(field, entry);
+    return;
+  }
 }
 
 void EditCmdText(Launcher& launcher) {

@@ -7,8 +7,9 @@ namespace tova {
 
 class Launcher;
 
-// Bright white on magenta: the attribute of every editor field.
-int EditColor();
+// The attribute of every editor field: bright white on magenta; on a monochrome display, where
+// magenta shows as the window around it, black on light grey, which shows reversed.
+int EditColor(bool monochrome = false);
 
 // Screen row and column of an editor field: the first cell of the value it edits.
 struct EditorPosition {
@@ -26,10 +27,11 @@ inline constexpr EditorPosition kQbxProgramMaskAt{18, 26};
 // The largest buffer size the environments take.
 inline constexpr int kMaxBufferSize = 32767;
 
-// Asks again, with message 8, until the entry is at most kMaxBufferSize or Esc is pressed. An
-// entry without digits, like Esc, stores "00000": the switch is not given.
+// Asks again, with kBufferTooLargeMessage, until the entry is at most kMaxBufferSize and holds no
+// blank between its digits, or Esc is pressed. An entry without digits, like Esc, stores
+// "00000": the switch is not given.
 void EditBufferSize(Launcher& launcher);
-// QBX only.
+// QBX only. An entry with a blank between its digits is refused like a buffer size.
 void EditEValue(Launcher& launcher);
 void EditCmdText(Launcher& launcher);
 // Always starts empty, not from the old mask.

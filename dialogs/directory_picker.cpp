@@ -10,7 +10,6 @@ constexpr std::string_view kDirectoryPrompt =
     "Use the space bar or enter key to mark the directory you want.";
 constexpr std::string_view kReadingText = "Reading directories...";
 constexpr int kDirectoryListColumn = 5;
-constexpr int kSeveralDirectoriesMessage = 7;
 // Entries are the 64 characters of a field and three blanks for the list's divider and mark.
 constexpr std::size_t kEntryPathWidth = 64;
 constexpr std::size_t kNameSlot = 12;

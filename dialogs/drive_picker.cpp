@@ -11,7 +11,6 @@ namespace {
 constexpr std::string_view kDrivePrompt =
     "Use the space bar or enter key to mark the drive you want.";
 constexpr int kDriveListColumn = 34;
-constexpr int kSeveralDrivesMessage = 12;
 
 // The box's own colours, not the screen colours: bright white on red.
 constexpr int kErrorFore = 15;

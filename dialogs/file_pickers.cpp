@@ -18,8 +18,8 @@ constexpr std::size_t kNameEntryWidth = 15;
 struct FilePick {
   std::string_view pattern;
   std::string_view prompt;
-  int no_file_message;
-  int several_message;
+  MessageNumber no_file_message;
+  MessageNumber several_message;
 };
 
 // Lets the user pick one of the files that `pick` lists in `directory_field`. True with the
@@ -79,8 +79,8 @@ void PickProgramFile(PickerContext& context,
                      std::string_view program_mask,
                      std::span<char> program_name) {
   const std::string mask(WithoutTrailingBlanks(program_mask));
-  const FilePick pick{mask, "Use the space bar or enter key to mark the basic module you want.", 5,
-                      1};
+  const FilePick pick{mask, "Use the space bar or enter key to mark the basic module you want.",
+                      kNoProgramsMessage, kSeveralProgramsMessage};
   std::string name;
   if (PickName(context, program_dir, pick, name)) {
     StoreInField(program_name, name);
@@ -92,7 +92,7 @@ void PickQuickLibrary(PickerContext& context,
                       std::span<char> library_name,
                       std::span<char> switch_l) {
   const FilePick pick{"*.QLB", "Use the space bar or enter key to mark the QuickLibrary you want.",
-                      4, 3};
+                      kNoLibrariesMessage, kSeveralLibrariesMessage};
   std::string name;
   if (PickName(context, qlb_dir, pick, name)) {
     StoreInField(library_name, name);
@@ -101,8 +101,8 @@ void PickQuickLibrary(PickerContext& context,
 }
 
 void PickKeyFile(PickerContext& context, std::string_view key_dir, std::span<char> key_file) {
-  const FilePick pick{"*.KEY", "Use the space bar or enter key to mark the Key file you want.", 10,
-                      13};
+  const FilePick pick{"*.KEY", "Use the space bar or enter key to mark the Key file you want.",
+                      kNoKeyFilesMessage, kSeveralKeyFilesMessage};
   std::string name;
   if (PickName(context, key_dir, pick, name)) {
     StoreInField(key_file, name);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/dos_name.h"
+#include "platform/host_file.h"
 #include "platform/string_list.h"
 
 namespace tova {
@@ -48,7 +49,7 @@ std::optional<DosboxMount> PlainMount(std::string_view line, const std::string& 
 }  // namespace
 
 std::string DosboxUserConfigPath(const std::string& home) {
-  return home + (home.ends_with('/') ? "" : "/") + ".dosbox/dosbox-0.74-3.conf";
+  return JoinPath(home, ".dosbox/dosbox-0.74-3.conf");
 }
 
 std::vector<DosboxMount> ReadDosboxMounts(std::string_view config_text, const std::string& home) {

@@ -3,10 +3,8 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,123 +12,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <optional>
+#include <utility>
 
 #include "dos/terminal_run.h"
 #include "platform/child_process.h"
-#include "platform/dos_name.h"
 #include "platform/host_file.h"
-#include "platform/string_list.h"
+#include "platform/terminal_modes.h"
 
 extern char** environ;
 
 namespace tova {
 namespace {
 
-constexpr char kFirstSpareLetter = 'Y';  // Z: is DOSBox's own drive
-constexpr int kDosboxOwnDrive = 'Z' - 'A';
-constexpr std::string_view kExitCodeVariable = "TOVARC";
-
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string() : std::string(value);
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool IsExecutableFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-std::optional<std::string> Canonical(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-  if (!resolved) {
-    return std::nullopt;
-  }
-  return std::string(resolved.get());
-}
-
-std::string DoublePercents(std::string_view text) {
-  std::string doubled;
-  for (char c : text) {
-    doubled += c;
-    if (c == '%') {
-      doubled += '%';
-    }
-  }
-  return doubled;
-}
-
-// A host directory goes into a batch line in double quotes, which it cannot hold itself; a line
-// end would split the line.
-bool CanMount(std::string_view directory) {
-  return directory.find_first_of("\"\r\n") == std::string_view::npos;
-}
-
-std::string NoMountReason(std::string_view directory) {
-  return "DOSBox cannot mount " + std::string(directory) +
-         ": its path holds a double quote or a line end";
-}
-
-// The DOS form of the host directory `directory` (canonical) on the drive that holds it:
-// "C:\PROGS". Empty with `error` set when no drive holds it or a name on the way is not 8.3.
-std::string DosDirectoryForm(const DriveTable& drives,
-                             const std::string& directory,
-                             std::string& error) {
-  const int drive = drives.DriveContaining(directory);
-  if (drive < 0) {
-    return std::string();
-  }
-  if (drive == kDosboxOwnDrive) {
-    error = "DOSBox keeps drive Z: for itself, and " + directory + " lies on it";
-    return std::string();
-  }
-  const std::string& root = drives.RootOf(drive);
-  std::string form = std::string(1, static_cast<char>('A' + drive)) + ":";
-  std::string_view rest = std::string_view(directory).substr(root == "/" ? 0 : root.size());
-  // "/" on a drive mapped to "/" is that drive's root, not a name.
-  if (rest == "/") {
-    rest = {};
-  }
-  while (!rest.empty()) {
-    rest.remove_prefix(1);  // the "/"
-    const std::string_view name = rest.substr(0, rest.find('/'));
-    rest.remove_prefix(name.size());
-    if (!IsValidDosName(name)) {
-      error =
-          "DOS cannot reach " + directory + ": \"" + std::string(name) + "\" is not an 8.3 name";
-      return std::string();
-    }
-    form += "\\" + DosUpper(name);
-  }
-  return form.size() == 2 ? form + "\\" : form;
-}
-
-std::string JoinDos(const std::string& directory, const std::string& name) {
-  return directory.ends_with('\\') ? directory + name : directory + "\\" + name;
-}
-
-bool WriteNewFile(const std::string& path, std::string_view text, std::string& error) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  if (!WriteAll(fd, text.data(), text.size())) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    close(fd);
-    return false;
-  }
-  if (close(fd) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
 }
 
 // The exit code in RC.TXT, or nullopt when the file is missing or holds no code.
@@ -185,125 +82,6 @@ std::vector<std::string> DosboxProcessEnvironment(const DosboxEnvironment& envir
   return entries;
 }
 
-struct DosboxOutcome {
-  bool started = false;
-  bool stopped = false;  // by Ctrl-C, or the stop key in the terminal
-  int exit_signal = 0;   // SIGTERM or SIGHUP that reached the interpreter meanwhile
-  std::string error;
-};
-
-// Starts DOSBox with its output going to `log_fd` and waits for it. The interpreter stays in the
-// terminal's foreground group with DOSBox; DOSBox ignores SIGINT, so Ctrl-C (or Ctrl-\) is taken
-// here and answered with SIGTERM, which DOSBox ends on cleanly; a second one kills it.
-// With `terminal`, DOSBox runs without a window and the wait shows its screen there (a second
-// configuration file, which DOSBox reads after the first, holds what that way needs).
-DosboxOutcome StartAndWait(const std::string& dosbox,
-                           const std::string& config_path,
-                           const DosboxEnvironment& environment,
-                           int log_fd,
-                           CellTerminal* terminal,
-                           const std::string& terminal_config_path,
-                           const std::string& program) {
-  DosboxOutcome outcome;
-  std::vector<std::string> argv_strings = {dosbox, "-conf", config_path};
-  std::vector<std::string> env_strings = DosboxProcessEnvironment(environment);
-  if (terminal != nullptr) {
-    argv_strings.push_back("-conf");
-    argv_strings.push_back(terminal_config_path);
-    std::erase_if(env_strings,
-                  [](const std::string& entry) { return entry.starts_with("SDL_VIDEODRIVER="); });
-    env_strings.push_back("SDL_VIDEODRIVER=dummy");
-  }
-  std::vector<char*> argv = ArgVector(argv_strings);
-  std::vector<char*> envp = ArgVector(env_strings);
-
-  int report[2] = {-1, -1};
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    outcome.error = "cannot start " + dosbox + ": " + std::strerror(errno);
-    return outcome;
-  }
-  sigset_t waited_for;
-  sigemptyset(&waited_for);
-  for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) {
-    sigaddset(&waited_for, s);
-  }
-  sigset_t saved_mask;
-  sigprocmask(SIG_BLOCK, &waited_for, &saved_mask);
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  struct sigaction saved_child {};
-  sigaction(SIGCHLD, &default_action, &saved_child);
-
-  const pid_t parent = getpid();
-  const pid_t child = fork();
-  if (child == 0) {
-    close(report[0]);
-    // A killed interpreter takes DOSBox with it: without a window nobody could close it.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) {
-      _exit(127);
-    }
-    PrepareForExec();
-    dup2(log_fd, STDOUT_FILENO);
-    dup2(log_fd, STDERR_FILENO);
-    execve(dosbox.c_str(), argv.data(), envp.data());
-    const int failure = errno;
-    (void)!write(report[1], &failure, sizeof failure);
-    _exit(127);
-  }
-  close(report[1]);
-  if (child < 0) {
-    outcome.error = "cannot start " + dosbox + ": " + std::strerror(errno);
-  } else {
-    int failure = 0;
-    ssize_t got = 0;
-    do {
-      got = read(report[0], &failure, sizeof failure);
-    } while (got < 0 && errno == EINTR);
-    if (got == static_cast<ssize_t>(sizeof failure)) {
-      outcome.error = "cannot start " + dosbox + ": " + std::strerror(failure);
-    } else {
-      outcome.started = true;
-    }
-    int stop_requests = 0;
-    if (terminal != nullptr) {
-      const TerminalWait wait = WaitInTerminal(child, *terminal, waited_for, program);
-      outcome.stopped = wait.stopped;
-      outcome.exit_signal = wait.exit_signal;
-      if (!wait.error.empty() && outcome.error.empty()) {
-        outcome.error = wait.error;
-      }
-    }
-    while (terminal == nullptr) {
-      int status = 0;
-      const pid_t done = waitpid(child, &status, WNOHANG);
-      if (done == child || (done < 0 && errno != EINTR)) {
-        break;
-      }
-      // The timeout only guards against a lost SIGCHLD.
-      const timespec tick{1, 0};
-      siginfo_t info{};
-      const int got_signal = sigtimedwait(&waited_for, &info, &tick);
-      if (got_signal == SIGINT || got_signal == SIGQUIT) {
-        kill(child, stop_requests++ == 0 ? SIGTERM : SIGKILL);
-        outcome.stopped = true;
-      } else if (got_signal == SIGTERM || got_signal == SIGHUP) {
-        kill(child, SIGTERM);
-        outcome.exit_signal = got_signal;
-      }
-    }
-  }
-  close(report[0]);
-  // Signals that came in meanwhile have been answered; they must not act again once unblocked.
-  const timespec now{0, 0};
-  while (sigtimedwait(&waited_for, nullptr, &now) > 0) {
-  }
-  sigaction(SIGCHLD, &saved_child, nullptr);
-  sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
-  return outcome;
-}
-
 }  // namespace
 
 DosboxEnvironment DosboxEnvironment::FromProcess() {
@@ -327,19 +105,11 @@ std::string FindDosbox(const DosboxEnvironment& environment, std::string& error)
       return wanted;
     }
   } else {
-    std::size_t start = 0;
-    while (start <= environment.path.size()) {
-      std::size_t end = environment.path.find(':', start);
-      if (end == std::string::npos) {
-        end = environment.path.size();
+    for (const std::string& directory : SplitSearchPath(environment.path)) {
+      const std::string candidate = JoinPath(directory, wanted);
+      if (IsExecutableFile(candidate)) {
+        return candidate;
       }
-      if (end > start) {
-        const std::string candidate = environment.path.substr(start, end - start) + "/" + wanted;
-        if (IsExecutableFile(candidate)) {
-          return candidate;
-        }
-      }
-      start = end + 1;
     }
   }
   error = environment.tova_dosbox.empty()
@@ -365,179 +135,100 @@ std::string DosboxLogPath(const DosboxEnvironment& environment) {
   if (!environment.state_home.empty() && environment.state_home.front() == '/') {
     base = environment.state_home;
   } else if (!environment.home.empty() && environment.home.front() == '/') {
-    base = environment.home + (environment.home.ends_with('/') ? "" : "/") + ".local/state";
+    base = JoinPath(environment.home, ".local/state");
   } else {
     return std::string();
   }
-  return base + (base.ends_with('/') ? "" : "/") + "tova/dosbox.log";
+  return JoinPath(base, "tova/dosbox.log");
 }
 
-bool PlanDosRun(const DriveTable& drives,
-                const DosProgram& program,
-                DosRunPlan& plan,
-                std::string& error) {
-  plan = DosRunPlan();
-  // DOS puts a blank before a tail that starts with a switch ("QB/RUN").
-  const std::size_t tail_length =
-      program.tail.size() + (!program.tail.empty() && !IsBlank(program.tail.front()) ? 1 : 0);
-  if (tail_length > static_cast<std::size_t>(kMaxDosTailLength)) {
-    error = "its command tail is " + std::to_string(tail_length) +
-            " characters long, and DOS passes at most " + std::to_string(kMaxDosTailLength);
-    return false;
+DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch) {
+  DosboxOutcome outcome;
+  sigset_t waited_for;
+  sigemptyset(&waited_for);
+  for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD}) {
+    sigaddset(&waited_for, s);
   }
-  plan.tail = program.tail;
+  sigset_t saved_mask;
+  sigprocmask(SIG_BLOCK, &waited_for, &saved_mask);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  struct sigaction saved_child {};
+  sigaction(SIGCHLD, &default_action, &saved_child);
 
-  bool used[DriveTable::kDriveCount] = {};
-  used[kDosboxOwnDrive] = true;
-  for (int drive = 0; drive < DriveTable::kDriveCount; ++drive) {
-    if (!drives.IsMapped(drive)) {
-      continue;
+  ChildStart start;
+  start.path = launch.dosbox;
+  start.argv = launch.arguments;
+  start.argv.insert(start.argv.begin(), launch.dosbox);
+  start.environment = launch.environment;
+  start.output_fd = launch.log_fd;
+  // Its own group, so that a DOSBox build started by a wrapper ends with the wrapper.
+  start.own_process_group = true;
+  // A killed interpreter takes DOSBox with it: without a window nobody could close it.
+  start.parent_death_signal = SIGKILL;
+  std::string error;
+  const pid_t child = StartChild(start, error);
+  if (child < 0) {
+    outcome.error = "cannot start " + launch.dosbox + ": " + error;
+  } else {
+    outcome.started = true;
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> kill_at;
+    const auto stop = [&] {
+      if (outcome.killed) {
+        return;
+      }
+      if (!kill_at) {
+        kill(-child, SIGTERM);
+        kill_at = Clock::now() + kDosboxStopGrace;
+      } else {
+        kill(-child, SIGKILL);
+        outcome.killed = true;
+      }
+    };
+    if (launch.terminal != nullptr) {
+      const TerminalWait wait = WaitInTerminal(child, *launch.terminal, waited_for, launch.program);
+      outcome.stopped = wait.stopped;
+      outcome.exit_signal = wait.exit_signal;
+      outcome.wait_status = wait.wait_status;
+      outcome.error = wait.error;
     }
-    used[drive] = true;
-    const std::string& root = drives.RootOf(drive);
-    // A drive that is not ready has nothing to mount; DOSBox keeps Z: for itself.
-    if (drive == kDosboxOwnDrive || !IsDirectory(root)) {
-      continue;
+    while (launch.terminal == nullptr) {
+      int status = 0;
+      const pid_t done = waitpid(child, &status, WNOHANG);
+      if (done == child) {
+        outcome.wait_status = status;
+        break;
+      }
+      if (done < 0 && errno != EINTR) {
+        break;
+      }
+      if (kill_at && !outcome.killed && Clock::now() >= *kill_at) {
+        stop();
+      }
+      // The timeout only guards against a lost SIGCHLD, and ends the grace on time.
+      const timespec tick{0, 100'000'000};
+      siginfo_t info{};
+      const int got_signal = sigtimedwait(&waited_for, &info, &tick);
+      if (got_signal == SIGINT || got_signal == SIGQUIT) {
+        outcome.stopped = true;
+        stop();
+      } else if (got_signal == SIGTERM || got_signal == SIGHUP) {
+        outcome.exit_signal = got_signal;
+        stop();
+      }
     }
-    if (!CanMount(root)) {
-      error = NoMountReason(root);
-      return false;
-    }
-    plan.mounts.push_back({static_cast<char>('A' + drive), root});
+    // What the group started and left behind goes with it.
+    kill(-child, SIGKILL);
   }
-  std::vector<char> spare;
-  for (char letter = kFirstSpareLetter; letter >= 'C'; --letter) {
-    if (!used[letter - 'A']) {
-      spare.push_back(letter);
-    }
+  // Signals that came in meanwhile have been answered; they must not act again once unblocked.
+  const timespec now{0, 0};
+  while (sigtimedwait(&waited_for, nullptr, &now) > 0) {
   }
-  if (spare.empty()) {
-    error = "every drive letter is mapped, and DOSBox needs a spare one for its own files";
-    return false;
-  }
-  plan.scratch_letter = spare[0];
-
-  const std::optional<std::string> current = Canonical(program.current_directory);
-  if (!current) {
-    error = "cannot read the current directory " + program.current_directory + ": " +
-            std::strerror(errno);
-    return false;
-  }
-  plan.directory = DosDirectoryForm(drives, *current, error);
-  if (plan.directory.empty()) {
-    if (error.empty()) {
-      error = "the current directory " + *current + " is on no drive";
-    }
-    return false;
-  }
-
-  const std::size_t slash = program.path.rfind('/');
-  const std::string name =
-      slash == std::string::npos ? program.path : program.path.substr(slash + 1);
-  const std::string host_directory =
-      slash == std::string::npos ? std::string(".")
-                                 : (slash == 0 ? std::string("/") : program.path.substr(0, slash));
-  if (!IsValidDosName(name)) {
-    error = "DOS cannot run " + program.path + ": \"" + name + "\" is not an 8.3 name";
-    return false;
-  }
-  const std::string upper_name = DosUpper(name);
-  if (!upper_name.ends_with(".EXE") && !upper_name.ends_with(".COM")) {
-    error = "DOS runs only .EXE and .COM files by name, and \"" + name + "\" is neither";
-    return false;
-  }
-  const std::optional<std::string> program_directory = Canonical(host_directory);
-  if (!program_directory) {
-    error = "cannot read the directory " + host_directory + ": " + std::strerror(errno);
-    return false;
-  }
-  std::string dos_directory = DosDirectoryForm(drives, *program_directory, error);
-  if (dos_directory.empty()) {
-    if (!error.empty()) {
-      return false;
-    }
-    // Outside every mapped drive: one more spare letter reaches it.
-    if (spare.size() < 2) {
-      error = "DOSBox needs a spare drive letter for " + *program_directory +
-              ", and every letter is mapped";
-      return false;
-    }
-    if (!CanMount(*program_directory)) {
-      error = NoMountReason(*program_directory);
-      return false;
-    }
-    plan.mounts.push_back({spare[1], *program_directory});
-    dos_directory = std::string(1, spare[1]) + ":\\";
-  }
-  plan.program = JoinDos(dos_directory, upper_name);
-
-  for (const std::string* path : {&plan.directory, &plan.program}) {
-    if (path->size() > static_cast<std::size_t>(kMaxDosPathLength)) {
-      error = "the DOS path " + *path + " is longer than the " + std::to_string(kMaxDosPathLength) +
-              " characters DOS allows";
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string DosboxConfigText(const DosRunPlan& plan, const std::string& scratch_directory) {
-  const std::string scratch(1, plan.scratch_letter);
-  return "[sdl]\n"
-         "fullscreen=false\n"
-         "output=surface\n"
-         "autolock=false\n"
-         "waitonerror=false\n"
-         "\n"
-         "[cpu]\n"
-         "cycles=max\n"
-         "\n"
-         "[midi]\n"
-         "mpu401=none\n"
-         "mididevice=none\n"
-         "\n"
-         "[dos]\n"
-         "keyboardlayout=none\n"
-         "\n"
-         "[autoexec]\n"
-         "@echo off\n"
-         "mount " +
-         scratch + " \"" + DoublePercents(scratch_directory) +
-         "\" >NUL\n"
-         "call " +
-         scratch + ":\\" + std::string(kDosboxBatchName) +
-         "\n"
-         "exit\n";
-}
-
-std::string DosRunBatchText(const DosRunPlan& plan) {
-  constexpr std::string_view kEnd = "\r\n";
-  std::string text = "@echo off\r\n";
-  for (const DosRunPlan::Mount& mount : plan.mounts) {
-    text += "mount " + std::string(1, mount.letter) + " \"" + DoublePercents(mount.directory) +
-            "\" >NUL";
-    text += kEnd;
-  }
-  text += plan.directory.substr(0, 2);
-  text += kEnd;
-  text += "cd " + DoublePercents(plan.directory.substr(2));
-  text += kEnd;
-  text += DoublePercents(plan.program) + DoublePercents(plan.tail);
-  text += kEnd;
-  // Each line that holds sets the variable higher, so it ends at the program's exit code. A
-  // redirection on every line would not do: DOS applies it whether the condition holds or not.
-  const std::string variable(kExitCodeVariable);
-  text += "set " + variable + "=0";
-  text += kEnd;
-  for (int code = 1; code <= 255; ++code) {
-    const std::string number = std::to_string(code);
-    text += "if errorlevel " + number + " set " + variable + "=" + number;
-    text += kEnd;
-  }
-  text += "echo %" + variable + "%>" + std::string(1, plan.scratch_letter) + ":\\" +
-          std::string(kDosboxExitCodeName);
-  text += kEnd;
-  return text;
+  sigaction(SIGCHLD, &saved_child, nullptr);
+  sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
+  return outcome;
 }
 
 int RunInDosbox(const DriveTable& drives,
@@ -566,7 +257,7 @@ int RunInDosbox(const DriveTable& drives,
   if (base.empty() || base.front() != '/') {
     base = "/tmp";
   }
-  std::string scratch = base + (base.ends_with('/') ? "" : "/") + "tova-dos-XXXXXX";
+  std::string scratch = JoinPath(base, "tova-dos-XXXXXX");
   if (mkdtemp(scratch.data()) == nullptr) {
     error = "cannot make a scratch folder in " + base + ": " + std::strerror(errno);
     return -1;
@@ -575,33 +266,34 @@ int RunInDosbox(const DriveTable& drives,
     RemoveTree(scratch);
     return result;
   };
-  if (!CanMount(scratch)) {
-    error = NoMountReason(scratch);
+  error = MountProblem(scratch);
+  if (!error.empty()) {
     return finish(-1);
   }
-  const std::string config_path = scratch + "/" + std::string(kDosboxConfigName);
-  std::string batch = DosRunBatchText(plan);
-  const std::string terminal_config_path = scratch + "/" + std::string(kTerminalConfigName);
+  const std::string config_path = JoinPath(scratch, kDosboxConfigName);
+  const std::string terminal_config_path = JoinPath(scratch, kTerminalConfigName);
+  std::vector<std::pair<std::string, std::string>> files = {
+      {config_path, DosboxConfigText(plan, scratch)},
+      {JoinPath(scratch, kDosboxBatchName), DosRunBatchText(plan)}};
   if (in_terminal) {
     // The marker first, quietly (the autoexec has echo off): it shows where the screen is.
-    batch.insert(0, "@" + std::string(1, plan.scratch_letter) + ":\\" +
-                        std::string(kScreenMarkerName) + "\r\n");
+    files[1].second.insert(0, "@" + std::string(1, plan.scratch_letter) + ":\\" +
+                                  std::string(kScreenMarkerName) + "\r\n");
     const std::span<const std::uint8_t> marker = ScreenMarkerProgram();
-    if (!WriteNewFile(scratch + "/" + std::string(kScreenMarkerName),
-                      std::string_view(reinterpret_cast<const char*>(marker.data()), marker.size()),
-                      error) ||
-        !WriteNewFile(terminal_config_path, TerminalConfigText(), error)) {
+    files.emplace_back(JoinPath(scratch, kScreenMarkerName),
+                       std::string(reinterpret_cast<const char*>(marker.data()), marker.size()));
+    files.emplace_back(terminal_config_path, TerminalConfigText());
+  }
+  for (const auto& [path, text] : files) {
+    if (!WriteNewFile(path, text, 0600)) {
+      error = "cannot write " + path + ": " + std::strerror(errno);
       return finish(-1);
     }
-  }
-  if (!WriteNewFile(config_path, DosboxConfigText(plan, scratch), error) ||
-      !WriteNewFile(scratch + "/" + std::string(kDosboxBatchName), batch, error)) {
-    return finish(-1);
   }
   std::string log_path = DosboxLogPath(environment);
   const bool log_kept = !log_path.empty();
   if (!log_kept) {
-    log_path = scratch + "/DOSBOX.LOG";
+    log_path = JoinPath(scratch, "DOSBOX.LOG");
   } else {
     MakeParentDirectories(log_path);
   }
@@ -612,30 +304,39 @@ int RunInDosbox(const DriveTable& drives,
     return finish(-1);
   }
 
-  termios terminal_modes{};
-  const bool have_terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &terminal_modes) == 0;
-  std::unique_ptr<CellTerminal> terminal;
-  if (in_terminal) {
-    terminal = open_terminal(error);
-    if (!terminal) {
-      close(log_fd);
-      error = "cannot show it in the terminal (" + error +
-              "); TOVA_DOS_WINDOW=1 runs it in the DOSBox window";
-      return finish(-1);
+  DosboxLaunch launch{
+      dosbox, {"-conf", config_path}, DosboxProcessEnvironment(environment), log_fd};
+  DosboxOutcome outcome;
+  {
+    // Saved before the terminal is taken over for the program's screen.
+    const TerminalModesGuard modes(STDIN_FILENO);
+    std::unique_ptr<CellTerminal> terminal;
+    if (in_terminal) {
+      terminal = open_terminal(error);
+      if (!terminal) {
+        close(log_fd);
+        error = "cannot show it in the terminal (" + error +
+                "); TOVA_DOS_WINDOW=1 runs it in the DOSBox window";
+        return finish(-1);
+      }
+      // No window: DOSBox reads a second configuration after the first, for the terminal's way.
+      launch.arguments.push_back("-conf");
+      launch.arguments.push_back(terminal_config_path);
+      std::erase_if(launch.environment,
+                    [](const std::string& entry) { return entry.starts_with("SDL_VIDEODRIVER="); });
+      launch.environment.push_back("SDL_VIDEODRIVER=dummy");
+      launch.terminal = terminal.get();
+      launch.program = plan.program;
+    } else {
+      print("Running " + plan.program + " in the DOSBox window . . .");
     }
-  } else {
-    print("Running " + plan.program + " in the DOSBox window . . .");
-  }
-  const DosboxOutcome outcome = StartAndWait(dosbox, config_path, environment, log_fd,
-                                             terminal.get(), terminal_config_path, plan.program);
-  if (terminal) {
-    terminal->Close();
+    outcome = StartAndWaitForDosbox(launch);
+    if (terminal) {
+      terminal->Close();
+    }
   }
   close(log_fd);
-  if (have_terminal) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &terminal_modes);
-  }
-  const std::optional<int> code = ReadExitCode(scratch + "/" + std::string(kDosboxExitCodeName));
+  const std::optional<int> code = ReadExitCode(JoinPath(scratch, kDosboxExitCodeName));
   const int result = finish(code && !outcome.stopped ? *code : -1);
   if (outcome.exit_signal != 0) {
     // Asked to end while DOSBox ran: DOSBox is stopped and the folder removed; now end.
@@ -645,7 +346,7 @@ int RunInDosbox(const DriveTable& drives,
   if (!outcome.error.empty()) {
     error = outcome.error;
   } else if (outcome.stopped) {
-    error = std::string("DOSBox was stopped with ") +
+    error = "DOSBox was stopped with " +
             (in_terminal ? std::string(kStopKeyName) : std::string("Ctrl-C"));
   } else if (!code) {
     error = log_kept ? "DOSBox did not finish (its output is in " + log_path + ")"

@@ -1,28 +1,21 @@
 // Running a DOS program in DOSBox for the command interpreter. Each run gets a scratch folder of
-// its own, mounted on a spare drive letter, holding a DOSBox configuration that fixes the settings
-// (so neither the user's own configuration nor a dosbox.conf in the current directory plays a
-// part) and a batch file that mounts the drive table, changes to the DOS form of the current
-// directory, runs the program and writes its exit code to a file. DOSBox fails silently on what
-// DOS cannot take, so all of that is checked on the host before DOSBox starts.
+// its own, mounted on a spare drive letter, holding the configuration and the batch file of its
+// plan (dosbox_plan.h); DOSBox starts on them with its output going to a log, and the program's
+// exit code comes back through a file the batch writes.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dos/dosbox_plan.h"
 #include "platform/cell_terminal.h"
 #include "platform/drive_table.h"
 
 namespace tova {
-
-// The longest command tail DOS passes to a program, its leading blank included.
-inline constexpr int kMaxDosTailLength = 126;
-
-inline constexpr std::string_view kDosboxConfigName = "RUN.CONF";
-inline constexpr std::string_view kDosboxBatchName = "RUN.BAT";
-inline constexpr std::string_view kDosboxExitCodeName = "RC.TXT";
 
 // What the run reads from the environment; empty means unset.
 struct DosboxEnvironment {
@@ -46,61 +39,55 @@ std::string FindDosbox(const DosboxEnvironment& environment, std::string& error)
 // user's choosing, DOSBox would take the terminal over with unreadable text art.
 std::string DisplayProblem(const DosboxEnvironment& environment);
 
-// Where DOSBox's own output goes: XDG_STATE_HOME (or HOME/.local/state) /tova/dosbox.log; empty
-// when there is neither.
-std::string DosboxLogPath(const DosboxEnvironment& environment);
-
-// One DOS program to run: the host file, the command tail as the interpreter has it (its leading
-// blank included), and the interpreter's current directory on the host.
-struct DosProgram {
-  std::string path;
-  std::string tail;
-  std::string current_directory;
-};
-
-// The DOS side of a run, worked out from the drive table.
-struct DosRunPlan {
-  struct Mount {
-    char letter = 0;
-    std::string directory;
-  };
-  // The drive table's drives whose directories exist, then the program's own directory when it
-  // lies outside every mapped drive.
-  std::vector<Mount> mounts;
-  // The spare letter of the scratch folder.
-  char scratch_letter = 0;
-  std::string directory;  // the current directory in DOS form, "C:\PROGS"
-  std::string program;    // the program in DOS form, "D:\QB45\QB.EXE"
-  std::string tail;
-};
-
-// Checks on the host everything DOSBox would fail on silently: the tail's length, names on the
-// way that are not 8.3, DOS paths longer than 64 characters, a program DOS cannot run by its
-// name, directories DOSBox cannot mount, no spare drive letter. False with `error` saying why.
-bool PlanDosRun(const DriveTable& drives,
-                const DosProgram& program,
-                DosRunPlan& plan,
-                std::string& error);
-
-// RUN.CONF for a scratch folder at `scratch_directory`.
-std::string DosboxConfigText(const DosRunPlan& plan, const std::string& scratch_directory);
-// RUN.BAT, CR LF line ends: mounts, drive and directory, the program line with every "%"
-// doubled (DOSBox expands batch variables once more), and the ERRORLEVEL ladder that writes the
-// exit code to RC.TXT on the scratch drive.
-std::string DosRunBatchText(const DosRunPlan& plan);
-
 // Whether DOS programs run in the DOSBox window: TOVA_DOS_WINDOW set to anything but "0".
 bool WantsDosboxWindow(const DosboxEnvironment& environment);
 
 // Takes the terminal over for a DOS program's screen; nullptr with `error` saying why.
 using CellTerminalOpener = std::function<std::unique_ptr<CellTerminal>(std::string& error)>;
 
+// Where DOSBox's own output goes: XDG_STATE_HOME (or HOME/.local/state) /tova/dosbox.log; empty
+// when there is neither.
+std::string DosboxLogPath(const DosboxEnvironment& environment);
+
+// How long DOSBox has to end on SIGTERM before it and its process group are killed.
+inline constexpr std::chrono::milliseconds kDosboxStopGrace{2000};
+
+// How DOSBox is started for a prepared run.
+struct DosboxLaunch {
+  std::string dosbox;                    // the program
+  std::vector<std::string> arguments;    // after the program's name
+  std::vector<std::string> environment;  // its whole environment
+  int log_fd = -1;                       // its standard output and error
+  // Where the program's screen is shown, when it runs in the terminal (see terminal_run.h),
+  // and the program, for the line shown while DOSBox starts.
+  CellTerminal* terminal = nullptr;
+  std::string program;
+};
+
+// What became of a DOSBox process.
+struct DosboxOutcome {
+  bool started = false;
+  bool stopped = false;  // by Ctrl-C (or Ctrl-\), or the stop key in the terminal
+  bool killed = false;   // by us, when it did not end on SIGTERM within the grace
+  int exit_signal = 0;   // SIGTERM or SIGHUP that reached the interpreter meanwhile
+  int wait_status = 0;   // as waitpid gave it
+  std::string error;     // why it could not be started, or its screen not shown
+};
+
+// The process part of a run: starts DOSBox in a process group of its own and waits for it. The
+// interpreter stays in the terminal's foreground group; DOSBox ignores SIGINT, so Ctrl-C (or
+// Ctrl-\) is taken here and answered with SIGTERM to DOSBox's group, which DOSBox ends on
+// cleanly; so are SIGTERM and SIGHUP sent to the interpreter. A group still there after the
+// grace, or at a second Ctrl-C, is killed.
+DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch);
+
 // Runs `program` in DOSBox and waits for it, with DOSBox's output going to the log. With
-// `open_terminal` (and no TOVA_DOS_WINDOW) the program runs in the terminal (see
-// terminal_run.h), which the stop key, Ctrl-], ends at once; otherwise in DOSBox's window, with
-// `print` showing the user one plain line while DOSBox runs (handed over without its line end,
-// which is the caller's to write), and Ctrl-C stops DOSBox. Returns the program's exit code, or
-// -1 with `error` saying why it did not run or did not finish.
+// `open_terminal` (and no TOVA_DOS_WINDOW) it runs in the terminal, which the stop key, Ctrl-],
+// ends at once; otherwise in DOSBox's window, with `print` showing the user one plain line while
+// DOSBox runs (handed over without its line end, which is the caller's to write), and Ctrl-C
+// stops DOSBox. SIGTERM or SIGHUP stops it and then ends the interpreter of that signal, once
+// the scratch folder is removed. Returns the program's exit code, or -1 with `error` saying why
+// it did not run or did not finish.
 int RunInDosbox(const DriveTable& drives,
                 const DosProgram& program,
                 const DosboxEnvironment& environment,

@@ -225,10 +225,10 @@ TerminalWait WaitInTerminal(pid_t child,
   // Stops DOSBox: at once, or asked first and killed after the grace.
   const auto stop = [&](bool at_once) {
     if (at_once) {
-      kill(child, SIGKILL);
+      kill(-child, SIGKILL);
       kill_at.reset();
     } else if (!kill_at) {
-      kill(child, SIGTERM);
+      kill(-child, SIGTERM);
       kill_at = NowMs() + kGraceMs;
     }
     phase = Phase::kEnding;
@@ -249,7 +249,11 @@ TerminalWait WaitInTerminal(pid_t child,
   for (;;) {
     int status = 0;
     const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child || (done < 0 && errno != EINTR)) {
+    if (done == child) {
+      outcome.wait_status = status;
+      break;
+    }
+    if (done < 0 && errno != EINTR) {
       break;
     }
     const timespec zero{0, 0};
@@ -265,7 +269,7 @@ TerminalWait WaitInTerminal(pid_t child,
     }
     const std::int64_t now = NowMs();
     if (kill_at && now >= *kill_at) {
-      kill(child, SIGKILL);
+      kill(-child, SIGKILL);
       kill_at.reset();
     }
 

@@ -33,13 +33,15 @@ std::string StartLine(std::string_view program);
 struct TerminalWait {
   bool stopped = false;  // by the stop key
   int exit_signal = 0;   // SIGTERM or SIGHUP (or a hang-up of the terminal) that ended the wait
+  int wait_status = 0;   // as waitpid gave it
   std::string error;     // the screen could not be read
 };
 
-// Shows DOSBox's screen (process `child`, started with the marker before `program`) on
-// `terminal` and passes the keys on, until DOSBox ends; reaps it. The signals in `waited_for`
-// are blocked by the caller and taken here: SIGTERM and SIGHUP stop DOSBox (killed after a
-// grace of a second) and are reported, SIGINT and SIGQUIT stop it like the stop key.
+// Shows DOSBox's screen (process `child`, the leader of its own process group, started with the
+// marker before `program`) on `terminal` and passes the keys on, until DOSBox ends; reaps it.
+// The signals in `waited_for` are blocked by the caller and taken here: SIGTERM and SIGHUP stop
+// DOSBox's group (killed after a grace of a second) and are reported, SIGINT and SIGQUIT stop it
+// at once like the stop key.
 TerminalWait WaitInTerminal(pid_t child,
                             CellTerminal& terminal,
                             const sigset_t& waited_for,

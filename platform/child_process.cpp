@@ -1,8 +1,38 @@
 #include "platform/child_process.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
 
 namespace tova {
+namespace {
+
+// execve, and for a file without a "#!" line (ENOEXEC) /bin/sh with the file as its script.
+// Returns only on failure, with errno set.
+void Exec(const std::string& path,
+          const std::vector<char*>& args,
+          char* const* envp,
+          bool scripts_through_shell) {
+  execve(path.c_str(), args.data(), envp);
+  if (errno != ENOEXEC || !scripts_through_shell) {
+    return;
+  }
+  std::vector<char*> shell_args;
+  shell_args.push_back(const_cast<char*>("sh"));
+  shell_args.push_back(const_cast<char*>(path.c_str()));
+  shell_args.insert(shell_args.end(), args.begin() + 1, args.end());
+  execve("/bin/sh", shell_args.data(), envp);
+  errno = ENOEXEC;
+}
+
+}  // namespace
 
 std::vector<char*> ArgVector(const std::vector<std::string>& strings) {
   std::vector<char*> pointers;
@@ -23,6 +53,90 @@ void PrepareForExec() {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+pid_t StartChild(const ChildStart& start, std::string& error) {
+  // Everything the child needs is built before the fork.
+  const std::vector<char*> args = ArgVector(start.argv);
+  std::vector<char*> env_vector;
+  if (start.environment) {
+    env_vector = ArgVector(*start.environment);
+  }
+  char* const* envp = start.environment ? env_vector.data() : environ;
+  // Reports a failed exec from the child; closed unread by a successful one.
+  int report[2] = {-1, -1};
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    if (start.parent_death_signal != 0) {
+      prctl(PR_SET_PDEATHSIG, start.parent_death_signal);
+      // The launcher may have died before the request was made.
+      if (getppid() != parent) {
+        _exit(127);
+      }
+    }
+    if (start.own_process_group) {
+      setpgid(0, 0);
+    }
+    PrepareForExec();
+    if (start.output_fd >= 0) {
+      dup2(start.output_fd, STDOUT_FILENO);
+      dup2(start.output_fd, STDERR_FILENO);
+    }
+    Exec(start.path, args, envp, start.scripts_through_shell);
+    const int failure = errno;
+    (void)!write(report[1], &failure, sizeof failure);
+    _exit(127);
+  }
+  close(report[1]);
+  if (child < 0) {
+    error = std::strerror(errno);
+    close(report[0]);
+    return -1;
+  }
+  // Also here, so that the group exists before the caller signals it.
+  if (start.own_process_group) {
+    setpgid(child, child);
+  }
+  int failure = 0;
+  ssize_t got = 0;
+  do {
+    got = read(report[0], &failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof failure)) {
+    error = std::strerror(failure);
+    WaitForChild(child);
+    return -1;
+  }
+  return child;
+}
+
+int ExitStatusOf(int wait_status) {
+  if (WIFEXITED(wait_status)) {
+    return WEXITSTATUS(wait_status);
+  }
+  return WIFSIGNALED(wait_status) ? 128 + WTERMSIG(wait_status) : -1;
+}
+
+int WaitForChild(pid_t child) {
+  int wait_status = 0;
+  pid_t waited = 0;
+  do {
+    waited = waitpid(child, &wait_status, 0);
+  } while (waited < 0 && errno == EINTR);
+  return waited == child ? ExitStatusOf(wait_status) : -1;
+}
+
+void ReplaceProcessWith(const std::string& path, const std::vector<std::string>& argv) {
+  const std::vector<char*> args = ArgVector(argv);
+  PrepareForExec();
+  Exec(path, args, environ, true);
 }
 
 }  // namespace tova

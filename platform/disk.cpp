@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/dos_name_set.h"
+#include "platform/host_file.h"
 
 namespace tova {
 
@@ -82,15 +83,6 @@ bool Wanted(Kind kind, Want want) {
   return kind == Kind::kDirectory || (want == Want::kAny && kind == Kind::kFile);
 }
 
-std::string Join(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (path.empty() || path.back() != '/') {
-    path += '/';
-  }
-  path += name;
-  return path;
-}
-
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
@@ -115,7 +107,7 @@ std::optional<std::string> FindEntry(const std::string& host_directory,
     if (std::find(candidates, candidates + i, candidates[i]) != candidates + i) {
       continue;
     }
-    if (Wanted(ClassifyPath(Join(host_directory, candidates[i])), want)) {
+    if (Wanted(ClassifyPath(JoinPath(host_directory, candidates[i])), want)) {
       return candidates[i];
     }
   }
@@ -328,7 +320,7 @@ int Disk::DriveIndexOf(std::string_view drive) const {
 std::string Disk::HostDirectoryPath(int drive, const std::vector<std::string>& directory) const {
   std::string path = table_.RootOf(drive);
   for (const std::string& part : directory) {
-    path = Join(path, part);
+    path = JoinPath(path, part);
   }
   return path;
 }
@@ -814,9 +806,9 @@ std::optional<std::string> Disk::HostPathOf(std::string_view dos_path) {
   int scan_errno = 0;
   if (std::optional<std::string> host_name =
           FindEntry(host_directory, last, Want::kAny, scan_errno)) {
-    return Join(host_directory, *host_name);
+    return JoinPath(host_directory, *host_name);
   }
-  return Join(host_directory, last);
+  return JoinPath(host_directory, last);
 }
 
 }  // namespace tova

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,9 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace tova {
@@ -26,6 +29,67 @@ std::string DirectoryOf(const std::string& path) {
 std::string BaseNameOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string JoinPath(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (path.empty() || path.back() != '/') {
+    path += '/';
+  }
+  path += name;
+  return path;
+}
+
+std::vector<std::string> SplitSearchPath(std::string_view search_path) {
+  std::vector<std::string> directories;
+  while (!search_path.empty()) {
+    const std::size_t colon = search_path.find(':');
+    const std::string_view entry = search_path.substr(0, colon);
+    if (!entry.empty()) {
+      directories.emplace_back(entry);
+    }
+    search_path.remove_prefix(colon == std::string_view::npos ? search_path.size() : colon + 1);
+  }
+  return directories;
+}
+
+FileKind KindOf(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) {
+    return FileKind::kMissing;
+  }
+  if (S_ISREG(info.st_mode)) {
+    return FileKind::kRegular;
+  }
+  return S_ISDIR(info.st_mode) ? FileKind::kDirectory : FileKind::kOther;
+}
+
+bool IsExecutableFile(const std::string& path) {
+  return KindOf(path) == FileKind::kRegular && access(path.c_str(), X_OK) == 0;
+}
+
+std::optional<std::string> CanonicalPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+  if (!resolved) {
+    return std::nullopt;
+  }
+  return std::string(resolved.get());
+}
+
+bool ListDirectory(const std::string& directory, std::vector<std::string>& names) {
+  names.clear();
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) {
+    return false;
+  }
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") {
+      names.emplace_back(name);
+    }
+  }
+  closedir(dir);
+  return true;
 }
 
 namespace {
@@ -49,8 +113,8 @@ constexpr std::size_t kSuffixLength = 6;
 
 // ".NAME." beside the target, the start of a replacement's temporary name.
 std::string TemporaryPrefixOf(const std::string& target) {
-  return (target.find('/') == std::string::npos ? "" : DirectoryOf(target) + "/") + "." +
-         BaseNameOf(target) + ".";
+  const std::string name = "." + BaseNameOf(target) + ".";
+  return target.find('/') == std::string::npos ? name : JoinPath(DirectoryOf(target), name);
 }
 
 bool IsTemporaryNameOf(std::string_view entry, std::string_view base) {
@@ -237,6 +301,11 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) {
     if (n < 0 && errno == EINTR) {
       continue;
     }
+    if (n < 0 && errno == EAGAIN) {
+      pollfd ready{fd, POLLOUT, 0};
+      poll(&ready, 1, 100);
+      continue;
+    }
     if (n <= 0) {
       if (n == 0) {
         // Nothing taken and no reason given: waiting would not change that.
@@ -248,6 +317,22 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  return WriteAll(fd, bytes.data(), bytes.size());
+}
+
+bool WriteNewFile(const std::string& path, std::string_view text, mode_t permissions) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
+  if (fd < 0) {
+    return false;
+  }
+  if (!WriteAll(fd, text)) {
+    CloseQuietly(fd);
+    return false;
+  }
+  return close(fd) == 0;
 }
 
 bool ReplaceFile(const std::string& target,
@@ -342,13 +427,13 @@ int RemoveLeftoverReplacements(const std::string& target, const LeftoverTest& is
   const std::string base = BaseNameOf(target);
   const std::string prefix = TemporaryPrefixOf(target);
   std::vector<std::string> candidates;
-  if (DIR* dir = opendir(DirectoryOf(target).c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      if (IsTemporaryNameOf(entry->d_name, base)) {
-        candidates.push_back(prefix + std::string(entry->d_name).substr(base.size() + 2));
+  std::vector<std::string> entries;
+  if (ListDirectory(DirectoryOf(target), entries)) {
+    for (const std::string& entry : entries) {
+      if (IsTemporaryNameOf(entry, base)) {
+        candidates.push_back(prefix + entry.substr(base.size() + 2));
       }
     }
-    closedir(dir);
   }
   int removed = 0;
   const uid_t user = geteuid();
@@ -377,21 +462,57 @@ bool DeleteHostFile(const std::string& path) {
   return unlink(path.c_str()) == 0;
 }
 
+bool RemoveInEveryCase(std::string_view name, std::string& spelling) {
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if ((name[i] >= 'a' && name[i] <= 'z') || (name[i] >= 'A' && name[i] <= 'Z')) {
+      letters.push_back(i);
+    }
+  }
+  // A DOS name has at most eleven letters: 2,048 spellings. Longer names keep the first twelve
+  // letters' forms only, so the count stays bounded.
+  const std::size_t varied = std::min<std::size_t>(letters.size(), 12);
+  for (std::uint32_t flips = 0; flips < (std::uint32_t{1} << varied); ++flips) {
+    spelling.assign(name);
+    for (std::size_t bit = 0; bit < varied; ++bit) {
+      if ((flips & (std::uint32_t{1} << bit)) != 0) {
+        // ASCII letters differ from their other case in one bit.
+        spelling[letters[bit]] = static_cast<char>(spelling[letters[bit]] ^ 0x20);
+      }
+    }
+    struct stat entry;
+    if (lstat(spelling.c_str(), &entry) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) {
+        continue;
+      }
+      return false;
+    }
+    if (S_ISDIR(entry.st_mode)) {
+      continue;
+    }
+    // Gone since the look: another process removed it, which is what was wanted.
+    if (unlink(spelling.c_str()) != 0 && errno != ENOENT) {
+      return false;
+    }
+  }
+  spelling.clear();
+  return true;
+}
+
 std::string ExistingSpellingOf(const std::string& directory, std::string_view name) {
   std::string spelling(name);
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) {
+  std::vector<std::string> entries;
+  if (!ListDirectory(directory, entries)) {
     return spelling;
   }
-  while (const dirent* entry = readdir(dir)) {
-    if (SameIgnoringCase(entry->d_name, name)) {
-      spelling = entry->d_name;
+  for (const std::string& entry : entries) {
+    if (SameIgnoringCase(entry, name)) {
+      spelling = entry;
       if (spelling == name) {
         break;
       }
     }
   }
-  closedir(dir);
   return spelling;
 }
 

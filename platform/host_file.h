@@ -1,6 +1,7 @@
-// Host files as the layers above see them: reading a range or a whole file, writing all of a
-// buffer, writing a file whole, replacing a directory entry with a new file in one step, and
-// deleting. Every failure keeps the errno of the call that failed.
+// Host files as the layers above see them: paths joined and search paths split, the kind of a
+// file, listing a directory, reading a range or a whole file, writing all of a buffer, writing a
+// new file, replacing a directory entry with a new file in one step, and deleting. Every failure
+// keeps the errno of the call that failed.
 #pragma once
 
 #include <sys/types.h>
@@ -8,8 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tova {
 
@@ -35,6 +38,25 @@ class ReadOnlyFile {
 std::string DirectoryOf(const std::string& path);
 std::string BaseNameOf(const std::string& path);
 
+// `name` inside `directory`, with one "/" between them.
+std::string JoinPath(std::string_view directory, std::string_view name);
+
+// The directories of a search path such as PATH, in order; empty entries are passed over.
+std::vector<std::string> SplitSearchPath(std::string_view search_path);
+
+// What a path names, links followed.
+enum class FileKind { kMissing, kRegular, kDirectory, kOther };
+FileKind KindOf(const std::string& path);
+// A regular file the user may execute.
+bool IsExecutableFile(const std::string& path);
+
+// The absolute path with no link, "." or ".." in it; nullopt, with errno set, on failure.
+std::optional<std::string> CanonicalPath(const std::string& path);
+
+// The names in `directory`, without "." and "..", in directory order. False, with errno set,
+// when it cannot be listed.
+bool ListDirectory(const std::string& directory, std::vector<std::string>& names);
+
 // Reads up to `size` bytes at `offset` of the file open as `fd`; `got` < `size` only at the end
 // of the file. False, with errno set, when a read fails.
 bool ReadRange(int fd, void* buffer, std::size_t size, std::uint64_t offset, std::size_t& got);
@@ -42,9 +64,14 @@ bool ReadRange(int fd, void* buffer, std::size_t size, std::uint64_t offset, std
 // Reads the whole file at `path` into `text`. False, with errno set, on failure.
 bool ReadWholeFile(const std::string& path, std::string& text);
 
-// Writes all `size` bytes to `fd`, through interruptions and short writes. False, with errno
-// set, when a write fails.
+// Writes all `size` bytes to `fd`, through interruptions, short writes and a descriptor that is
+// not ready yet. False, with errno set, when a write fails.
 bool WriteAll(int fd, const void* bytes, std::size_t size);
+bool WriteAll(int fd, std::string_view bytes);
+
+// Creates the file at `path`, which must not exist yet, with `permissions`, and writes `text`
+// into it. False, with errno set, on failure (a file that was created stays).
+bool WriteNewFile(const std::string& path, std::string_view text, mode_t permissions);
 
 // The step of a file operation below that failed, with the errno it gave.
 struct HostFileFailure {
@@ -119,6 +146,14 @@ int RemoveLeftoverReplacements(const std::string& target, const LeftoverTest& is
 
 // Removes the directory entry at `path`. False, with errno set, on failure.
 bool DeleteHostFile(const std::string& path);
+
+// Removes the entry `name` of the current directory in every spelling that differs from it only
+// in the case of ASCII letters, the spelling given first, by name alone: the directory is never
+// listed, so one that may not be read or whose path is longer than the system takes is no
+// obstacle. A spelling that names nothing, or names a directory, is passed over. False, with
+// errno set and `spelling` the entry that could not be removed, when a removal fails; the
+// spellings after it are then not tried.
+bool RemoveInEveryCase(std::string_view name, std::string& spelling);
 
 // The name under which `name` is an entry of `directory`, compared without regard to ASCII
 // case: `name` itself when that entry exists or none matches.

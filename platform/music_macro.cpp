@@ -1,8 +1,10 @@
 #include "platform/music_macro.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 
 namespace tova {
@@ -11,10 +13,24 @@ namespace {
 constexpr int kMinOctave = 0;
 constexpr int kMaxOctave = 6;
 constexpr int kMaxNoteNumber = 84;  // N1 .. N84 = C of octave 0 .. B of octave 6
-constexpr double kOctave3C = 523.25;
+// Equal temperament from C of octave 3 at 523.25 Hz, 523.25 * 2^((semitone - 36) / 12) rounded
+// to whole hertz, from C flat of octave 0 (semitone -1) to B sharp of octave 6 (semitone 84).
+constexpr int kLowestSemitone = -1;
+constexpr int kFrequencyHz[] = {
+    62,   65,   69,   73,   78,   82,   87,   92,   98,   104,  110,  117,  123,  131,  139,
+    147,  156,  165,  175,  185,  196,  208,  220,  233,  247,  262,  277,  294,  311,  330,
+    349,  370,  392,  415,  440,  466,  494,  523,  554,  587,  622,  659,  698,  740,  784,
+    831,  880,  932,  988,  1047, 1109, 1175, 1245, 1319, 1397, 1480, 1568, 1661, 1760, 1865,
+    1976, 2093, 2217, 2349, 2489, 2637, 2794, 2960, 3136, 3322, 3520, 3729, 3951, 4186, 4435,
+    4699, 4978, 5274, 5588, 5920, 6272, 6645, 7040, 7459, 7902, 8372};
+static_assert(std::size(kFrequencyHz) == kMaxOctave * 12 + 12 + 1 - kLowestSemitone);
 // A quarter note lasts this many milliseconds divided by the tempo: at T120 a sixteenth is
 // 128 ms, so the two alert notes take 112 ms of sound and 16 ms of silence each.
-constexpr double kQuarterNoteMsAtTempo1 = 61440.0;
+constexpr std::int64_t kQuarterNoteMsAtTempo1 = 61440;
+// Each dot adds half of what the one before it added. Past this many the sum is within 1e-8 ms
+// of its limit, closer than any duration comes to half a millisecond, and the figures fit in 64
+// bits.
+constexpr int kMaxCountedDots = 40;
 
 // Semitones of A..G above C.
 constexpr int kNoteSemitone[7] = {9, 11, 0, 2, 4, 5, 7};
@@ -71,33 +87,35 @@ bool InRange(std::optional<int> value, int low, int high) {
 
 }  // namespace
 
-double MusicMacroPlayer::DurationMs(int length, int dots) const {
-  double duration = 4.0 * kQuarterNoteMsAtTempo1 / tempo_ / length;
-  double extra = duration;
-  for (int i = 0; i < dots; ++i) {
-    extra /= 2;
-    duration += extra;
-  }
-  return duration;
+// 4 * 61440 / tempo / length * (1 + 1/2 + ... + 1/2^dots), as a fraction.
+MusicMacroPlayer::Duration MusicMacroPlayer::DurationMs(int length, int dots) const {
+  const int counted = std::min(dots, kMaxCountedDots);
+  return Duration{4 * kQuarterNoteMsAtTempo1 * ((std::int64_t{2} << counted) - 1),
+                  std::int64_t{tempo_} * length << counted};
+}
+
+int MusicMacroPlayer::RoundedMs(Duration duration, int times, int per) {
+  // Halves round up, as the nearest whole millisecond away from zero.
+  const std::int64_t numerator = duration.numerator * times;
+  const std::int64_t denominator = duration.denominator * per;
+  return static_cast<int>((2 * numerator + denominator) / (2 * denominator));
 }
 
 Tone MusicMacroPlayer::MakeNote(int semitone, int length, int dots) const {
-  const double duration = DurationMs(length, dots);
-  double on = duration;
+  const Duration duration = DurationMs(length, dots);
+  const int total_ms = RoundedMs(duration, 1, 1);
+  int on_ms = total_ms;
   switch (mode_) {
     case Articulation::kNormal:
-      on = duration * 7 / 8;
+      on_ms = RoundedMs(duration, 7, 8);
       break;
     case Articulation::kLegato:
       break;
     case Articulation::kStaccato:
-      on = duration * 3 / 4;
+      on_ms = RoundedMs(duration, 3, 4);
       break;
   }
-  const int total_ms = static_cast<int>(std::lround(duration));
-  const int on_ms = static_cast<int>(std::lround(on));
-  const double frequency = kOctave3C * std::pow(2.0, (semitone - 3 * 12) / 12.0);
-  return Tone{static_cast<int>(std::lround(frequency)), on_ms, total_ms - on_ms};
+  return Tone{kFrequencyHz[semitone - kLowestSemitone], on_ms, total_ms - on_ms};
 }
 
 std::vector<Tone> MusicMacroPlayer::Parse(std::string_view music) {
@@ -133,7 +151,7 @@ std::vector<Tone> MusicMacroPlayer::Parse(std::string_view music) {
         if (InRange(number, 1, kMaxNoteNumber)) {
           tones.push_back(MakeNote(*number - 1, length_, dots));
         } else if (InRange(number, 0, 0)) {
-          tones.push_back(Tone{0, static_cast<int>(std::lround(DurationMs(length_, dots))), 0});
+          tones.push_back(Tone{0, RoundedMs(DurationMs(length_, dots), 1, 1), 0});
         }
         break;
       }
@@ -141,7 +159,7 @@ std::vector<Tone> MusicMacroPlayer::Parse(std::string_view music) {
         const std::optional<int> length = in.Number();
         const int dots = in.Dots();
         if (InRange(length, 1, 64)) {
-          tones.push_back(Tone{0, static_cast<int>(std::lround(DurationMs(*length, dots))), 0});
+          tones.push_back(Tone{0, RoundedMs(DurationMs(*length, dots), 1, 1), 0});
         }
         break;
       }

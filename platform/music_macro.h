@@ -2,6 +2,7 @@
 // pauses and articulation, turned into a list of tones.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -24,9 +25,17 @@ class MusicMacroPlayer {
   Articulation Mode() const { return mode_; }
 
  private:
+  // Milliseconds as an exact fraction.
+  struct Duration {
+    std::int64_t numerator;
+    std::int64_t denominator;
+  };
+
   // semitone counts from C of octave 0.
   Tone MakeNote(int semitone, int length, int dots) const;
-  double DurationMs(int length, int dots) const;
+  Duration DurationMs(int length, int dots) const;
+  // duration * times / per, to the nearest millisecond.
+  static int RoundedMs(Duration duration, int times, int per);
 
   int octave_ = 4;
   int length_ = 4;

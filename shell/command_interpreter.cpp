@@ -1,9 +1,5 @@
 #include "shell/command_interpreter.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -96,7 +92,7 @@ FoundCommand Classify(const std::string& path, std::string_view upper_name) {
     found.kind = FoundCommand::Kind::kDosProgram;
   } else if (extension == "BAT") {
     found.kind = FoundCommand::Kind::kBatchFile;
-  } else if (access(path.c_str(), X_OK) == 0) {
+  } else if (IsExecutableFile(path)) {
     found.kind = FoundCommand::Kind::kHostProgram;
   } else {
     found.kind = FoundCommand::Kind::kNotRunnable;
@@ -105,34 +101,11 @@ FoundCommand Classify(const std::string& path, std::string_view upper_name) {
   return found;
 }
 
-bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::string JoinHost(const std::string& directory, const std::string& name) {
-  if (!directory.empty() && directory.back() == '/') {
-    return directory + name;
-  }
-  return directory + "/" + name;
-}
-
 // The host names in `directory`, sorted so that a choice between names differing only in case
 // does not depend on directory order. `listed` is false when the directory cannot be read.
 std::vector<std::string> EntriesOf(const std::string& directory, bool& listed) {
   std::vector<std::string> names;
-  DIR* dir = opendir(directory.c_str());
-  listed = dir != nullptr;
-  if (dir == nullptr) {
-    return names;
-  }
-  while (const dirent* entry = readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") {
-      names.emplace_back(name);
-    }
-  }
-  closedir(dir);
+  listed = ListDirectory(directory, names);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -296,17 +269,8 @@ FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
     // relative to the process's directory, which follows the current one.
     const std::string here = disk_.HostCurrentDirectory();
     directories.push_back(here.size() >= PATH_MAX ? std::string(".") : here);
-    const std::string path = host_.EnvironmentValue("PATH");
-    std::size_t start = 0;
-    while (start <= path.size()) {
-      std::size_t end = path.find(':', start);
-      if (end == std::string::npos) {
-        end = path.size();
-      }
-      if (end > start) {
-        directories.push_back(path.substr(start, end - start));
-      }
-      start = end + 1;
+    for (std::string& directory : SplitSearchPath(host_.EnvironmentValue("PATH"))) {
+      directories.push_back(std::move(directory));
     }
   }
   if (file.empty() || file.find('/') != std::string_view::npos) {
@@ -326,8 +290,8 @@ FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
     bool listed = false;
     const std::vector<std::string> entries = EntriesOf(directory, listed);
     const auto usable = [&](const std::string& entry, bool executable) {
-      const std::string path = JoinHost(directory, entry);
-      return IsRegularFile(path) && (!executable || access(path.c_str(), X_OK) == 0)
+      const std::string path = JoinPath(directory, entry);
+      return (executable ? IsExecutableFile(path) : KindOf(path) == FileKind::kRegular)
                  ? std::optional<std::string>(path)
                  : std::nullopt;
     };

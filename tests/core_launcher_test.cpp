@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/launch_script.h"
 #include "core/launch_settings.h"
 #include "tests/core_launcher_fixture.h"
 
@@ -401,10 +402,6 @@ TEST_F(LauncherTest, StartFailsWithTheFileAndTheReasonWhenTheSettingsCannotBeLoa
   EXPECT_EQ(launcher.window.OpenCount(), 0);
 }
 
-void Touch(const fs::path& path) {
-  std::ofstream(path) << "echo off\r\n";
-}
-
 TEST_F(LauncherTest, F7RefusesAScriptThatALineBreakWouldSplitAndKeepsTheSettings) {
   LaunchSettings settings = QbxSettings();
   StoreField(settings.QbxCmdText, "x\nrm -rf ~");
@@ -418,27 +415,59 @@ TEST_F(LauncherTest, F7RefusesAScriptThatALineBreakWouldSplitAndKeepsTheSettings
   EXPECT_FALSE(fs::exists(dir_ / "QBXBAT.BAT"));
 }
 
-TEST_F(LauncherTest, LeavingDeletesBothScriptsAndNothingElse) {
-  StartWith(ShippedSettings());
-  Touch(dir_ / "QBBAT.BAT");
-  Touch(dir_ / "QBXBAT.BAT");
-  Touch(dir_ / "QBBAT.TXT");
-  std::string error;
-  EXPECT_TRUE(launcher().DeleteLeftOverScripts(error)) << error;
-  EXPECT_FALSE(fs::exists(dir_ / "QBBAT.BAT"));
-  EXPECT_FALSE(fs::exists(dir_ / "QBXBAT.BAT"));
-  EXPECT_TRUE(fs::exists(dir_ / "QBBAT.TXT"));
-  EXPECT_TRUE(fs::exists(exe_));
+// DOS's shell would read "<", ">" and "|" in the command line as redirections and pipes: a text
+// holding one, wherever it stands, is refused with the message, and no script is written.
+TEST_F(LauncherTest, F7RefusesARedirectionInTheSettingsAndWritesNoScript) {
+  const std::vector<std::string> texts = {">",
+                                          ">>",
+                                          "<",
+                                          "|",
+                                          ">C:\\PROGS\\GAME.BAS",
+                                          ">>LOG",
+                                          "<IN.TXT",
+                                          "|MORE",
+                                          "X >C:\\GAME.BAS",
+                                          "X >>C:\\GAME.BAS",
+                                          "X <IN",
+                                          "X | SORT",
+                                          "A>B",
+                                          "X>",
+                                          "X>>",
+                                          "X<",
+                                          "X|",
+                                          "A|B<C>D"};
+  struct Mode {
+    char flag;
+    const char* script;
+  };
+  for (const Mode mode : {Mode{'Q', "QBBAT.BAT"}, Mode{'B', "QBXBAT.BAT"}}) {
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(std::string(1, mode.flag) + " /CMD " + text);
+      LaunchSettings settings = mode.flag == 'Q' ? ShippedSettings() : QbxSettings();
+      StoreField(mode.flag == 'Q' ? settings.QbCmdText : settings.QbxCmdText, text);
+      StartWith(settings);
+      RunKeys({key::kF7, key::kEsc, key::kF10});
+      EXPECT_EQ(MessageBoxText(ShownAtKey(1)),
+                "A setting holds <, > or |, which DOS would take for a redirection. Nothing was "
+                "launched.");
+      EXPECT_EQ(loop_state_, kLeave) << "F7 did not end the loop";
+      std::string error;
+      EXPECT_FALSE(mode.flag == 'Q' ? WriteQbScript(settings, "C", "\\", error)
+                                    : WriteQbxScript(settings, "C", "\\", error));
+      EXPECT_THAT(error, HasSubstr("<, > or |"));
+      EXPECT_FALSE(fs::exists(dir_ / mode.script));
+    }
+  }
 }
 
-TEST_F(LauncherTest, LeavingWithoutScriptsDeletesNothing) {
-  StartWith(ShippedSettings());
-  Touch(dir_ / "QBXBAT.BAT");
-  std::string error;
-  EXPECT_TRUE(launcher().DeleteLeftOverScripts(error)) << error;
-  EXPECT_FALSE(fs::exists(dir_ / "QBXBAT.BAT"));
-  EXPECT_TRUE(launcher().DeleteLeftOverScripts(error)) << error;
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+// Another setting than the command text is refused the same way.
+TEST_F(LauncherTest, F7RefusesARedirectionInAProgramName) {
+  LaunchSettings settings = ShippedSettings();
+  StoreField(settings.QbProgramName, "A>B.BAS");
+  StartWith(settings);
+  RunKeys({key::kF7, key::kEsc, key::kF10});
+  EXPECT_THAT(MessageBoxText(ShownAtKey(1)), HasSubstr("<, > or |"));
+  EXPECT_EQ(loop_state_, kLeave);
 }
 
 TEST_F(LauncherTest, KeysTypedDuringAnActionAreDropped) {

@@ -456,6 +456,68 @@ TEST_F(RowActionScreenTest, EditorFieldsCoverTheValuesTheyEdit) {
   }
 }
 
+// How a monochrome display shows an attribute: a light grey background is reverse video, a bright
+// foreground bold.
+struct MonoLook {
+  bool reverse;
+  bool bold;
+  bool operator==(const MonoLook&) const = default;
+};
+MonoLook MonoLookOf(Cell cell) {
+  const int attr = CellAttr(cell);
+  return {((attr >> 4) & 7) == 7, (attr & 8) != 0};
+}
+
+// Under "/B", and on a terminal without colours, magenta shows as the blue window around it: the
+// field stands out in reverse video instead, cell by cell, from the cells beside it.
+TEST_F(RowActionScreenTest, EditorFieldsStandOutOnAMonochromeDisplay) {
+  struct Case {
+    char mode;
+    int current_row;
+    bool left_column;
+    int key;
+    EditorField field;
+  };
+  const Case cases[] = {
+      {'Q', 8, true, key::kEnter, {10, 30, 5}}, {'Q', 13, true, key::kEnter, {15, 30, 32}},
+      {'Q', 2, true, key::kF3, {18, 30, 12}},   {'B', 4, true, key::kEnter, {6, 26, 5}},
+      {'B', 7, true, key::kEnter, {9, 26, 5}},  {'B', 10, true, key::kEnter, {12, 26, 32}},
+      {'B', 5, false, key::kF3, {18, 26, 12}},
+  };
+  for (const bool slash_b : {true, false}) {
+    backend_.SetHasColour(!slash_b);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << (slash_b ? "/B " : "no colours ") << c.mode << " row " << c.current_row);
+      LaunchSettings start = ShippedSettings();
+      start.ModeFlag[0] = c.mode;
+      StoreField(start.QbBufferSize, "512");
+      StoreField(start.QbxBufferSize, "512");
+      StoreField(start.QbxEValue, "640");
+      StoreField(start.QbCmdText, "/X");
+      StoreField(start.QbxCmdText, "/X");
+      StartWith(start, slash_b);
+      launcher().CurrentRow = c.current_row;
+      launcher().LeftColumnActive = c.left_column;
+      const std::size_t first = backend_.Deliveries().size();
+      RunKeys({c.key, key::kEsc});
+      ASSERT_EQ(backend_.Deliveries().size(), first + 2);
+      const VideoMemory& before = ShownAtKey(first);
+      const VideoMemory& open = ShownAtKey(first + 1);
+      const MonoLook field_look = MonoLookOf(open.At(c.field.row, c.field.col));
+      EXPECT_TRUE(field_look.reverse);
+      for (int col = c.field.col; col < c.field.col + c.field.width; ++col) {
+        EXPECT_EQ(MonoLookOf(open.At(c.field.row, col)), field_look) << col;
+        EXPECT_NE(MonoLookOf(before.At(c.field.row, col)), field_look) << col;
+      }
+      EXPECT_NE(MonoLookOf(open.At(c.field.row, c.field.col - 1)), field_look);
+      EXPECT_NE(MonoLookOf(open.At(c.field.row, c.field.col + c.field.width)), field_look);
+      EXPECT_NE(MonoLookOf(open.At(c.field.row + 1, c.field.col)), field_look);
+    }
+  }
+  backend_.SetHasColour(true);
+}
+
 struct BufferSizeCase {
   std::string_view field_before;
   std::vector<int> keys;
@@ -557,6 +619,71 @@ TEST_F(RowActionScreenTest, BufferSizeStoredAskedAgainFromTheStoredValue) {
   EXPECT_EQ(FieldText(settings().QbBufferSize), "512  ");
   EXPECT_EQ(MessagesShown(), std::vector<int>{8});
   ExpectEditorShown(backend_.Deliveries()[6], EditorField{10, 30, 5}, "512");
+}
+
+// "512", Enter; Enter again, Right four times past the digits and "9": "512 9" would pass the
+// "9" as an argument of its own. A blank between digits is refused with message 8 and asked for
+// again, in both buffer sizes and the "/E:" value; so is one before the digits.
+TEST_F(RowActionScreenTest, DigitsWithABlankBetweenThemAreAskedAgain) {
+  struct Case {
+    const char* name;
+    char mode;
+    int row;  // the editor's row on its screen (QBX: the row's entry)
+    EditorField field;
+    std::string_view not_given;
+  };
+  const Case cases[] = {
+      {"QB /C:", 'Q', 8, {10, 30, 5}, "00000"},
+      {"QBX /C:", 'B', 3, {6, 26, 5}, "00000"},
+      {"QBX /E:", 'B', 6, {9, 26, 5}, "     "},
+  };
+  const auto edit = [this](const Case& c) {
+    if (c.mode == 'Q') {
+      launcher().CurrentRow = c.row;
+      QbRowAction(launcher());
+    } else {
+      QbxRowAction(launcher(), c.row);
+    }
+  };
+  const auto value = [this](const Case& c) {
+    return std::string(c.mode == 'Q' ? FieldText(settings().QbBufferSize)
+                       : c.row == 3  ? FieldText(settings().QbxBufferSize)
+                                     : FieldText(settings().QbxEValue));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LaunchSettings start = ShippedSettings();
+    start.ModeFlag[0] = c.mode;
+    StartWith(start);
+    ASSERT_EQ(value(c), c.not_given);
+    backend_.Keys("512").Key(key::kEnter);
+    edit(c);
+    ASSERT_EQ(value(c), "512  ");
+    const std::size_t first = backend_.Deliveries().size();
+    const std::size_t messages = MessagesShown().size();
+    backend_.Key(key::kRight).Key(key::kRight).Key(key::kRight).Key(key::kRight).Keys("9");
+    backend_.Key(key::kEsc).Key(key::kEnter);
+    edit(c);
+    EXPECT_EQ(value(c), "512  ");
+    EXPECT_EQ(MessagesShown().size(), messages + 1);
+    const auto& deliveries = backend_.Deliveries();
+    ASSERT_EQ(deliveries.size(), first + 7);
+    EXPECT_EQ(MessageOnScreen(deliveries[first + 5].shown.screen, launcher().message_table), 8);
+    // Asked again from the stored value.
+    ExpectEditorShown(deliveries[first + 6], c.field, "512");
+
+    // Nothing stored: a blank before the digits, asked again from the refused text.
+    StartWith(start);
+    backend_.Key(key::kRight).Keys("7").Key(key::kEnter).Key(key::kEsc).Key(key::kEnd);
+    backend_.Key(key::kBackspace).Key(key::kBackspace).Keys("8").Key(key::kEnter);
+    const std::size_t second = backend_.Deliveries().size();
+    edit(c);
+    EXPECT_EQ(
+        MessageOnScreen(backend_.Deliveries()[second + 3].shown.screen, launcher().message_table),
+        8);
+    ExpectEditorShown(backend_.Deliveries()[second + 4], c.field, " 7");
+    EXPECT_EQ(value(c), "8    ");
+  }
 }
 
 TEST_F(RowActionScreenTest, EValueStartsEmptyWhenNotGivenAndEscBlanksIt) {

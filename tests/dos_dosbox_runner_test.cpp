@@ -50,115 +50,6 @@ std::map<std::string, std::string> ReadArgs(const fs::path& directory) {
   return fields;
 }
 
-// Nothing here starts DOSBox: the checks that must refuse before it would.
-class DosRunPlanTest : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tova_dosplan_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
-    for (const char* dir : {"c/progs", "c/My Projects", "d/qb45", "outside"}) {
-      fs::create_directories(base_ / dir);
-    }
-    std::string error;
-    ASSERT_TRUE(drives_.Parse(
-        ("C=" + (base_ / "c").string() + ";D=" + (base_ / "d").string()).c_str(), "", error))
-        << error;
-  }
-  void TearDown() override { fs::remove_all(base_); }
-
-  DosProgram Program(const std::string& relative_program,
-                     const std::string& tail,
-                     const std::string& relative_directory) {
-    return {(base_ / relative_program).string(), tail, (base_ / relative_directory).string()};
-  }
-
-  fs::path base_;
-  DriveTable drives_;
-};
-
-TEST_F(DosRunPlanTest, FindsTheDosFormsAndSpareLetters) {
-  DosRunPlan plan;
-  std::string error;
-  ASSERT_TRUE(PlanDosRun(drives_, Program("d/qb45/qb.exe", " /RUN x", "c/progs"), plan, error))
-      << error;
-  EXPECT_EQ(plan.directory, "C:\\PROGS");
-  EXPECT_EQ(plan.program, "D:\\QB45\\QB.EXE");
-  EXPECT_EQ(plan.scratch_letter, 'Y');
-  ASSERT_EQ(plan.mounts.size(), 2U);
-  EXPECT_EQ(plan.mounts[0].letter, 'C');
-  EXPECT_EQ(plan.mounts[1].letter, 'D');
-
-  // A program on no drive is reached through one more spare letter; the root is "C:\".
-  ASSERT_TRUE(PlanDosRun(drives_, Program("outside/qbx.exe", "", "c"), plan, error)) << error;
-  EXPECT_EQ(plan.directory, "C:\\");
-  EXPECT_EQ(plan.program, "X:\\QBX.EXE");
-  ASSERT_EQ(plan.mounts.size(), 3U);
-  EXPECT_EQ(plan.mounts[2].letter, 'X');
-  EXPECT_EQ(plan.mounts[2].directory, fs::canonical(base_ / "outside").string());
-}
-
-TEST_F(DosRunPlanTest, TheRootOfADriveMappedToTheHostRootIsReached) {
-  // The default D: is "/": its root, and a directory below it.
-  DriveTable drives;
-  std::string error;
-  ASSERT_TRUE(drives.Parse(nullptr, base_.string(), error)) << error;
-  DosRunPlan plan;
-  ASSERT_TRUE(PlanDosRun(drives, {"/QB.EXE", "", "/"}, plan, error)) << error;
-  EXPECT_EQ(plan.directory, "D:\\");
-  EXPECT_EQ(plan.program, "D:\\QB.EXE");
-  ASSERT_TRUE(PlanDosRun(drives, {"/tmp/QB.EXE", "", "/tmp"}, plan, error)) << error;
-  EXPECT_EQ(plan.directory, "D:\\TMP");
-}
-
-TEST_F(DosRunPlanTest, RefusesWhatDosCannotTake) {
-  const std::string long_directory =
-      "c/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh";
-  fs::create_directories(base_ / long_directory);
-  const std::string longest_directory =
-      "c/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefg";
-  fs::create_directories(base_ / longest_directory);
-  struct Case {
-    DosProgram program;
-    std::string expected;
-  } cases[] = {
-      {Program("d/qb45/qb.exe", " " + std::string(126, 'x'), "c/progs"), "127 characters"},
-      // DOS puts a blank before a tail that starts with a switch.
-      {Program("d/qb45/qb.exe", "/" + std::string(125, 'x'), "c/progs"), "127 characters"},
-      {Program("d/qb45/qb.exe", "", "c/My Projects"), "\"My Projects\" is not an 8.3 name"},
-      {Program("c/My Projects/qb.exe", "", "c/progs"), "\"My Projects\" is not an 8.3 name"},
-      {Program("d/qb45/quickbasic.exe", "", "c/progs"), "\"quickbasic.exe\" is not an 8.3"},
-      {Program("d/qb45/qb", "", "c/progs"), "\"qb\" is neither"},
-      {Program("d/qb45/qb.exe", "", long_directory), "is longer than the 64 characters"},
-  };
-  for (const Case& c : cases) {
-    DosRunPlan plan;
-    std::string error;
-    EXPECT_FALSE(PlanDosRun(drives_, c.program, plan, error)) << c.program.current_directory;
-    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
-  }
-  // Exactly 64 characters with the drive, and a tail of 126: DOS takes both.
-  DosRunPlan plan;
-  std::string error;
-  const DosProgram fits = Program("d/qb45/qb.exe", " " + std::string(125, 'x'), longest_directory);
-  EXPECT_TRUE(PlanDosRun(drives_, fits, plan, error)) << error;
-  EXPECT_EQ(plan.directory.size(), 64U);
-}
-
-TEST_F(DosRunPlanTest, SkipsDrivesThatAreNotReadyAndRefusesUnmountablePaths) {
-  fs::create_directories(base_ / "q\"uote");
-  std::string error;
-  DriveTable drives;
-  ASSERT_TRUE(
-      drives.Parse(("C=" + (base_ / "c").string() + ";E=/nonexistent/cd").c_str(), "", error));
-  DosRunPlan plan;
-  ASSERT_TRUE(PlanDosRun(drives, Program("c/progs/qb.exe", "", "c/progs"), plan, error)) << error;
-  ASSERT_EQ(plan.mounts.size(), 1U);
-  EXPECT_EQ(plan.mounts[0].letter, 'C');
-  EXPECT_FALSE(PlanDosRun(drives, Program("q\"uote/qb.exe", "", "c/progs"), plan, error));
-  EXPECT_NE(error.find("double quote"), std::string::npos) << error;
-}
-
 TEST(DosboxRunner, FindsDosboxOrNamesThePackage) {
   char pattern[] = "/tmp/tova_dosfind_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -393,6 +284,84 @@ TEST_F(DosboxRunTest, CtrlCStopsDosbox) {
   EXPECT_EQ(code, -1);
   EXPECT_EQ(error, "DOSBox was stopped with Ctrl-C");
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(kRunLimitSeconds / 2));
+}
+
+TEST_F(DosboxRunTest, ATailThatWouldRedirectRunsNothingAndLeavesFilesWhole) {
+  const std::string game = "10 PRINT \"HELLO\"\r\n";
+  std::ofstream(base_ / "c/progs/GAME.BAS", std::ios::binary) << game;
+  for (const char* tail : {" x >C:\\PROGS\\GAME.BAS", " x >>C:\\PROGS\\GAME.BAS",
+                           " <C:\\PROGS\\GAME.BAS", " x | FIND \"A\" >C:\\PROGS\\GAME.BAS"}) {
+    std::string error;
+    EXPECT_EQ(Run("d/qb45/qb.exe", tail, "c/progs", error), -1) << tail;
+    EXPECT_NE(error.find("which DOSBox would take as a redirection or a pipe"), std::string::npos)
+        << error;
+    EXPECT_EQ(printed_, "") << tail;
+    EXPECT_EQ(ReadText(base_ / "c/progs/GAME.BAS"), game) << tail;
+    EXPECT_FALSE(fs::exists(base_ / "c/progs/ARGS.TXT")) << tail;
+  }
+}
+
+// Whether `pid` is gone (or only a zombie that nobody has reaped yet).
+bool ProcessGone(const std::string& pid_text) {
+  std::ifstream stat("/proc/" + pid_text + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return text.empty() || (close != std::string::npos && text.compare(close + 2, 1, "Z") == 0);
+}
+
+// An emulator that ignores SIGTERM and SIGHUP, as does what it starts, is killed with its
+// process group after the grace; the interpreter then ends of the signal it was sent, with the
+// scratch folder gone.
+TEST_F(DosboxRunTest, AnEmulatorThatIgnoresTheEndIsKilledWithItsGroup) {
+  // Forked as it is, so that the child runs in this fixture's directories.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const fs::path emulator = base_ / "bin/trapping-dosbox";
+  const fs::path pids = base_ / "pids";
+  std::ofstream(emulator) << "#!/bin/sh\n"
+                          << "trap '' TERM HUP\n"
+                          << "sleep 600 &\n"
+                          << "echo $$ $! >" << pids << ".new && mv " << pids << ".new " << pids
+                          << "\nwait\n";
+  fs::permissions(emulator, fs::perms(0755));
+  environment_.tova_dosbox = emulator.string();
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    fs::remove(pids);
+    const auto before = std::chrono::steady_clock::now();
+    const auto run_until_signalled = [&] {
+      std::thread sender([&pids, signal_number] {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
+        while (!fs::exists(pids) && std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(getpid(), signal_number);
+      });
+      sender.detach();
+      std::string error;
+      const DosProgram program{(base_ / "d/qb45/qb.exe").string(), "",
+                               (base_ / "c/progs").string()};
+      RunInDosbox(
+          drives_, program, environment_, [](std::string_view) {}, error);
+      std::_Exit(0);
+    };
+    EXPECT_EXIT(run_until_signalled(), testing::KilledBySignal(signal_number), "") << signal_number;
+    const auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_GE(took, kDosboxStopGrace) << signal_number;
+    EXPECT_LT(took, kDosboxStopGrace + std::chrono::seconds(10)) << signal_number;
+    EXPECT_TRUE(fs::is_empty(base_ / "tmp")) << "a scratch folder was left behind";
+    std::ifstream listed(pids);
+    std::string shell_pid, sleep_pid;
+    listed >> shell_pid >> sleep_pid;
+    ASSERT_FALSE(sleep_pid.empty());
+    // Orphans are reaped by whoever adopts them, a moment later.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(ProcessGone(shell_pid) && ProcessGone(sleep_pid)) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(ProcessGone(shell_pid)) << shell_pid;
+    EXPECT_TRUE(ProcessGone(sleep_pid)) << sleep_pid;
+  }
 }
 
 }  // namespace

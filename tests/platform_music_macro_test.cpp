@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -86,6 +87,32 @@ TEST(MusicMacroPlayer, StateCarriesOverToTheNextString) {
   EXPECT_EQ(player.Parse(">"), std::vector<Tone>{});
   EXPECT_EQ(player.Octave(), 4);
   EXPECT_EQ(player.Parse("MNL4C"), (std::vector<Tone>{{1047, 224, 32}}));
+}
+
+// Every note the parser can reach, C flat of octave 0 to B sharp of octave 6, is equal temperament
+// from 523.25 Hz at C of octave 3, to the nearest hertz.
+TEST(MusicMacroPlayer, EveryNoteIsEqualTemperamentFromOctave3C) {
+  MusicMacroPlayer player;
+  const auto hertz = [](int semitone) {
+    return static_cast<int>(std::lround(523.25 * std::pow(2.0, (semitone - 36) / 12.0)));
+  };
+  for (int number = 1; number <= 84; ++number) {
+    const std::vector<Tone> tones = player.Parse("N" + std::to_string(number));
+    ASSERT_EQ(tones.size(), 1u);
+    EXPECT_EQ(tones[0].frequency_hz, hertz(number - 1)) << "N" << number;
+  }
+  EXPECT_EQ(player.Parse("O0C-")[0].frequency_hz, hertz(-1));
+  EXPECT_EQ(player.Parse("O6B+")[0].frequency_hz, hertz(84));
+}
+
+// Durations are exact fractions rounded once: a half millisecond rounds up even after seven dots
+// (T32 L17: 900 ms in all, 787.5 of sound), and any number of dots comes close to twice the note
+// without reaching it (T128 L64 is 30 ms: 52.5 of sound at the limit, so 52).
+TEST(MusicMacroPlayer, DottedDurationsRoundTheExactFraction) {
+  MusicMacroPlayer player;
+  EXPECT_EQ(player.Parse("T32L17O3C......."), (std::vector<Tone>{{523, 788, 112}}));
+  EXPECT_EQ(player.Parse("T128L64C" + std::string(60, '.')), (std::vector<Tone>{{523, 52, 8}}));
+  EXPECT_EQ(player.Parse("P64" + std::string(1000, '.')), (std::vector<Tone>{{0, 60, 0}}));
 }
 
 }  // namespace

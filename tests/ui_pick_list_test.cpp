@@ -158,5 +158,31 @@ TEST_F(PickListTest, DoubleClickTogglesAndTheRightButtonEnds) {
   EXPECT_EQ(console_.Video().cells, before_.cells);
 }
 
+// A right click held as a person holds it (about 150 ms) ends the first list; the next list
+// opens while the button is still down, and that held button is no press there until it has been
+// released: the list stays, a double click marks, and a new right click ends it.
+TEST_F(PickListTest, ARightButtonHeldFromTheListBeforeDoesNotEndTheNext) {
+  std::vector<std::string> drives = {"", "A:", "B:", "C:"};
+  std::vector<std::string> dirs = {"", "\\", "\\GAMES", "\\QB45", "\\WORK"};
+  std::vector<int> picked = {0, 0};
+  backend_.Mouse(5, 14, 2).Mouse(5, 14, 0, 150);
+  // Item 3 of the second list is on row 6.
+  backend_.Mouse(6, 14, 1, 200).Mouse(6, 14, 0, 40).Mouse(6, 14, 1, 40).Mouse(6, 14, 0, 40);
+  backend_.Mouse(6, 14, 2, 400).Mouse(6, 14, 0, 150);
+  console_.SetCursor(3, 10, 0);
+  list_.Run(drives, picked, count_, config_);
+  EXPECT_EQ(count_, 0);
+  EXPECT_EQ(backend_.Deliveries().size(), 1u) << "the press ended the first list";
+
+  const std::int64_t opened_ms = backend_.NowMs();
+  console_.SetCursor(3, 10, 0);
+  list_.Run(dirs, picked, count_, config_);
+  EXPECT_EQ(count_, 1) << "the second list stayed for the double click";
+  EXPECT_EQ(picked[1], 3);
+  EXPECT_GE(backend_.NowMs() - opened_ms, 150 + 200 + 120 + 400);
+  EXPECT_EQ(backend_.PendingEvents(), 1u) << "the new right press ended it";
+  EXPECT_EQ(console_.Video().cells, before_.cells);
+}
+
 }  // namespace
 }  // namespace tova

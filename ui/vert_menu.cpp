@@ -137,9 +137,7 @@ void VertMenu::Open(std::vector<std::string>& items,
     choice = 1;
   }
   top_ = 0;
-  if (choice > top_ + VisibleRows()) {
-    top_ = choice - VisibleRows();
-  }
+  KeepInView(choice);
 
   // Every separator becomes a line now, so that none shows up as "-" when it scrolls into view.
   for (int k = 1; k <= n_; ++k) {
@@ -183,6 +181,13 @@ void VertMenu::Open(std::vector<std::string>& items,
   thumb_drag_ = false;
   last_mouse_row_ = -1;
   last_mouse_col_ = -1;
+  // A button already down (the right click that ended the list before, still held) is no press
+  // in this menu until it has been released.
+  held_buttons_ = has_mouse_ ? console_.MouseReadState().buttons : 0;
+  if ((held_buttons_ & 1) != 0) {
+    // Its press, if still counted, happened before this menu.
+    console_.MouseButtonPressInfo(1);
+  }
 }
 
 void VertMenu::Close() {
@@ -219,13 +224,21 @@ void VertMenu::Highlight(int choice) {
   console_.SetCursor(row, l_ + 2);
 }
 
-void VertMenu::Redraw(const std::vector<std::string>& items, int choice) {
+bool VertMenu::InView(int choice) const {
+  return choice > top_ && choice <= top_ + VisibleRows();
+}
+
+void VertMenu::KeepInView(int choice) {
   if (choice <= top_) {
     top_ = choice - 1;
   }
   if (choice > top_ + VisibleRows()) {
     top_ = choice - VisibleRows();
   }
+}
+
+void VertMenu::Redraw(const std::vector<std::string>& items, int choice) {
+  KeepInView(choice);
   const auto first = static_cast<std::size_t>(top_ + 1);
   const std::size_t available = items.size() > first ? items.size() - first : 0;
   const std::span<const std::string> shown(
@@ -297,7 +310,7 @@ void VertMenu::Search(const std::vector<std::string>& items, int& choice, char l
   }
   choice = found;
   // Redraw scrolls the window to the choice itself.
-  if (choice > top_ + VisibleRows() || choice <= top_) {
+  if (!InView(choice)) {
     Redraw(items, choice);
   }
 }
@@ -369,133 +382,214 @@ bool VertMenu::RepeatDue(bool new_press) {
   return true;
 }
 
-void VertMenu::PollMouse(const std::vector<std::string>& items, int& choice, std::string& key) {
+VertMenu::MouseReading VertMenu::ReadMouse() {
   if (mouse_buffer_.empty()) {
     mouse_buffer_.resize(static_cast<std::size_t>(console_.MouseStateBytes()));
     console_.MouseSaveDriverState(mouse_buffer_);
   }
   const Console::ButtonPressInfo press = console_.MouseButtonPressInfo(1);
-  const bool new_press = press.presses > 0;
+  MouseReading m;
+  m.new_press = press.presses > 0;
   int x = press.x;
   int y = press.y;
-  int buttons = press.status;
-  if (!new_press) {
+  m.buttons = press.status;
+  if (!m.new_press) {
     const Console::MouseState now = console_.MouseReadState();
     x = now.x;
     y = now.y;
-    buttons = now.buttons;
+    m.buttons = now.buttons;
   }
-  const int row = y / cell_height_ + 1;
-  const int col = x / 8 + 1;
+  m.row = y / cell_height_ + 1;
+  m.col = x / 8 + 1;
 
+  // A left press counted since the menu opened was a release and a new press.
+  if (m.new_press) {
+    held_buttons_ &= ~1;
+  }
+  held_buttons_ &= m.buttons;
+  m.buttons &= ~held_buttons_;
+  return m;
+}
+
+VertMenu::MouseZone VertMenu::ZoneAt(int row, int col) const {
   const int right_limit = scroll_bar_ ? r_ : r_ - 1;
-  if (new_press) {
-    press_inside_ = row >= t_ - 1 && row <= b_ + 1 && col > l_ && col <= right_limit;
+  if (row < t_ - 1 || row > b_ + 1 || col <= l_ || col > right_limit) {
+    return MouseZone::kOutside;
+  }
+  if (row < t_ || row > b_) {
+    return MouseZone::kBorder;
+  }
+  if (!scroll_bar_ || col != r_) {
+    return MouseZone::kItems;
+  }
+  if (row == t_) {
+    return MouseZone::kUpArrow;
+  }
+  if (row == b_) {
+    return MouseZone::kDownArrow;
+  }
+  return row == thumb_row_ ? MouseZone::kThumb : MouseZone::kTrack;
+}
+
+void VertMenu::PollMouse(const std::vector<std::string>& items, int& choice, std::string& key) {
+  const MouseReading m = ReadMouse();
+  const MouseZone zone = ZoneAt(m.row, m.col);
+  if (m.new_press) {
+    press_inside_ = zone != MouseZone::kOutside;
     if (press_inside_) {
-      console_.MouseConfine({t_ - 1, l_ + 1, b_ + 1, right_limit});
+      console_.MouseConfine({t_ - 1, l_ + 1, b_ + 1, scroll_bar_ ? r_ : r_ - 1});
     }
   }
-
-  if ((buttons & 2) != 0) {
+  if ((m.buttons & 2) != 0) {
     key = kEscKey;
     return;
   }
-  if (new_press && !press_inside_) {
-    // Handed back once, so that the caller can see the press; the next poll lets it go.
-    if (handed_back_) {
-      handed_back_ = false;
-    } else {
-      console_.MouseHidePointer();
-      console_.MouseRestoreDriverState(mouse_buffer_);
-      handed_back_ = true;
-    }
-    return;
-  }
   if (!press_inside_) {
+    if (m.new_press) {
+      HandBack();
+    }
     return;
   }
-  if (new_press) {
-    armed_ = true;
-  }
-
-  const bool any_down = buttons != 0;
-  if (scroll_bar_ && new_press && col == r_ && row > t_ && row < b_) {
-    track_click_ = true;
-    if (row == thumb_row_) {
-      thumb_drag_ = true;
-      console_.MouseConfine({t_ + 1, r_, b_ - 1, r_});
-    }
+  if (m.new_press) {
+    ArmPress(zone);
   }
 
   if (track_click_) {
-    if (!any_down) {
-      if (thumb_row_ < row) {
-        key = Extended(key::kPgDn);
-      } else if (thumb_row_ > row) {
-        key = Extended(key::kPgUp);
-      }
-      track_click_ = false;
-      thumb_drag_ = false;
-      armed_ = false;
-      FreePointer();
-    } else if (thumb_drag_ && row != last_mouse_row_) {
-      const int r = std::clamp(row, t_ + 1, b_ - 1);
-      choice =
-          static_cast<int>(std::int64_t{r - t_ - 1} * (n_ - 1) / std::max(VisibleRows() - 3, 1)) +
-          1;
-      top_ = std::min(choice - 1, n_ - VisibleRows());
-      Redraw(items, choice);
-      Highlight(choice);
+    TrackStep(items, m, choice, key);
+  } else if (m.buttons == 0) {
+    if (armed_) {
+      ReleaseStep(items, zone, choice, key);
     }
-  } else if (any_down && scroll_bar_ && col == r_) {
-    if (RepeatDue(new_press)) {
-      if (row == t_) {
-        if (choice > top_ + 1) {
-          choice = top_ + 2;
-        }
-        key = Extended(key::kUp);
-      } else if (row == b_) {
-        if (choice < top_ + VisibleRows() - 1) {
-          choice = top_ + VisibleRows() - 1;
-        }
-        key = Extended(key::kDown);
-      }
+  } else {
+    switch (zone) {
+      case MouseZone::kItems:
+        ItemStep(items, m, choice);
+        break;
+      case MouseZone::kUpArrow:
+      case MouseZone::kDownArrow:
+        ArrowStep(zone, m.new_press, choice, key);
+        break;
+      case MouseZone::kTrack:
+      case MouseZone::kThumb:
+        // Reached with the button held from elsewhere: no page step, but the arrows' repeat
+        // timing runs on along the scroll bar.
+        RepeatDue(m.new_press);
+        break;
+      case MouseZone::kBorder:
+        BorderStep(m, key);
+        break;
+      case MouseZone::kOutside:
+        break;
     }
-  } else if (buttons == 1 && scroll_bar_ && (row < t_ || row > b_)) {
-    if (RepeatDue(new_press)) {
-      key = Extended(row < t_ ? key::kUp : key::kDown);
-    }
-  } else if (any_down) {
-    if ((new_press || row != last_mouse_row_ || col != last_mouse_col_) && row >= t_ && row <= b_) {
-      const int k = top_ + row - t_ + 1;
-      if (!IsSeparator(items, k)) {
-        choice = k;
-      }
-      Highlight(choice);
-    }
-  } else if (armed_) {
-    const std::int64_t now = console_.ClockTicks();
-    const bool over_items = row >= t_ && row <= b_ && col > l_ && col < r_;
-    if (over_items && now < last_click_time_ + kDoubleClickTicks) {
-      if (!IsSeparator(items, last_click_item_)) {
-        key = kEnterKey;
-        choice = last_click_item_;
-      }
-    } else {
-      last_click_time_ = now;
-      last_click_item_ = choice;
-    }
-    armed_ = false;
-    FreePointer();
   }
 
-  if (any_down) {
-    last_mouse_row_ = row;
-    last_mouse_col_ = col;
+  if (m.buttons != 0) {
+    last_mouse_row_ = m.row;
+    last_mouse_col_ = m.col;
   } else {
     last_mouse_row_ = -1;
     last_mouse_col_ = -1;
   }
+}
+
+void VertMenu::ArmPress(MouseZone zone) {
+  armed_ = true;
+  if (zone == MouseZone::kTrack || zone == MouseZone::kThumb) {
+    track_click_ = true;
+  }
+  if (zone == MouseZone::kThumb) {
+    thumb_drag_ = true;
+    console_.MouseConfine({t_ + 1, r_, b_ - 1, r_});
+  }
+}
+
+void VertMenu::HandBack() {
+  // Handed back once, so that the caller can see the press; the next poll lets it go.
+  if (handed_back_) {
+    handed_back_ = false;
+  } else {
+    console_.MouseHidePointer();
+    console_.MouseRestoreDriverState(mouse_buffer_);
+    handed_back_ = true;
+  }
+}
+
+void VertMenu::TrackStep(const std::vector<std::string>& items,
+                         const MouseReading& m,
+                         int& choice,
+                         std::string& key) {
+  if (m.buttons == 0) {
+    // Released: a page towards the pointer, none on the thumb.
+    if (thumb_row_ < m.row) {
+      key = Extended(key::kPgDn);
+    } else if (thumb_row_ > m.row) {
+      key = Extended(key::kPgUp);
+    }
+    track_click_ = false;
+    thumb_drag_ = false;
+    armed_ = false;
+    FreePointer();
+  } else if (thumb_drag_ && m.row != last_mouse_row_) {
+    // The thumb's row along the track is the choice's place in the list, at the window's top.
+    const int r = std::clamp(m.row, t_ + 1, b_ - 1);
+    choice =
+        static_cast<int>(std::int64_t{r - t_ - 1} * (n_ - 1) / std::max(VisibleRows() - 3, 1)) + 1;
+    top_ = std::min(choice - 1, n_ - VisibleRows());
+    Redraw(items, choice);
+    Highlight(choice);
+  }
+}
+
+void VertMenu::ArrowStep(MouseZone zone, bool new_press, int& choice, std::string& key) {
+  if (!RepeatDue(new_press)) {
+    return;
+  }
+  // The first step takes the bar to the row beside the arrow; the key then scrolls.
+  if (zone == MouseZone::kUpArrow) {
+    choice = std::min(choice, top_ + 2);
+    key = Extended(key::kUp);
+  } else {
+    choice = std::max(choice, top_ + VisibleRows() - 1);
+    key = Extended(key::kDown);
+  }
+}
+
+void VertMenu::BorderStep(const MouseReading& m, std::string& key) {
+  if (m.col == r_) {
+    // The frame's corners beside the arrows belong to the scroll bar's column: its repeat
+    // timing runs on, and nothing steps.
+    RepeatDue(m.new_press);
+  } else if (m.buttons == 1 && scroll_bar_ && RepeatDue(m.new_press)) {
+    key = Extended(m.row < t_ ? key::kUp : key::kDown);
+  }
+}
+
+void VertMenu::ItemStep(const std::vector<std::string>& items, const MouseReading& m, int& choice) {
+  if (m.new_press || m.row != last_mouse_row_ || m.col != last_mouse_col_) {
+    const int k = top_ + m.row - t_ + 1;
+    if (!IsSeparator(items, k)) {
+      choice = k;
+    }
+    Highlight(choice);
+  }
+}
+
+void VertMenu::ReleaseStep(const std::vector<std::string>& items,
+                           MouseZone zone,
+                           int& choice,
+                           std::string& key) {
+  const std::int64_t now = console_.ClockTicks();
+  if (zone == MouseZone::kItems && now < last_click_time_ + kDoubleClickTicks) {
+    if (!IsSeparator(items, last_click_item_)) {
+      key = kEnterKey;
+      choice = last_click_item_;
+    }
+  } else {
+    last_click_time_ = now;
+    last_click_item_ = choice;
+  }
+  armed_ = false;
+  FreePointer();
 }
 
 }  // namespace tova

@@ -71,6 +71,10 @@ class VertMenu {
             int& max_row,
             const DisplayConfig& config);
   void Highlight(int choice);
+  // Whether the choice is among the visible items; KeepInView scrolls the window the least that
+  // makes it so.
+  bool InView(int choice) const;
+  void KeepInView(int choice);
   void Redraw(const std::vector<std::string>& items, int choice);
   // One reading of the keyboard and the mouse and what it leads to. True when Enter or Esc
   // ended it.
@@ -79,8 +83,38 @@ class VertMenu {
             std::string& key,
             int& action,
             bool modal);
+  // Where the pointer is, for the mouse steps: the items, the scroll bar's arrows, its track and
+  // thumb, the frame's top and bottom rows, or outside the menu.
+  enum class MouseZone { kItems, kUpArrow, kDownArrow, kTrack, kThumb, kBorder, kOutside };
+  // One reading of the mouse: where, which buttons (less those held since the menu opened), and
+  // whether the left button was pressed since the last reading.
+  struct MouseReading {
+    int row = 0;
+    int col = 0;
+    int buttons = 0;
+    bool new_press = false;
+  };
+  MouseReading ReadMouse();
+  MouseZone ZoneAt(int row, int col) const;
   // The mouse steps of a poll; may set `key` to the key a mouse action makes.
   void PollMouse(const std::vector<std::string>& items, int& choice, std::string& key);
+  // A left press inside the menu: armed for a click, and on the track or the thumb held by it
+  // until released.
+  void ArmPress(MouseZone zone);
+  // A press outside goes back to the caller.
+  void HandBack();
+  // The steps, one per zone of a held button, and the release of a click.
+  void TrackStep(const std::vector<std::string>& items,
+                 const MouseReading& m,
+                 int& choice,
+                 std::string& key);
+  void ArrowStep(MouseZone zone, bool new_press, int& choice, std::string& key);
+  void BorderStep(const MouseReading& m, std::string& key);
+  void ItemStep(const std::vector<std::string>& items, const MouseReading& m, int& choice);
+  void ReleaseStep(const std::vector<std::string>& items,
+                   MouseZone zone,
+                   int& choice,
+                   std::string& key);
   // Arrow and border repeats: true when the repeat timing lets a step happen now.
   bool RepeatDue(bool new_press);
   void HandleKey(const std::vector<std::string>& items, int& choice, std::string& key);
@@ -124,6 +158,8 @@ class VertMenu {
   bool track_click_ = false;
   bool thumb_drag_ = false;
   bool handed_back_ = false;
+  // Buttons down when the menu opened and not released since.
+  int held_buttons_ = 0;
   // Long ago, so that the first press steps at once and the first click is no double click.
   static constexpr std::int64_t kLongAgo = -(std::int64_t{1} << 40);
   std::int64_t repeat_deadline_ = kLongAgo;

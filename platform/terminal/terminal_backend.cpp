@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "platform/fatal_signals.h"
+#include "platform/host_file.h"
 #include "platform/terminal/key_translation.h"
 #include "platform/terminal/screen_writer.h"
 
@@ -163,24 +164,6 @@ void OnContinue(int) {
   }
   g_rescue.resumed = 1;
   errno = saved_errno;
-}
-
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      if (errno == EAGAIN) {
-        pollfd p{fd, POLLOUT, 0};
-        poll(&p, 1, 100);
-        continue;
-      }
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
 }
 
 void CloseAtExit() {

@@ -12,6 +12,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 from dosbox_test import DosLaunch, dosbox_processes, wait_reporting  # noqa: E402
 from launch_test import (LONG_S, reading_terminal, send_when_waiting,  # noqa: E402
                          wait_for_qb_screen)
@@ -248,22 +249,5 @@ def test_a_killed_interpreter_takes_dosbox_with_it(binary, programs):
 
 
 
-def main():
-    if len(sys.argv) < 3:
-        sys.exit("usage: dosbox_terminal_test.py path/to/tova path/to/fake/dos/programs")
-    binary = os.path.abspath(sys.argv[1])
-    programs = os.path.abspath(sys.argv[2])
-    wanted = sys.argv[3:]
-    for test in (test_the_dos_screen_shows_and_the_end_brings_tova_back,
-                 test_every_key_group_reaches_a_bios_program,
-                 test_the_stop_key_and_a_killed_dosbox_bring_tova_back,
-                 test_sigterm_and_sighup_stop_dosbox_and_give_the_terminal_back,
-                 test_a_killed_interpreter_takes_dosbox_with_it):
-        if wanted and test.__name__ not in wanted:
-            continue
-        test(binary, programs)
-        print("ok", test.__name__)
-
-
 if __name__ == "__main__":
-    main()
+    case_runner.main(["BINARY", "PROGRAMS"])

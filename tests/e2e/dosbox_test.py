@@ -1,7 +1,7 @@
-"""F7 with a DOS environment, as a DOSBox user meets it. With TOVA_DOS_WINDOW=1 under a real X server
-(Xvfb, DISPLAY set, no dummy video driver) DOSBox opens its window, the fake QB.EXE on drive D: in PATH runs with the
-settings' command line from the launcher's directory, and TOVA is back in the pane; Ctrl-C in the
-pane stops DOSBox, and the tty's settings are as they were at the end; without a display the refusal is explained and TOVA is back after a key.
+"""F7 with a DOS environment in the DOSBox window (TOVA_DOS_WINDOW=1). Under a real X server
+(Xvfb, DISPLAY set, no dummy video driver) DOSBox opens its window, the fake QB.EXE on drive D:
+in PATH runs with the settings' command line from the launcher's directory, and TOVA is back in
+the pane; Ctrl-C in the pane stops DOSBox, and the tty's settings are as they were at the end; without a display the refusal is explained and TOVA is back after a key.
 
     dosbox_test.py path/to/tova path/to/fake/dos/programs
 """
@@ -14,6 +14,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 from launch_test import (LONG_S, highlighted_row, move_to, reading_terminal,  # noqa: E402
                          send_when_waiting, toggle, wait_for_qb_screen)
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
@@ -207,16 +208,5 @@ def test_without_a_display_the_refusal_is_explained(binary, programs):
         launch.cleanup()
 
 
-def main():
-    if len(sys.argv) < 3:
-        sys.exit("usage: dosbox_test.py path/to/tova path/to/fake/dos/programs")
-    binary = os.path.abspath(sys.argv[1])
-    programs = os.path.abspath(sys.argv[2])
-    for test in (test_f7_runs_the_environment_in_a_dosbox_window, test_ctrl_c_stops_dosbox,
-                 test_without_a_display_the_refusal_is_explained):
-        test(binary, programs)
-        print("ok", test.__name__)
-
-
 if __name__ == "__main__":
-    main()
+    case_runner.main(["BINARY", "PROGRAMS"])

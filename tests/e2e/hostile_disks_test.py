@@ -13,6 +13,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
 BINARY = None
@@ -116,5 +117,4 @@ class HostileDisksTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = os.path.abspath(sys.argv.pop(1))
-    unittest.main()
+    case_runner.main(["BINARY"])

@@ -10,6 +10,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
 QB_TITLE = "TOVA for QuickBasic 4.5"
@@ -320,8 +321,10 @@ def as_user_bound_by_permissions(launch, argv):
     return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + argv
 
 
-def run_launch_and_return(launch, argv, cwd, expected_pwd):
-    """F7 with QB on PATH: QB runs in the launcher's directory and the launcher comes back."""
+def run_launch_and_return(launch, argv, cwd, expected_pwd, read_script):
+    """F7 with QB on PATH: QB runs in the launcher's directory and the launcher comes back; F10
+    then removes the script, which `read_script` reads (None once it is gone), and ends with 0
+    and no message."""
     with TmuxSession(argv, cwd=cwd, drives="C=" + launch.drive_c,
                      path=launch.bin + ":/usr/bin:/bin") as tmux:
         wait_for_qb_screen(tmux)
@@ -331,8 +334,23 @@ def run_launch_and_return(launch, argv, cwd, expected_pwd):
         assert "Bad command" not in "\n".join(rows), rows
         with open(launch.record) as f:
             assert f.read() == "%s\n" % expected_pwd
+        script = read_script()
+        assert script is not None and script.startswith(
+            b"echo off\r\ncls\r\nQB\r\nC:\r\nCD\\TOVA") and script.endswith(b"\r\nTOVA"), script
         send_when_waiting(tmux, "F10")
         assert tmux.wait_exit() == 0
+        shown = [row for row in tmux.capture() if not row.startswith("Pane is dead")]
+        assert "".join(shown).strip() == "", shown
+        assert read_script() is None, "F10 left QBBAT.BAT behind"
+
+
+def read_if_there(path, dir_fd=None):
+    try:
+        fd = os.open(path, os.O_RDONLY, dir_fd=dir_fd)
+    except FileNotFoundError:
+        return None
+    with os.fdopen(fd, "rb") as f:
+        return f.read()
 
 
 def test_launch_from_a_directory_that_cannot_be_listed(binary):
@@ -341,10 +359,8 @@ def test_launch_from_a_directory_that_cannot_be_listed(binary):
     try:
         argv = as_user_bound_by_permissions(launch, [launch.tova])
         os.chmod(launch.home, 0o311)
-        run_launch_and_return(launch, argv, launch.home, os.path.realpath(launch.home))
-        os.chmod(launch.home, 0o755)
-        with open(launch.batch_file(), "rb") as f:
-            assert f.read() == b"echo off\r\ncls\r\nQB\r\nC:\r\nCD\\TOVA\r\nTOVA"
+        run_launch_and_return(launch, argv, launch.home, os.path.realpath(launch.home),
+                              lambda: read_if_there(launch.batch_file()))
     finally:
         os.chmod(launch.home, 0o755)
         launch.cleanup()
@@ -368,29 +384,19 @@ def test_launch_from_a_directory_beyond_the_path_limit(binary):
         out = os.open("tova", os.O_WRONLY | os.O_CREAT, 0o755, dir_fd=fd)
         os.write(out, image)
         os.close(out)
-        os.close(fd)
         deep = os.path.realpath(launch.home) + ("/" + name) * depth
         argv = [sys.executable, "-c",
                 "import os\nfor _ in range(%d): os.chdir(%r)\nos.execv('./tova', ['./tova'])"
                 % (depth, name)]
-        run_launch_and_return(launch, argv, launch.home, deep)
+        try:
+            run_launch_and_return(launch, argv, launch.home, deep,
+                                  lambda: read_if_there("QBBAT.BAT", dir_fd=fd))
+        finally:
+            os.close(fd)
     finally:
         # Too deep for a removal by paths.
         subprocess.run(["rm", "-rf", launch.base], check=False)
 
 
-def main():
-    binary = os.path.abspath(sys.argv[1])
-    for test in (test_launch_runs_script_and_comes_back, test_qbx_launch_comes_back_in_saved_mode,
-                 test_script_that_cannot_be_written_ends_with_report,
-                 test_missing_environment_is_explained, test_dos_environment_needs_emulator,
-                 test_started_programs_get_no_blocked_or_ignored_signal,
-                 test_the_interpreter_shows_controls_in_names_as_glyphs,
-                 test_launch_from_a_directory_that_cannot_be_listed,
-                 test_launch_from_a_directory_beyond_the_path_limit):
-        test(binary)
-        print("ok", test.__name__)
-
-
 if __name__ == "__main__":
-    main()
+    case_runner.main(["BINARY"])

@@ -5,6 +5,7 @@ and the saved screen on the next start. Also --help and --version, which leave t
 Run: python3 launcher_test.py path/to/tova
 """
 
+import errno
 import os
 import shutil
 import subprocess
@@ -13,6 +14,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
 BINARY = None
@@ -169,6 +171,49 @@ class LauncherTest(unittest.TestCase):
         self.assertIn("/B", result.stdout)
         self.assertIn("F10", result.stdout)
 
+    def test_the_command_line_as_gnu_programs_read_it(self):
+        hint = "Try 'tova --help' for more information.\n"
+        cases = (
+            (["-h"], 0, "Usage: tova [OPTION]...", ""),
+            (["/?"], 0, "Usage: tova [OPTION]...", ""),
+            (["-V"], 0, "tova (Tova Task Launch Desk) 1.0\nCopyright", ""),
+            (["--version"], 0, "There is NO WARRANTY", ""),
+            (["-x"], 2, "", "tova: invalid option -- 'x'\n" + hint),
+            (["GAME.BAS", "--xyz"], 2, "", "tova: unrecognized option '--xyz'\n" + hint),
+        )
+        for argv, status, out, err in cases:
+            with self.subTest(argv=argv):
+                result = subprocess.run([self.binary] + argv, cwd=self.elsewhere,
+                                        stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                        timeout=DEADLINE_S)
+                self.assertEqual(result.returncode, status, result)
+                self.assertIn(out, result.stdout)
+                self.assertEqual(result.stderr, err)
+        for option in ("--help", "--version"):
+            with self.subTest(full=option), open("/dev/full", "w") as full:
+                result = subprocess.run([self.binary, option], cwd=self.elsewhere,
+                                        stdin=subprocess.DEVNULL, stdout=full,
+                                        stderr=subprocess.PIPE, text=True, timeout=DEADLINE_S)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertEqual(result.stderr, "tova: write error: %s\n"
+                                 % os.strerror(errno.ENOSPC))
+
+    def test_no_color_and_slash_b_show_the_same_black_and_white_screen(self):
+        screens = []
+        for argv, env in (([self.binary, "/b"], {}), ([self.binary], {"NO_COLOR": "1"}),
+                          ([self.binary, "/X"], {})):
+            tmux = TmuxSession(argv, cwd=self.home, drives="C=%s" % self.base, env=env)
+            self.sessions.append(tmux)
+            tmux.wait_for(lambda r: QB_TITLE in r[1] and "F10-Exit" in r[21], DEADLINE_S)
+            screens.append([[(c.char, c.style) for c in row] for row in tmux.capture_cells()])
+            tmux.send_keys("F10")
+            self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
+        slash_b, no_color, colour = screens
+        self.assertEqual(no_color, slash_b)
+        self.assertNotEqual(colour, slash_b, "a word that is not /B keeps the colours")
+        self.assertTrue(all(style.fg is None and style.bg is None
+                            for row in slash_b for _, style in row), "no colour at all")
+
     def test_help_shows_the_drive_table_in_force(self):
         home = tempfile.mkdtemp(prefix="tova-help-home-")
         try:
@@ -201,7 +246,4 @@ class LauncherTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: launcher_test.py path/to/tova")
-    BINARY = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0], "-v"])
+    case_runner.main(["BINARY"])

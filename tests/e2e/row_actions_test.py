@@ -7,6 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 from launch_test import (LONG_S, Launch, highlighted_row, save,  # noqa: E402
                          send_when_waiting, wait_for_qb_screen)
 
@@ -154,13 +155,5 @@ def test_refusal_shows_its_message_until_esc(binary):
         launch.cleanup()
 
 
-def main():
-    binary = os.path.abspath(sys.argv[1])
-    for test in (test_edits_and_picks_reach_qb_and_come_back,
-                 test_refusal_shows_its_message_until_esc):
-        test(binary)
-        print("ok", test.__name__)
-
-
 if __name__ == "__main__":
-    main()
+    case_runner.main(["BINARY"])

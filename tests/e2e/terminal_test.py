@@ -13,6 +13,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
 BINARY = None
@@ -295,7 +296,4 @@ class TerminalTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: terminal_test.py path/to/tova")
-    BINARY = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0], "-v"])
+    case_runner.main(["BINARY"])

@@ -16,6 +16,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 from tmux_session import TmuxSession  # noqa: E402
 
 DEMO = None
@@ -250,7 +251,4 @@ class ToolkitTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: toolkit_test.py path/to/toolkit_demo")
-    DEMO = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0], "-v"])
+    case_runner.main(["DEMO"])

@@ -21,6 +21,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 from x_server import XServer  # noqa: E402
 
 BINARY = None
@@ -295,7 +296,4 @@ class XtermMouseTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: xterm_mouse_test.py path/to/tova")
-    BINARY = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0], "-v"])
+    case_runner.main(["BINARY"])

@@ -1,0 +1,65 @@
+// The DOS side of a DOSBox run, worked out before anything starts: what to mount on which letter,
+// the DOS forms of the current directory and the program, and the texts of the configuration and
+// the batch file that run it. DOSBox fails silently on what DOS cannot take, so all of that is
+// checked on the host here.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/drive_table.h"
+
+namespace tova {
+
+// The longest command tail DOS passes to a program, its leading blank included.
+inline constexpr int kMaxDosTailLength = 126;
+
+inline constexpr std::string_view kDosboxConfigName = "RUN.CONF";
+inline constexpr std::string_view kDosboxBatchName = "RUN.BAT";
+inline constexpr std::string_view kDosboxExitCodeName = "RC.TXT";
+
+// One DOS program to run: the host file, the command tail as the interpreter has it (its leading
+// blank included), and the interpreter's current directory on the host.
+struct DosProgram {
+  std::string path;
+  std::string tail;
+  std::string current_directory;
+};
+
+// The DOS side of a run, worked out from the drive table.
+struct DosRunPlan {
+  struct Mount {
+    char letter = 0;
+    std::string directory;
+  };
+  // The drive table's drives whose directories exist, then the program's own directory when it
+  // lies outside every mapped drive.
+  std::vector<Mount> mounts;
+  // The spare letter of the scratch folder.
+  char scratch_letter = 0;
+  std::string directory;  // the current directory in DOS form, "C:\PROGS"
+  std::string program;    // the program in DOS form, "D:\QB45\QB.EXE"
+  std::string tail;
+};
+
+// Why DOSBox cannot mount the host directory, or empty.
+std::string MountProblem(std::string_view directory);
+
+// Checks on the host everything DOSBox would fail on silently: the tail's length, a "<", ">" or
+// "|" in it (a redirection or a pipe to DOSBox, never text), names on the way that are not 8.3,
+// DOS paths longer than 64 characters, a program DOS cannot run by its name, directories DOSBox
+// cannot mount, no spare drive letter. False with `error` saying why.
+bool PlanDosRun(const DriveTable& drives,
+                const DosProgram& program,
+                DosRunPlan& plan,
+                std::string& error);
+
+// RUN.CONF for a scratch folder at `scratch_directory`.
+std::string DosboxConfigText(const DosRunPlan& plan, const std::string& scratch_directory);
+// RUN.BAT, CR LF line ends: mounts, drive and directory, the program line with every "%"
+// doubled (DOSBox expands batch variables once more), and the ERRORLEVEL ladder that writes the
+// exit code to RC.TXT on the scratch drive.
+std::string DosRunBatchText(const DosRunPlan& plan);
+
+}  // namespace tova

@@ -1,0 +1,141 @@
+#include "dos/dosbox_plan.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace tova {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Nothing here starts DOSBox: the checks that must refuse before it would.
+class DosRunPlanTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tova_dosplan_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    base_ = pattern;
+    for (const char* dir : {"c/progs", "c/My Projects", "d/qb45", "outside"}) {
+      fs::create_directories(base_ / dir);
+    }
+    std::string error;
+    ASSERT_TRUE(drives_.Parse(
+        ("C=" + (base_ / "c").string() + ";D=" + (base_ / "d").string()).c_str(), "", error))
+        << error;
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  DosProgram Program(const std::string& relative_program,
+                     const std::string& tail,
+                     const std::string& relative_directory) {
+    return {(base_ / relative_program).string(), tail, (base_ / relative_directory).string()};
+  }
+
+  fs::path base_;
+  DriveTable drives_;
+};
+
+TEST_F(DosRunPlanTest, FindsTheDosFormsAndSpareLetters) {
+  DosRunPlan plan;
+  std::string error;
+  ASSERT_TRUE(PlanDosRun(drives_, Program("d/qb45/qb.exe", " /RUN x", "c/progs"), plan, error))
+      << error;
+  EXPECT_EQ(plan.directory, "C:\\PROGS");
+  EXPECT_EQ(plan.program, "D:\\QB45\\QB.EXE");
+  EXPECT_EQ(plan.scratch_letter, 'Y');
+  ASSERT_EQ(plan.mounts.size(), 2U);
+  EXPECT_EQ(plan.mounts[0].letter, 'C');
+  EXPECT_EQ(plan.mounts[1].letter, 'D');
+
+  // A program on no drive is reached through one more spare letter; the root is "C:\".
+  ASSERT_TRUE(PlanDosRun(drives_, Program("outside/qbx.exe", "", "c"), plan, error)) << error;
+  EXPECT_EQ(plan.directory, "C:\\");
+  EXPECT_EQ(plan.program, "X:\\QBX.EXE");
+  ASSERT_EQ(plan.mounts.size(), 3U);
+  EXPECT_EQ(plan.mounts[2].letter, 'X');
+  EXPECT_EQ(plan.mounts[2].directory, fs::canonical(base_ / "outside").string());
+}
+
+TEST_F(DosRunPlanTest, TheRootOfADriveMappedToTheHostRootIsReached) {
+  // The default D: is "/": its root, and a directory below it.
+  DriveTable drives;
+  std::string error;
+  ASSERT_TRUE(drives.Parse(nullptr, base_.string(), error)) << error;
+  DosRunPlan plan;
+  ASSERT_TRUE(PlanDosRun(drives, {"/QB.EXE", "", "/"}, plan, error)) << error;
+  EXPECT_EQ(plan.directory, "D:\\");
+  EXPECT_EQ(plan.program, "D:\\QB.EXE");
+  ASSERT_TRUE(PlanDosRun(drives, {"/tmp/QB.EXE", "", "/tmp"}, plan, error)) << error;
+  EXPECT_EQ(plan.directory, "D:\\TMP");
+}
+
+TEST_F(DosRunPlanTest, RefusesWhatDosCannotTake) {
+  const std::string long_directory =
+      "c/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh";
+  fs::create_directories(base_ / long_directory);
+  const std::string longest_directory =
+      "c/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefgh/abcdefg";
+  fs::create_directories(base_ / longest_directory);
+  struct Case {
+    DosProgram program;
+    std::string expected;
+  } cases[] = {
+      {Program("d/qb45/qb.exe", " " + std::string(126, 'x'), "c/progs"), "127 characters"},
+      // DOS puts a blank before a tail that starts with a switch.
+      {Program("d/qb45/qb.exe", "/" + std::string(125, 'x'), "c/progs"), "127 characters"},
+      {Program("d/qb45/qb.exe", "", "c/My Projects"), "\"My Projects\" is not an 8.3 name"},
+      {Program("c/My Projects/qb.exe", "", "c/progs"), "\"My Projects\" is not an 8.3 name"},
+      {Program("d/qb45/quickbasic.exe", "", "c/progs"), "\"quickbasic.exe\" is not an 8.3"},
+      {Program("d/qb45/qb", "", "c/progs"), "\"qb\" is neither"},
+      {Program("d/qb45/qb.exe", "", long_directory), "is longer than the 64 characters"},
+  };
+  for (const Case& c : cases) {
+    DosRunPlan plan;
+    std::string error;
+    EXPECT_FALSE(PlanDosRun(drives_, c.program, plan, error)) << c.program.current_directory;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+  }
+  // Exactly 64 characters with the drive, and a tail of 126: DOS takes both.
+  DosRunPlan plan;
+  std::string error;
+  const DosProgram fits = Program("d/qb45/qb.exe", " " + std::string(125, 'x'), longest_directory);
+  EXPECT_TRUE(PlanDosRun(drives_, fits, plan, error)) << error;
+  EXPECT_EQ(plan.directory.size(), 64U);
+}
+
+TEST_F(DosRunPlanTest, SkipsDrivesThatAreNotReadyAndRefusesUnmountablePaths) {
+  fs::create_directories(base_ / "q\"uote");
+  std::string error;
+  DriveTable drives;
+  ASSERT_TRUE(
+      drives.Parse(("C=" + (base_ / "c").string() + ";E=/nonexistent/cd").c_str(), "", error));
+  DosRunPlan plan;
+  ASSERT_TRUE(PlanDosRun(drives, Program("c/progs/qb.exe", "", "c/progs"), plan, error)) << error;
+  ASSERT_EQ(plan.mounts.size(), 1U);
+  EXPECT_EQ(plan.mounts[0].letter, 'C');
+  EXPECT_FALSE(PlanDosRun(drives, Program("q\"uote/qb.exe", "", "c/progs"), plan, error));
+  EXPECT_NE(error.find("double quote"), std::string::npos) << error;
+}
+
+TEST_F(DosRunPlanTest, RedirectionsAndPipesInATailAreRefused) {
+  for (const char* hostile : {">", ">>", "<", "|"}) {
+    const std::string h = hostile;
+    for (const std::string& tail : {" " + h + "C:\\PROGS\\GAME.BAS", " /RUN GAME.BAS " + h + " NUL",
+                                    " x" + h + "y", " /CMD a" + h, h + "GAME.BAS", " " + h}) {
+      DosRunPlan plan;
+      std::string error;
+      EXPECT_FALSE(PlanDosRun(drives_, Program("d/qb45/qb.exe", tail, "c/progs"), plan, error))
+          << tail;
+      EXPECT_EQ(error, "its command tail holds \"" + h.substr(0, 1) +
+                           "\", which DOSBox would take as a redirection or a pipe")
+          << tail;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tova

@@ -1,0 +1,113 @@
+"""The DOS road's ends that the user does not choose: a SIGTERM to the interpreter, or a hang-up of
+its pane, while an emulator that ignores both runs. After a short grace the emulator and all it
+started are killed, the interpreter ends of the signal and the run's scratch folder is gone.
+
+    dosbox_world_test.py path/to/tova path/to/fake/dos/programs
+"""
+
+import os
+import signal
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dosbox_test import DosLaunch  # noqa: E402
+from launch_test import LONG_S, send_when_waiting, wait_for_qb_screen  # noqa: E402
+
+RUNNING_QB = r"Running D:\\QB45\\QB\.EXE in the DOSBox window \. \. \."
+
+TRAPPING_EMULATOR = """#!/bin/sh
+trap '' TERM HUP
+sleep 600 &
+echo $$ $! >"%(pids)s.new" && mv "%(pids)s.new" "%(pids)s"
+wait
+"""
+
+
+def gone(pid):
+    """Whether the process has ended (a zombie not yet reaped counts as ended)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+    except OSError:
+        return True
+    return stat[stat.rindex(")") + 2:].split()[0] == "Z"
+
+
+class TrappedRun:
+    """The launcher with a fake QB.EXE on D: and an emulator that ignores SIGTERM and SIGHUP,
+    its scratch folders in a directory of their own."""
+
+    def __init__(self, binary, programs):
+        self.launch = DosLaunch(binary, programs)
+        self.launch.install("QB.EXE", "QB.EXE")
+        self.pids = os.path.join(self.launch.base, "emulator.pids")
+        self.emulator = os.path.join(self.launch.base, "trapping-dosbox")
+        with open(self.emulator, "w") as f:
+            f.write(TRAPPING_EMULATOR % {"pids": self.pids})
+        os.chmod(self.emulator, 0o755)
+        self.scratch = os.path.join(self.launch.base, "tmp")
+        os.makedirs(self.scratch)
+
+    def session(self):
+        return self.launch.session(env={"TOVA_DOSBOX": self.emulator, "TMPDIR": self.scratch,
+                                        "SDL_VIDEODRIVER": "dummy", "TOVA_DOS_WINDOW": "1"})
+
+    def start(self, tmux):
+        """F7, until the emulator and what it started run; their pids."""
+        wait_for_qb_screen(tmux)
+        send_when_waiting(tmux, "F7")
+        tmux.wait_for(RUNNING_QB, LONG_S)
+        tmux.wait_until(lambda: os.path.exists(self.pids), LONG_S, "the emulator to start")
+        assert os.listdir(self.scratch), "no scratch folder while the emulator runs"
+        with open(self.pids) as f:
+            return [int(pid) for pid in f.read().split()]
+
+    def assert_all_gone(self, tmux, pids):
+        tmux.wait_until(lambda: all(gone(pid) for pid in pids), LONG_S,
+                        "the emulator and its group to be killed")
+        tmux.wait_until(lambda: not os.listdir(self.scratch), LONG_S,
+                        "the scratch folder to be removed")
+
+    def cleanup(self):
+        self.launch.cleanup()
+
+
+def test_sigterm_ends_a_run_whose_emulator_ignores_it(binary, programs):
+    run = TrappedRun(binary, programs)
+    try:
+        with run.session() as tmux:
+            pids = run.start(tmux)
+            interpreter = tmux.pane_pid()
+            tmux.kill(signal.SIGTERM, interpreter)
+            assert tmux.wait_exit(LONG_S) == 128 + signal.SIGTERM
+            run.assert_all_gone(tmux, pids + [interpreter])
+    finally:
+        run.cleanup()
+
+
+def test_a_hang_up_of_the_pane_ends_a_run_whose_emulator_ignores_it(binary, programs):
+    run = TrappedRun(binary, programs)
+    try:
+        with run.session() as tmux:
+            pids = run.start(tmux)
+            interpreter = tmux.pane_pid()
+            # The pane goes, and its terminal with it: the interpreter gets SIGHUP.
+            tmux._tmux("kill-pane", "-t", tmux.target)
+            run.assert_all_gone(tmux, pids + [interpreter])
+    finally:
+        run.cleanup()
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit("usage: dosbox_world_test.py path/to/tova path/to/fake/dos/programs")
+    binary = os.path.abspath(sys.argv[1])
+    programs = os.path.abspath(sys.argv[2])
+    for test in (test_sigterm_ends_a_run_whose_emulator_ignores_it,
+                 test_a_hang_up_of_the_pane_ends_a_run_whose_emulator_ignores_it):
+        test(binary, programs)
+        print("ok", test.__name__)
+
+
+if __name__ == "__main__":
+    main()

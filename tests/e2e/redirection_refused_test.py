@@ -1,0 +1,54 @@
+"""F7 with a "/CMD" text that DOS's shell would read as a redirection: the launcher refuses it
+with its message box, writes no batch file, runs nothing, and the file the text names stays
+whole."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from launch_test import LONG_S, Launch, send_when_waiting, wait_for_qb_screen  # noqa: E402
+from row_actions_test import CMD_ROW, VALUE_COL, edit, go_to, value  # noqa: E402
+
+MESSAGE = ("A setting holds <, > or |,", "which DOS would take for a",
+           "redirection. Nothing was", "launched.")
+
+
+def test_f7_refuses_a_redirection_and_the_file_stays_whole(binary):
+    launch = Launch(binary)
+    launch.add_qb_script()
+    game = os.path.join(launch.drive_c, "GAME.BAS")
+    content = b"10 PRINT \"HELLO\"\r\n20 GOTO 10\r\n"
+    with open(game, "wb") as f:
+        f.write(content)
+    try:
+        with launch.session() as tmux:
+            wait_for_qb_screen(tmux)
+            go_to(tmux, CMD_ROW)
+            edit(tmux, CMD_ROW, "x >c:\\game.bas")
+            tmux.wait_for(lambda rows: value(rows, CMD_ROW, 14) == "X >C:\\GAME.BAS", LONG_S)
+            send_when_waiting(tmux, "F7")
+            rows = tmux.wait_for(lambda rows: all(line in "\n".join(rows) for line in MESSAGE),
+                                 LONG_S)
+            assert "Press Esc To Exit" in "\n".join(rows), rows
+            send_when_waiting(tmux, "Escape")
+            rows = tmux.wait_for(lambda rows: MESSAGE[0] not in "\n".join(rows), LONG_S)
+            assert value(rows, CMD_ROW, 14) == "X >C:\\GAME.BAS", rows[CMD_ROW - 1][VALUE_COL:]
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+        with open(game, "rb") as f:
+            assert f.read() == content, "GAME.BAS changed"
+        assert not os.path.exists(launch.batch_file()), "a batch file was written"
+        assert not os.path.exists(launch.record), "QB ran"
+    finally:
+        launch.cleanup()
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    for test in (test_f7_refuses_a_redirection_and_the_file_stays_whole,):
+        test(binary)
+        print("ok", test.__name__)
+
+
+if __name__ == "__main__":
+    main()
