@@ -10,6 +10,7 @@ import signal
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 from dosbox_test import DosLaunch  # noqa: E402
 from launch_test import LONG_S, send_when_waiting, wait_for_qb_screen  # noqa: E402
 
@@ -98,16 +99,5 @@ def test_a_hang_up_of_the_pane_ends_a_run_whose_emulator_ignores_it(binary, prog
         run.cleanup()
 
 
-def main():
-    if len(sys.argv) < 3:
-        sys.exit("usage: dosbox_world_test.py path/to/tova path/to/fake/dos/programs")
-    binary = os.path.abspath(sys.argv[1])
-    programs = os.path.abspath(sys.argv[2])
-    for test in (test_sigterm_ends_a_run_whose_emulator_ignores_it,
-                 test_a_hang_up_of_the_pane_ends_a_run_whose_emulator_ignores_it):
-        test(binary, programs)
-        print("ok", test.__name__)
-
-
 if __name__ == "__main__":
-    main()
+    case_runner.main(["BINARY", "PROGRAMS"])

@@ -13,6 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
 BINARY = None
@@ -77,6 +78,4 @@ class HeldRightClickTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BINARY = os.path.abspath(sys.argv[1])
-    # Further arguments (the fake DOS programs' directory) are for other scripts.
-    unittest.main(argv=[sys.argv[0], "-v"])
+    case_runner.main(["BINARY"])

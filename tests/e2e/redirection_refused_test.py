@@ -6,6 +6,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 from launch_test import LONG_S, Launch, send_when_waiting, wait_for_qb_screen  # noqa: E402
 from row_actions_test import CMD_ROW, VALUE_COL, edit, go_to, value  # noqa: E402
 
@@ -43,12 +44,5 @@ def test_f7_refuses_a_redirection_and_the_file_stays_whole(binary):
         launch.cleanup()
 
 
-def main():
-    binary = os.path.abspath(sys.argv[1])
-    for test in (test_f7_refuses_a_redirection_and_the_file_stays_whole,):
-        test(binary)
-        print("ok", test.__name__)
-
-
 if __name__ == "__main__":
-    main()
+    case_runner.main(["BINARY"])

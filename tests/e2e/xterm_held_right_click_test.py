@@ -15,6 +15,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
 from x_server import XServer  # noqa: E402
 from xterm_mouse_test import (CLICK_GAP_S, DRIVE_MARK_COL, DRIVE_NAME_COL,  # noqa: E402
                               DRIVE_ROWS, LIST_MARK_COL, LIST_NAME_COL, TOOLS, XtermSession,
@@ -77,7 +78,4 @@ class XtermHeldRightClickTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: xterm_held_right_click_test.py path/to/tova")
-    BINARY = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0], "-v"])
+    case_runner.main(["BINARY"])
