@@ -304,8 +304,11 @@ int RunInDosbox(const DriveTable& drives,
     return finish(-1);
   }
 
-  DosboxLaunch launch{
-      dosbox, {"-conf", config_path}, DosboxProcessEnvironment(environment), log_fd};
+  DosboxLaunch launch;
+  launch.dosbox = dosbox;
+  launch.arguments = {"-conf", config_path};
+  launch.environment = DosboxProcessEnvironment(environment);
+  launch.log_fd = log_fd;
   DosboxOutcome outcome;
   {
     // Saved before the terminal is taken over for the program's screen.
