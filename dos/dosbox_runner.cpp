@@ -15,7 +15,9 @@
 #include <optional>
 #include <utility>
 
+#include "dos/private_x_server.h"
 #include "dos/terminal_run.h"
+#include "dos/xtest_keyboard.h"
 #include "platform/child_process.h"
 #include "platform/host_file.h"
 #include "platform/terminal_modes.h"
@@ -188,7 +190,8 @@ DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch) {
       }
     };
     if (launch.terminal != nullptr) {
-      const TerminalWait wait = WaitInTerminal(child, *launch.terminal, waited_for, launch.program);
+      const TerminalWait wait =
+          WaitInTerminal(child, *launch.terminal, waited_for, launch.program, launch.x_keys);
       outcome.stopped = wait.stopped;
       outcome.exit_signal = wait.exit_signal;
       outcome.wait_status = wait.wait_status;
@@ -282,7 +285,6 @@ int RunInDosbox(const DriveTable& drives,
     const std::span<const std::uint8_t> marker = ScreenMarkerProgram();
     files.emplace_back(JoinPath(scratch, kScreenMarkerName),
                        std::string(reinterpret_cast<const char*>(marker.data()), marker.size()));
-    files.emplace_back(terminal_config_path, TerminalConfigText());
   }
   for (const auto& [path, text] : files) {
     if (!WriteNewFile(path, text, 0600)) {
@@ -314,6 +316,8 @@ int RunInDosbox(const DriveTable& drives,
     // Saved before the terminal is taken over for the program's screen.
     const TerminalModesGuard modes(STDIN_FILENO);
     std::unique_ptr<CellTerminal> terminal;
+    PrivateXServer x_server;
+    std::unique_ptr<XTestKeyboard> x_keys;
     if (in_terminal) {
       terminal = open_terminal(error);
       if (!terminal) {
@@ -322,13 +326,37 @@ int RunInDosbox(const DriveTable& drives,
                 "); TOVA_DOS_WINDOW=1 runs it in the DOSBox window";
         return finish(-1);
       }
-      // No window: DOSBox reads a second configuration after the first, for the terminal's way.
+      // No window: DOSBox draws into a private X server if there is one, for the keys to take
+      // its own keyboard path, else nowhere (and the keys go into the BIOS's buffer).
+      const std::string xvfb = FindXvfb(environment.path);
+      std::string x_problem = xvfb.empty() ? "there is no Xvfb" : "";
+      if (!xvfb.empty() && x_server.Start(xvfb, log_fd, x_problem)) {
+        x_keys = XTestKeyboard::Connect(x_server.Display(), x_problem);
+        if (!x_keys) {
+          x_server.Stop();
+        }
+      }
+      std::erase_if(launch.environment, [](const std::string& entry) {
+        return entry.starts_with("SDL_VIDEODRIVER=") || entry.starts_with("DISPLAY=");
+      });
+      if (x_keys) {
+        launch.environment.push_back("DISPLAY=" + x_server.Display());
+        launch.environment.push_back("SDL_VIDEODRIVER=x11");
+      } else {
+        const std::string note = "tova: keys through the BIOS only: " + x_problem + "\n";
+        (void)!write(log_fd, note.data(), note.size());
+        launch.environment.push_back("SDL_VIDEODRIVER=dummy");
+      }
+      // DOSBox reads a second configuration after the first, for the terminal's way.
+      if (!WriteNewFile(terminal_config_path, TerminalConfigText(x_keys != nullptr), 0600)) {
+        close(log_fd);
+        error = "cannot write " + terminal_config_path + ": " + std::strerror(errno);
+        return finish(-1);
+      }
       launch.arguments.push_back("-conf");
       launch.arguments.push_back(terminal_config_path);
-      std::erase_if(launch.environment,
-                    [](const std::string& entry) { return entry.starts_with("SDL_VIDEODRIVER="); });
-      launch.environment.push_back("SDL_VIDEODRIVER=dummy");
       launch.terminal = terminal.get();
+      launch.x_keys = x_keys.get();
       launch.program = plan.program;
     } else {
       print("Running " + plan.program + " in the DOSBox window . . .");

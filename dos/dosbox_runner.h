@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dos/dosbox_plan.h"
+#include "dos/xtest_keyboard.h"
 #include "platform/cell_terminal.h"
 #include "platform/drive_table.h"
 
@@ -61,6 +62,7 @@ struct DosboxLaunch {
   // Where the program's screen is shown, when it runs in the terminal (see terminal_run.h),
   // and the program, for the line shown while DOSBox starts.
   CellTerminal* terminal = nullptr;
+  XTestKeyboard* x_keys = nullptr;  // keys through DOSBox's keyboard, on a private X server
   std::string program;
 };
 

@@ -31,6 +31,8 @@ constexpr int kShiftHoldMs = 120;
 // last key may not have asked for the flags yet.
 constexpr int kShiftSettleMs = 15;
 constexpr int kGraceMs = 1000;
+// DOSBox takes the X server's key events within a frame or two of the emulated machine.
+constexpr int kWayChangeMs = 40;
 constexpr int kMarkerWaitMs = 20000;
 
 constexpr std::uint32_t kIntraApplicationArea = 0x4F0;
@@ -75,6 +77,21 @@ class KeyFeeder {
     if (queue_.empty() && shift_ != 0 && now - last_put_ >= kShiftHoldMs && BufferEmpty()) {
       SetShift(0);
     }
+  }
+
+  // Whether every key given is read and its flags released: another way of giving keys may
+  // take over.
+  bool Idle() {
+    if (!queue_.empty()) {
+      return false;
+    }
+    if (shift_ != 0) {
+      if (!EmptyForAWhile()) {
+        return false;
+      }
+      SetShift(0);
+    }
+    return true;
   }
 
   // The acknowledgement for the marker program: a key word no keyboard gives.
@@ -190,11 +207,22 @@ std::span<const std::uint8_t> ScreenMarkerProgram() {
   return {kScreenMarkerProgram, sizeof kScreenMarkerProgram};
 }
 
-std::string TerminalConfigText() {
+std::string TerminalConfigText(bool on_x_server) {
   // At full speed DOSBox keeps a processor busy even while the program waits for a key; a fixed
   // speed lets it rest between the emulated machine's timer ticks.
-  return "[cpu]\n"
-         "cycles=fixed 10000\n";
+  std::string text =
+      "[cpu]\n"
+      "cycles=fixed 10000\n";
+  if (on_x_server) {
+    // Its window is never seen: few frames drawn, and the mouse left alone.
+    text +=
+        "\n[sdl]\n"
+        "output=surface\n"
+        "autolock=false\n"
+        "\n[render]\n"
+        "frameskip=10\n";
+  }
+  return text;
 }
 
 std::string StartLine(std::string_view program) {
@@ -205,8 +233,11 @@ std::string StartLine(std::string_view program) {
 TerminalWait WaitInTerminal(pid_t child,
                             CellTerminal& terminal,
                             const sigset_t& waited_for,
-                            std::string_view program) {
+                            std::string_view program,
+                            XTestKeyboard* x_keys) {
   TerminalWait outcome;
+  std::deque<DosKey> waiting;  // typed, not yet given to the program
+  std::int64_t last_x_key = 0;
   enum class Phase { kStarting, kClearing, kRunning, kEnding };
   Phase phase = Phase::kStarting;
   DosboxMemory memory;
@@ -291,6 +322,9 @@ TerminalWait WaitInTerminal(pid_t child,
       std::array<std::uint8_t, 2> first{};
       if (memory.ReadVideo(0, first) && (first[0] != pattern[0] || first[1] != pattern[1])) {
         phase = Phase::kRunning;
+        if (x_keys != nullptr) {
+          x_keys->PointAtWindow();
+        }
       }
     }
     if (phase == Phase::kRunning && memory.ReadLinear(kBiosDataArea, bda)) {
@@ -334,11 +368,40 @@ TerminalWait WaitInTerminal(pid_t child,
         outcome.stopped = true;
         stop(true);
       } else if (phase != Phase::kEnding) {
-        feeder.Add(key);
+        waiting.push_back(key);
       }
     }
     if (phase == Phase::kRunning) {
-      feeder.Feed(NowMs());
+      const std::int64_t at = NowMs();
+      feeder.Feed(at);
+      for (; !waiting.empty(); waiting.pop_front()) {
+        // Ctrl-Break has no key on DOSBox's keyboard, and its hot keys are its own: those go
+        // into the BIOS's buffer. One way takes over from the other once the keys it gave are
+        // read and their shift keys released, so that neither's shift state leaks into the
+        // other's keys.
+        const DosKey& key = waiting.front();
+        const bool through_x = x_keys != nullptr && key.kind == DosKey::Kind::kKey &&
+                               KeysymOf(key) != 0 && !IsDosboxHotkey(key);
+        if (through_x) {
+          if (!feeder.Idle()) {
+            break;
+          }
+          x_keys->Send(key, at);
+          last_x_key = at;
+        } else {
+          if (x_keys != nullptr && !x_keys->Idle(at)) {
+            break;
+          }
+          if (at - last_x_key < kWayChangeMs) {
+            break;
+          }
+          feeder.Add(key);
+        }
+      }
+      feeder.Feed(at);
+      if (x_keys != nullptr) {
+        x_keys->Tick(at);
+      }
     }
   }
   return outcome;

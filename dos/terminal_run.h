@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/xtest_keyboard.h"
 #include "platform/cell_terminal.h"
 
 namespace tova {
@@ -22,7 +23,8 @@ std::span<const std::uint8_t> ScreenMarkerProgram();
 
 // A second configuration, read after RUN.CONF, with what DOSBox needs to run in the terminal.
 inline constexpr std::string_view kTerminalConfigName = "TERMINAL.CONF";
-std::string TerminalConfigText();
+// `on_x_server`: DOSBox draws into a private X server, which nobody looks at.
+std::string TerminalConfigText(bool on_x_server);
 
 // The key that stops DOSBox at once, as the start line names it.
 inline constexpr std::string_view kStopKeyName = "Ctrl-]";
@@ -41,10 +43,13 @@ struct TerminalWait {
 // marker before `program`) on `terminal` and passes the keys on, until DOSBox ends; reaps it.
 // The signals in `waited_for` are blocked by the caller and taken here: SIGTERM and SIGHUP stop
 // DOSBox's group (killed after a grace of a second) and are reported, SIGINT and SIGQUIT stop it
-// at once like the stop key.
+// at once like the stop key. With `x_keys` (DOSBox on a private X server) the keys take
+// DOSBox's own keyboard path; without, or for a key the keyboard has none for, they go into the
+// BIOS keyboard buffer.
 TerminalWait WaitInTerminal(pid_t child,
                             CellTerminal& terminal,
                             const sigset_t& waited_for,
-                            std::string_view program);
+                            std::string_view program,
+                            XTestKeyboard* x_keys = nullptr);
 
 }  // namespace tova

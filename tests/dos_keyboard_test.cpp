@@ -1,4 +1,5 @@
 #include "dos/dos_keyboard.h"
+#include "dos/xtest_keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,58 @@ TEST(DosKeyDecoderTest, SequencesSplitAcrossReadsAndNoiseBetweenKeys) {
   EXPECT_EQ(keys[0].Char(), 0x82);
   // Esc twice is Esc and then whatever follows the second.
   EXPECT_EQ(Decode("\x1b\x1b[A"), (std::vector<std::string>{"01 1B 00", "48 E0 00"}));
+}
+
+TEST(XTestKeysymTest, EveryKeyOfTheTableHasTheKeyThatGivesIt) {
+  // Through the decoder, so that each key is the one a terminal's bytes give: the keysym of the
+  // key pressed, whatever Shift, Ctrl and Alt do to the code.
+  struct Case {
+    std::string bytes;
+    unsigned long keysym;
+  };
+  const Case cases[] = {
+      {"\x1b", 0xFF1B},
+      {"1", '1'},
+      {"=", '='},
+      {"\x7f", 0xFF08},
+      {"\t", 0xFF09},
+      {"\x1b[Z", 0xFF09},
+      {"Q", 'q'},
+      {"]", ']'},
+      {"\r", 0xFF0D},
+      {"\x01", 'a'},
+      {"'", '\''},
+      {"~", '`'},
+      {"|", '\\'},
+      {"Z", 'z'},
+      {"?", '/'},
+      {" ", ' '},
+      {"\x1bOP", 0xFFBE},
+      {"\x1b[21;5~", 0xFFC7},
+      {"\x1b[23;2~", 0xFFC8},
+      {"\x1b[24;3~", 0xFFC9},
+      {"\x1b[1;5A", 0xFF52},
+      {"\x1b[1;3B", 0xFF54},
+      {"\x1b[5;5~", 0xFF55},
+      {"\x1b[3;3~", 0xFFFF},
+      {"\x1b"
+       "0",
+       '0'},
+      {"\x1b"
+       "=",
+       '='},
+      {"\x1bOM", 0xFF8D},
+  };
+  for (const Case& c : cases) {
+    DosKeyDecoder decoder;
+    std::vector<DosKey> keys = decoder.Feed(c.bytes);
+    const std::vector<DosKey> flushed = decoder.Flush();
+    keys.insert(keys.end(), flushed.begin(), flushed.end());
+    ASSERT_EQ(keys.size(), 1u) << c.bytes;
+    EXPECT_EQ(KeysymOf(keys[0]), c.keysym) << c.bytes;
+  }
+  // A character typed that no key gives: none.
+  EXPECT_EQ(KeysymOf(DosKeyOfChar(U'\u00e9')), 0u);
 }
 
 }  // namespace

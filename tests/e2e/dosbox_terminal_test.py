@@ -42,12 +42,14 @@ class KeyScreen(DosLaunch):
         os.makedirs(self.tmp)
 
     def recorded_keys(self):
+        """The keys read, "ss cc ff", the flags without the lock keys' bits (Ins toggles one)."""
         try:
             with open(self.keys, "rb") as f:
                 text = f.read().decode("ascii")
         except OSError:
             return []
-        return [line for line in text.split("\r\n") if line]
+        return ["%s %02X" % (line[:5], int(line[6:8], 16) & 0x0F)
+                for line in text.split("\r\n") if line]
 
 
 def wait_for_known_screen(tmux):
@@ -150,6 +152,85 @@ def test_every_key_group_reaches_a_bios_program(binary, programs):
                 tmux.wait_until(lambda: len(launch.recorded_keys()) >= len(expected), LONG_S,
                                 "the keys %r" % [name for name, _ in group])
                 assert launch.recorded_keys() == expected, (group, launch.recorded_keys())
+            tmux.send_keys("Escape")
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+    finally:
+        launch.cleanup()
+
+
+class ScanCodes(KeyScreen):
+    """The program that hooks the keyboard interrupt, as QB.EXE; its record is SCANS.TXT."""
+
+    def __init__(self, binary, programs):
+        super().__init__(binary, programs, fake="SCANQB.EXE")
+        self.scans = os.path.join(self.home, "SCANS.TXT")
+
+    def keys_pressed(self):
+        """The controller's bytes as key presses: (make code, grey, the shift keys held), the
+        shift keys themselves left out."""
+        try:
+            with open(self.scans) as f:
+                codes = [int(code, 16) for code in f.read().split()]
+        except OSError:
+            return []
+        modifiers = {0x2A: "Shift", 0x36: "Shift", 0x1D: "Ctrl", 0x38: "Alt"}
+        held, pressed, grey = set(), [], False
+        for code in codes:
+            if code == 0xE0:
+                grey = True
+                continue
+            make, released = code & 0x7F, code & 0x80
+            if make in modifiers and not grey:
+                (held.discard if released else held.add)(modifiers[make])
+            elif not released:
+                pressed.append((make, grey, "+".join(sorted(held))))
+            grey = False
+        return pressed
+
+
+def int9_keys(prefix, names, scans, grey, held):
+    return [(prefix + name, (scan, grey, held)) for name, scan in zip(names, scans)]
+
+
+GREY_NAMES = ("Up", "Down", "Left", "Right", "Home", "End", "PPage", "NPage", "IC", "DC")
+GREY_SCANS = (0x48, 0x50, 0x4B, 0x4D, 0x47, 0x4F, 0x49, 0x51, 0x52, 0x53)
+F_NAMES = ["F%d" % n for n in range(1, 13)]
+F_SCANS = list(range(0x3B, 0x45)) + [0x57, 0x58]
+
+# The keys a program that reads the keyboard controller gets as a keyboard gives them. DOSBox's
+# own hot keys (Ctrl with a function key, Alt-Enter, Alt-F12) and Ctrl-Break reach only the BIOS.
+INT9_KEY_GROUPS = [
+    [("=a", (0x1E, False, "")), ("=Z", (0x2C, False, "Shift")), ("=5", (0x06, False, "")),
+     ("=%", (0x06, False, "Shift")), ("=,", (0x33, False, "")), ("=/", (0x35, False, ""))],
+    [("Enter", (0x1C, False, "")), ("Tab", (0x0F, False, "")), ("BTab", (0x0F, False, "Shift")),
+     ("BSpace", (0x0E, False, ""))],
+    int9_keys("", GREY_NAMES, GREY_SCANS, True, ""),
+    int9_keys("S-", GREY_NAMES, GREY_SCANS, True, "Shift"),
+    int9_keys("C-", GREY_NAMES, GREY_SCANS, True, "Ctrl"),
+    int9_keys("", F_NAMES, F_SCANS, False, ""),
+    int9_keys("S-", F_NAMES, F_SCANS, False, "Shift"),
+    int9_keys("M-", F_NAMES[:11], F_SCANS[:11], False, "Alt"),
+    [("C-a", (0x1E, False, "Ctrl")), ("M-z", (0x2C, False, "Alt"))],
+]
+
+
+def test_every_key_group_reaches_a_program_that_reads_the_keyboard_controller(binary, programs):
+    launch = ScanCodes(binary, programs)
+    try:
+        with launch.session() as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F7")
+            wait_reporting(tmux, lambda: os.path.exists(launch.scans), "QB to run")
+            tmux.wait_for(lambda rows: rows[0].startswith("INT 9 SCAN CODES"), LONG_S)
+            expected = []
+            for group in INT9_KEY_GROUPS:
+                type_keys(tmux, group)
+                expected += [key for _, key in group]
+                tmux.wait_until(lambda: len(launch.keys_pressed()) >= len(expected), LONG_S,
+                                "the keys %r" % [name for name, _ in group])
+                assert launch.keys_pressed() == expected, (group, launch.keys_pressed())
             tmux.send_keys("Escape")
             wait_for_qb_screen(tmux)
             send_when_waiting(tmux, "F10")
