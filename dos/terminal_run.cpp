@@ -332,11 +332,10 @@ TerminalWait WaitInTerminal(pid_t child,
       if (state.Text()) {
         video.resize(static_cast<std::size_t>(state.TextBytes()));
         if (memory.ReadVideo(state.page_offset, video)) {
-          DosScreen screen = TextScreen(state, video);
-          if (!(screen == shown)) {
-            terminal.ShowCells(screen.cells, screen.rows, screen.cols, screen.cursor);
-            shown = std::move(screen);
-          }
+          // Every tick: the writer sends only what changed, and nothing when nothing did; a
+          // resize of the terminal is taken up here.
+          shown = TextScreen(state, video);
+          terminal.ShowCells(shown.cells, shown.rows, shown.cols, shown.cursor);
         }
       }
     }

@@ -14,6 +14,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
 from dosbox_test import DosLaunch, dosbox_processes, wait_reporting  # noqa: E402
+from tmux_session import TmuxSession  # noqa: E402
 from launch_test import (LONG_S, reading_terminal, send_when_waiting,  # noqa: E402
                          wait_for_qb_screen)
 
@@ -231,6 +232,65 @@ def test_every_key_group_reaches_a_program_that_reads_the_keyboard_controller(bi
                 tmux.wait_until(lambda: len(launch.keys_pressed()) >= len(expected), LONG_S,
                                 "the keys %r" % [name for name, _ in group])
                 assert launch.keys_pressed() == expected, (group, launch.keys_pressed())
+            tmux.send_keys("Escape")
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+    finally:
+        launch.cleanup()
+
+
+def assert_mode_shown(tmux, rows, cols):
+    """The marks of the mode's program where a grid of rows x cols centred in the pane has them."""
+    top, left = (tmux.rows - rows) // 2, (tmux.cols - cols) // 2
+
+    def shown(screen):
+        return (screen[top][left:left + 3] == "TOP" and
+                screen[top + 1][left + cols - 5:left + cols] == "RIGHT" and
+                screen[top + rows - 1][left:left + 8] == "LAST ROW")
+    screen = tmux.wait_for(shown, LONG_S)
+    assert screen[top][left + 3:left + cols].strip() == "", screen[top]
+    if top > 0:
+        assert screen[top - 1].strip() == "", screen[top - 1]
+    cells = tmux.capture_cells()
+    assert cells[top + rows - 1][left].style.bg == BLUE, cells[top + rows - 1][left].style
+    cursor = tmux.display("#{cursor_y} #{cursor_x}")
+    assert cursor == "%d %d" % (top + rows - 1, left + 9), cursor
+
+
+def test_43_and_50_line_and_40_column_modes_show_whole(binary, programs):
+    for fake, rows, cols, pane_rows in (("LINES50.COM", 50, 80, 50), ("LINES43.COM", 43, 80, 50),
+                                        ("COLS40.COM", 25, 40, 25)):
+        launch = DosLaunch(binary, programs)
+        launch.install(fake, "QB.COM")
+        try:
+            with TmuxSession([launch.tova], cwd=launch.home, rows=pane_rows,
+                             drives="C=%s;D=%s" % (launch.drive_c, launch.drive_d),
+                             path=launch.qb_dir + ":/usr/local/bin:/usr/bin:/bin") as tmux:
+                wait_for_qb_screen(tmux)
+                send_when_waiting(tmux, "F7")
+                assert_mode_shown(tmux, rows, cols)
+                tmux.send_keys("Escape")
+                wait_for_qb_screen(tmux)
+                send_when_waiting(tmux, "F10")
+                assert tmux.wait_exit() == 0
+        finally:
+            launch.cleanup()
+
+
+def test_a_pane_too_small_for_the_mode_gets_the_notice_until_it_grows(binary, programs):
+    launch = DosLaunch(binary, programs)
+    launch.install("LINES50.COM", "QB.COM")
+    try:
+        with launch.session() as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F7")
+            tmux.wait_for(r"TOVA needs a terminal of at least 80 x 50 characters\.", LONG_S)
+            tmux.resize(80, 50)
+            assert_mode_shown(tmux, 50, 80)
+            # Keys still reach it, and it ends as it should.
+            tmux.send_literal("q")
+            tmux.wait_for(lambda screen: screen[2][0] == "q", LONG_S)
             tmux.send_keys("Escape")
             wait_for_qb_screen(tmux)
             send_when_waiting(tmux, "F10")
