@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -22,6 +23,7 @@ namespace {
 // within a frame of a fast terminal, seldom enough to cost next to nothing.
 constexpr int kTickMs = 4;
 constexpr int kStartTickMs = 10;
+constexpr int kPictureEveryMs = 40;
 // A lone Esc waits this long for the rest of a sequence.
 constexpr int kEscDelayMs = 25;
 // The Shift, Ctrl and Alt flags of a key stay set this long after it was read, for a program
@@ -201,6 +203,26 @@ DosScreen StartScreen(std::string_view program) {
   return screen;
 }
 
+// For a graphics mode without a picture here: what to do instead.
+DosScreen NoPictureScreen(int mode) {
+  DosScreen screen;
+  screen.cells.assign(static_cast<std::size_t>(screen.rows * screen.cols), MakeCell(' ', 0x07));
+  char number[8];
+  std::snprintf(number, sizeof number, "%02Xh", mode);
+  const std::string lines[] = {
+      "The DOS program shows graphics (video mode " + std::string(number) + "),",
+      "which TOVA cannot draw in the terminal. TOVA_DOS_WINDOW=1 shows them in a window.",
+      std::string(kStopKeyName) + " stops DOSBox."};
+  for (int row = 0; row < 3; ++row) {
+    for (std::size_t i = 0; i < lines[row].size() && i < 80; ++i) {
+      screen.cells[static_cast<std::size_t>(row * 80) + i] =
+          MakeCell(static_cast<std::uint8_t>(lines[row][i]), 0x07);
+    }
+  }
+  screen.cursor.visible = false;
+  return screen;
+}
+
 }  // namespace
 
 std::span<const std::uint8_t> ScreenMarkerProgram() {
@@ -247,10 +269,12 @@ TerminalWait WaitInTerminal(pid_t child,
   const std::int64_t started = NowMs();
   std::optional<std::int64_t> kill_at;
   std::int64_t last_byte = 0;
+  std::int64_t last_picture = 0;
   bool input_ended = false;
 
   const DosScreen start_screen = StartScreen(program);
-  terminal.ShowCells(start_screen.cells, start_screen.rows, start_screen.cols, start_screen.cursor);
+  terminal.ShowCells(start_screen.cells, start_screen.rows, start_screen.cols, start_screen.cursor,
+                     true);
   DosScreen shown = start_screen;
 
   // Stops DOSBox: at once, or asked first and killed after the grace.
@@ -332,12 +356,21 @@ TerminalWait WaitInTerminal(pid_t child,
       if (state.Text()) {
         video.resize(static_cast<std::size_t>(state.TextBytes()));
         if (memory.ReadVideo(state.page_offset, video)) {
-          // Every tick: the writer sends only what changed, and nothing when nothing did; a
-          // resize of the terminal is taken up here.
           shown = TextScreen(state, video);
-          terminal.ShowCells(shown.cells, shown.rows, shown.cols, shown.cursor);
+        }
+      } else if (const GraphicsLayout layout = GraphicsLayoutOf(state.mode); layout.width == 0) {
+        shown = NoPictureScreen(state.mode);
+      } else if (now - last_picture >= kPictureEveryMs) {
+        // A picture is larger than a text screen, and reducing it costs more: less often.
+        last_picture = now;
+        video.resize(static_cast<std::size_t>(layout.Bytes()));
+        if (memory.ReadVideo(0, video)) {
+          shown = GraphicsScreen(layout, video);
         }
       }
+      // Every tick: the writer sends only what changed, and nothing when nothing did; a resize
+      // of the terminal is taken up here.
+      terminal.ShowCells(shown.cells, shown.rows, shown.cols, shown.cursor, shown.blink);
     }
 
     std::vector<DosKey> keys;

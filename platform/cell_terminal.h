@@ -13,12 +13,14 @@ namespace tova {
 class CellTerminal {
  public:
   virtual ~CellTerminal() = default;
-  // Shows `cells` (rows x cols, row by row) and the cursor, centred. A terminal smaller than the
-  // grid shows a notice of the size it needs instead, and the grid comes back when it grows.
+  // Shows `cells` (rows x cols, row by row) and the cursor, centred; attribute bit 7 blinks, or
+  // without `blink` brightens the background. A terminal smaller than the grid shows a notice of
+  // the size it needs instead, and the grid comes back when it grows.
   virtual void ShowCells(std::span<const Cell> cells,
                          int rows,
                          int cols,
-                         const CursorState& cursor) = 0;
+                         const CursorState& cursor,
+                         bool blink) = 0;
   // Up to `size` bytes typed, waiting up to timeout_ms (0 = only what waits) for the first:
   // the count, 0 when none came, -1 when the terminal's input has ended (a hang-up).
   virtual int ReadBytes(char* buffer, int size, int timeout_ms) = 0;

@@ -96,11 +96,19 @@ void ScreenWriter::SetMonochrome(bool monochrome) {
   }
 }
 
+void ScreenWriter::SetBlink(bool blink) {
+  if (blink != blink_) {
+    blink_ = blink;
+    valid_ = false;
+  }
+}
+
 ScreenWriter::Rendition ScreenWriter::RenditionOf(std::uint8_t attribute) const {
   const int fg = attribute & 0x0F;
   const int bg = (attribute >> 4) & 0x07;
+  const bool bright_bg = !blink_ && (attribute & 0x80) != 0;
   Rendition r;
-  r.blink = (attribute & 0x80) != 0;
+  r.blink = blink_ && (attribute & 0x80) != 0;
   if (monochrome_ || caps_.colours < 8) {
     // As a monochrome adapter shows colour attributes: a light grey background is reverse
     // video, any other is normal video, and a bright foreground is bold.
@@ -116,6 +124,9 @@ ScreenWriter::Rendition ScreenWriter::RenditionOf(std::uint8_t attribute) const 
     r.bold = (fg & 8) != 0;
   }
   r.bg = (vga && bg == 6) ? kVgaBrown : kAnsiOf[bg];
+  if (bright_bg && caps_.colours >= 16) {
+    r.bg = kAnsiOf[bg] + 8;
+  }
   return r;
 }
 

@@ -58,6 +58,9 @@ class ScreenWriter {
   // rendered; the top row when nothing shows, the last row when the grid ends there.
   int RowBelowContent() const;
   void SetMonochrome(bool monochrome);
+  // Whether attribute bit 7 blinks (as it does by default) or brightens the background, as a
+  // VGA can be told.
+  void SetBlink(bool blink);
 
   // The bytes that make the terminal show `video` and `cursor`, and takes them as shown.
   std::string Render(const VideoMemory& video, const CursorState& cursor);
@@ -101,6 +104,7 @@ class ScreenWriter {
 
   TerminalCaps caps_;
   bool monochrome_ = false;
+  bool blink_ = true;
   int term_rows_ = kScreenRows;
   int term_cols_ = kScreenCols;
   int origin_row_ = 0;

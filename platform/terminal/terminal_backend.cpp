@@ -680,7 +680,8 @@ InputEvent TerminalBackend::ReadEvent(int timeout_ms) {
 void TerminalBackend::ShowCells(std::span<const Cell> cells,
                                 int rows,
                                 int cols,
-                                const CursorState& cursor) {
+                                const CursorState& cursor,
+                                bool blink) {
   State& s = *state_;
   if (s.closed || rows <= 0 || cols <= 0 || cells.size() < static_cast<std::size_t>(rows * cols)) {
     return;
@@ -709,6 +710,7 @@ void TerminalBackend::ShowCells(std::span<const Cell> cells,
     }
     return;
   }
+  s.writer.SetBlink(blink);
   WriteAll(STDOUT_FILENO, s.writer.RenderGrid(cells.data(), cursor));
 }
 

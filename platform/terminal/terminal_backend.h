@@ -44,7 +44,8 @@ class TerminalBackend : public ConsoleBackend, public CellTerminal {
   void ShowCells(std::span<const Cell> cells,
                  int rows,
                  int cols,
-                 const CursorState& cursor) override;
+                 const CursorState& cursor,
+                 bool blink) override;
   int ReadBytes(char* buffer, int size, int timeout_ms) override;
   void Size(int& rows, int& cols) override;
 

@@ -299,6 +299,43 @@ def test_a_pane_too_small_for_the_mode_gets_the_notice_until_it_grows(binary, pr
         launch.cleanup()
 
 
+def test_graphics_show_as_a_reduced_picture_of_blocks(binary, programs):
+    # 320 x 200 in 80 x 25 cells of upper half blocks: four pixels a column, four a half row.
+    # (row, column): colours of the upper and lower half, in terminal colour numbers.
+    red, blue, yellow, white = 1, 4, 11, 15
+    expected = {(2, 5): (red, red), (11, 10): (red, red), (11, 39): (yellow, yellow), (12, 10): (red, 0),
+                (20, 70): (blue, blue), (12, 79): (0, blue), (10, 30): (yellow, yellow),
+                (7, 40): (0, yellow), (20, 5): (0, 0), (2, 70): (0, 0)}
+    launch = DosLaunch(binary, programs)
+    launch.install("GRAPHICS.COM", "QB.COM")
+    try:
+        with launch.session() as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F7")
+
+            def colours(cells, row, col):
+                cell = cells[row][col]
+                return (cell.style.fg or 0, cell.style.bg or 0) if cell.char == "\u2580" else None
+
+            def drawn(_):
+                cells = tmux.capture_cells()
+                return all(colours(cells, r, c) == want for (r, c), want in expected.items())
+            try:
+                tmux.wait_for(drawn, LONG_S)
+            except AssertionError:
+                cells = tmux.capture_cells()
+                raise AssertionError({rc: colours(cells, *rc) for rc in expected}) from None
+            tmux.send_literal("x")
+            tmux.wait_for(lambda _: colours(tmux.capture_cells(), 24, 3) == (white, white),
+                          LONG_S)
+            tmux.send_keys("Escape")
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+    finally:
+        launch.cleanup()
+
+
 def dosbox_pid(tmux):
     for pid in tmux.descendants():
         try:
