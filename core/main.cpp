@@ -43,7 +43,8 @@ std::string HomeDirectory() {
 void PrintDrives() {
   tova::DriveTableChoice choice;
   std::string error;
-  if (!tova::ChooseDriveTable(std::getenv("TOVA_DRIVES"), HomeDirectory(), choice, error)) {
+  if (!tova::ChooseDosWorld(tova::DosboxEnvironment::FromProcess(), HomeDirectory(), choice,
+                            error)) {
     std::printf("\nDrives: none (%s)\n", tova::PrintableText(error).c_str());
     return;
   }
@@ -84,6 +85,8 @@ int FinishOutput() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Only the character set, for showing names: the rest keeps the C conventions.
+  std::setlocale(LC_CTYPE, "");
   const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
   const tova::CommandLine command_line = tova::ParseCommandLine(arguments, std::getenv("NO_COLOR"));
   switch (command_line.action) {
@@ -101,8 +104,6 @@ int main(int argc, char** argv) {
       break;
   }
   const bool monochrome = command_line.monochrome;
-  // Only the character set, for showing names: the rest keeps the C conventions.
-  std::setlocale(LC_CTYPE, "");
 
   std::string self_file_name;
   if (!tova::FindSelfFileName(self_file_name)) {
@@ -116,7 +117,8 @@ int main(int argc, char** argv) {
   std::string error;
   tova::DriveTableChoice drives;
   tova::Disk disk;
-  if (!tova::ChooseDriveTable(std::getenv("TOVA_DRIVES"), HomeDirectory(), drives, error) ||
+  if (!tova::ChooseDosWorld(tova::DosboxEnvironment::FromProcess(), HomeDirectory(), drives,
+                            error) ||
       !disk.Configure(drives.table, error)) {
     return Fail(error);
   }
@@ -131,20 +133,29 @@ int main(int argc, char** argv) {
     backend->Close();
     return Fail(error);
   }
+  // The one way out, after the key loop or from the terminal's "too small" notice (as F10).
+  auto leave = [&] {
+    tova::ExitRoad road = tova::ExitRoad::kEnd;
+    const bool taken = tova::TakeExitRoad(launcher, road, error);
+    backend->Close();
+    if (!taken) {
+      return Fail(error);
+    }
+    if (road == tova::ExitRoad::kHandOver) {
+      // A DOS program's screen and keys in this same terminal.
+      tova::CellTerminalOpener open_terminal =
+          [](std::string& terminal_error) -> std::unique_ptr<tova::CellTerminal> {
+        return tova::TerminalBackend::Create(terminal_error);
+      };
+      return tova::RunTypedCommand(disk, console.StuffedKeystrokes(), drives.world,
+                                   std::move(open_terminal));
+    }
+    return 0;
+  };
+  backend->SetLeaveHandler([&] {
+    launcher.LoopState = tova::kLeave;
+    std::exit(leave());
+  });
   launcher.RunKeyLoop();
-  tova::ExitRoad road = tova::ExitRoad::kEnd;
-  const bool taken = tova::TakeExitRoad(launcher, road, error);
-  backend->Close();
-  if (!taken) {
-    return Fail(error);
-  }
-  if (road == tova::ExitRoad::kHandOver) {
-    // A DOS program's screen and keys in this same terminal.
-    tova::CellTerminalOpener open_terminal =
-        [](std::string& terminal_error) -> std::unique_ptr<tova::CellTerminal> {
-      return tova::TerminalBackend::Create(terminal_error);
-    };
-    return tova::RunTypedCommand(disk, console.StuffedKeystrokes(), std::move(open_terminal));
-  }
-  return 0;
+  return leave();
 }

@@ -12,7 +12,6 @@ constexpr std::string_view kReadingText = "Reading directories...";
 constexpr int kDirectoryListColumn = 5;
 // Entries are the 64 characters of a field and three blanks for the list's divider and mark.
 constexpr std::size_t kEntryPathWidth = 64;
-constexpr std::size_t kNameSlot = 12;
 
 }  // namespace
 
@@ -23,44 +22,11 @@ void ScanDirectoryTree(Disk& disk, std::vector<std::string>& directory_list, int
   if (directory_count >= MaxDirectories) {
     return;
   }
-  const std::string path(WithoutTrailingBlanks(disk.CurrentDirectoryOf("")));
-  directory_list[static_cast<std::size_t>(++directory_count)] = path;
-  // Once the list is full nothing below is read. Every name is read, not only as many as could
-  // still be listed: a subdirectory that cannot be entered leaves its room to the next.
-  if (directory_count == MaxDirectories) {
-    return;
-  }
-  const int found = disk.CountSubdirectories("*.*");
-  if (found <= 0) {
-    return;
-  }
-  // Slots for every name counted (one that cannot be entered leaves its room to the next) and
-  // for as many more as could still be listed: when the directory changes between the count and
-  // the read, a sibling that came back must not take the slot of one that stayed all along.
-  const int room = MaxDirectories - directory_count;
-  std::vector<std::string> names(static_cast<std::size_t>(found + room) + 1,
-                                 std::string(kNameSlot, ' '));
-  disk.ReadSubdirectoryNames("*.*", names);
-  const std::string prefix = path == "\\" ? std::string() : path;
-  for (std::size_t i = 1; i < names.size() && directory_count < MaxDirectories; ++i) {
-    const std::string_view name = WithoutTrailingBlanks(names[i]);
-    if (name.empty()) {
-      // Past the names read, or the directory lost entries between the count and the read.
-      continue;
-    }
-    const std::string below = prefix + "\\" + std::string(name);
-    // The launcher's start directory and those above it can be entered whatever their length,
-    // but DOS could not address them, and a field could not hold them.
-    if (below.size() > static_cast<std::size_t>(kMaxDosPathLength)) {
-      continue;
-    }
-    disk.ChangeDirectory(below);
-    if (disk.LastDiskError() != DosError::kNone) {
-      // Too deep for DOS, or locked: leaving it out keeps the rest of the tree.
-      continue;
-    }
-    ScanDirectoryTree(disk, directory_list, directory_count);
-  }
+  disk.WalkDirectoryTree([&](const std::string& path) {
+    directory_list[static_cast<std::size_t>(++directory_count)] = path;
+    // Once the list is full nothing below is read.
+    return directory_count < MaxDirectories;
+  });
 }
 
 void PickDirectory(PickerContext& context, std::span<char> field) {

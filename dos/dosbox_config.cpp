@@ -46,7 +46,159 @@ std::optional<DosboxMount> PlainMount(std::string_view line, const std::string& 
   return DosboxMount{letter[0] - 'A', path};
 }
 
+// The configuration's lines, each with its line end and the blanks around it gone.
+std::vector<std::string_view> ConfigLines(std::string_view config_text) {
+  std::vector<std::string_view> lines;
+  while (!config_text.empty()) {
+    const std::size_t end = config_text.find('\n');
+    std::string_view line = config_text.substr(0, end);
+    if (line.ends_with('\r')) {
+      line.remove_suffix(1);
+    }
+    lines.push_back(TrimBlanks(line));
+    config_text.remove_prefix(end == std::string_view::npos ? config_text.size() : end + 1);
+  }
+  return lines;
+}
+
+// The [autoexec] lines of the configuration, in order.
+std::vector<std::string_view> AutoexecLines(std::string_view config_text) {
+  std::vector<std::string_view> lines;
+  bool in_autoexec = false;
+  for (const std::string_view line : ConfigLines(config_text)) {
+    bool is_header = false;
+    const bool autoexec = IsAutoexecHeader(line, is_header);
+    if (is_header) {
+      in_autoexec = autoexec;
+    } else if (in_autoexec) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+std::string* Find(std::vector<DosVariable>& variables, std::string_view name) {
+  for (DosVariable& variable : variables) {
+    if (variable.name == name) {
+      return &variable.value;
+    }
+  }
+  return nullptr;
+}
+
+void Set(std::vector<DosVariable>& variables, const std::string& name, const std::string& value) {
+  if (value.empty()) {
+    std::erase_if(variables, [&name](const DosVariable& v) { return v.name == name; });
+  } else if (std::string* known = Find(variables, name)) {
+    *known = value;
+  } else {
+    variables.push_back({name, value});
+  }
+}
+
+// %NAME% as the variable's value so far, "%%" as "%"; a lone "%" goes, as in DOSBox's shell.
+std::string Expand(std::string_view text, std::vector<DosVariable>& variables) {
+  std::string expanded;
+  while (!text.empty()) {
+    const std::size_t percent = text.find('%');
+    expanded += text.substr(0, percent);
+    if (percent == std::string_view::npos) {
+      break;
+    }
+    text.remove_prefix(percent + 1);
+    if (text.starts_with('%')) {
+      expanded += '%';
+      text.remove_prefix(1);
+      continue;
+    }
+    const std::size_t close = text.find('%');
+    if (close == std::string_view::npos) {
+      expanded += text;
+      break;
+    }
+    if (const std::string* value = Find(variables, DosUpper(text.substr(0, close)))) {
+      expanded += *value;
+    }
+    text.remove_prefix(close + 1);
+  }
+  return expanded;
+}
+
 }  // namespace
+
+bool IsAutoexecHeader(std::string_view line, bool& is_header) {
+  is_header = line.starts_with('[');
+  const std::size_t close = line.find(']');
+  return is_header && close != std::string_view::npos &&
+         DosUpper(TrimBlanks(line.substr(1, close - 1))) == "AUTOEXEC";
+}
+
+std::vector<DosVariable> ReadDosboxEnvironment(std::string_view config_text) {
+  std::vector<DosVariable> variables = {{"PATH", "Z:\\"}};
+  for (std::string_view line : AutoexecLines(config_text)) {
+    if (line.starts_with('@')) {
+      line = TrimBlanks(line.substr(1));
+    }
+    // "PATH=X" and "SET=..." are words ended by "=" too.
+    std::size_t word_end = 0;
+    while (word_end < line.size() && !IsBlank(line[word_end]) && line[word_end] != '=') {
+      ++word_end;
+    }
+    const std::string command = DosUpper(line.substr(0, word_end));
+    std::string_view rest = line.substr(word_end);
+    if (command == "PATH") {
+      rest = TrimBlanks(rest);
+      if (rest.starts_with('=')) {
+        rest = TrimBlanks(rest.substr(1));
+      }
+      // "PATH" alone shows the path.
+      if (!rest.empty()) {
+        Set(variables, "PATH", Expand(rest, variables));
+      }
+    } else if (command == "SET") {
+      rest = TrimBlanks(rest);
+      const std::size_t equals = rest.find('=');
+      if (equals == std::string_view::npos || equals == 0) {
+        continue;
+      }
+      const std::string name = DosUpper(TrimBlanks(rest.substr(0, equals)));
+      Set(variables, name, Expand(rest.substr(equals + 1), variables));
+    }
+  }
+  return variables;
+}
+
+std::string DosVariableValue(const std::vector<DosVariable>& variables, std::string_view name) {
+  for (const DosVariable& variable : variables) {
+    if (variable.name == name) {
+      return variable.value;
+    }
+  }
+  return std::string();
+}
+
+std::string WithoutAutoexec(std::string_view config_text) {
+  std::string kept;
+  bool in_autoexec = false;
+  while (!config_text.empty()) {
+    const std::size_t end = config_text.find('\n');
+    const std::string_view line =
+        config_text.substr(0, end == std::string_view::npos ? config_text.size() : end + 1);
+    config_text.remove_prefix(line.size());
+    bool is_header = false;
+    const bool autoexec = IsAutoexecHeader(TrimBlanks(line), is_header);
+    if (is_header) {
+      in_autoexec = autoexec;
+    }
+    if (!in_autoexec) {
+      kept += line;
+    }
+  }
+  if (!kept.empty() && !kept.ends_with('\n')) {
+    kept += '\n';
+  }
+  return kept;
+}
 
 std::string DosboxUserConfigPath(const std::string& home) {
   return JoinPath(home, ".dosbox/dosbox-0.74-3.conf");
@@ -54,22 +206,7 @@ std::string DosboxUserConfigPath(const std::string& home) {
 
 std::vector<DosboxMount> ReadDosboxMounts(std::string_view config_text, const std::string& home) {
   std::vector<DosboxMount> mounts;
-  bool in_autoexec = false;
-  while (!config_text.empty()) {
-    const std::size_t end = config_text.find('\n');
-    std::string_view line = config_text.substr(0, end);
-    if (line.ends_with('\r')) {
-      line.remove_suffix(1);
-    }
-    line = TrimBlanks(line);
-    config_text.remove_prefix(end == std::string_view::npos ? config_text.size() : end + 1);
-    if (line.starts_with('[')) {
-      in_autoexec = DosUpper(line) == "[AUTOEXEC]";
-      continue;
-    }
-    if (!in_autoexec) {
-      continue;
-    }
+  for (const std::string_view line : AutoexecLines(config_text)) {
     if (std::optional<DosboxMount> mount = PlainMount(line, home)) {
       bool known = false;
       for (const DosboxMount& earlier : mounts) {

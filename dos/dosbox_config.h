@@ -1,6 +1,7 @@
-// The user's own DOSBox configuration: where DOSBox looks for it, and the drives that its
-// [autoexec] section mounts, so that a DOSBox user's drives are the launcher's without further
-// setting.
+// The user's own DOSBox configuration: where DOSBox looks for it, the drives that its [autoexec]
+// section mounts, so that a DOSBox user's drives are the launcher's without further setting, and
+// the environment its SET and PATH lines make, so that their DOS search path and variables are in
+// force.
 #pragma once
 
 #include <string>
@@ -25,5 +26,27 @@ struct DosboxMount {
 // %-expanded paths, Z:, which DOSBox keeps for itself) are passed over; a letter mounted twice
 // keeps its first directory, as DOSBox does.
 std::vector<DosboxMount> ReadDosboxMounts(std::string_view config_text, const std::string& home);
+
+// Whether a configuration line is the header of the [autoexec] section; a comment may follow
+// the closing bracket ("[autoexec] # my drives"), as DOSBox allows. Sets `is_header` for any
+// section header.
+bool IsAutoexecHeader(std::string_view line, bool& is_header);
+
+// The DOS environment after the SET and PATH lines of the [autoexec] sections, in order, as
+// DOSBox's shell takes them: "SET NAME=VALUE" (an empty VALUE removes NAME), "PATH X", "PATH=X"
+// and "SET PATH=X", each with %NAME% expanded to the variable's value so far and "%%" to "%".
+// It starts as DOSBox's own, PATH=Z:\. Names are in capitals, in the order first set.
+struct DosVariable {
+  std::string name;
+  std::string value;
+};
+std::vector<DosVariable> ReadDosboxEnvironment(std::string_view config_text);
+
+// The value of `name` in `variables`, or empty.
+std::string DosVariableValue(const std::vector<DosVariable>& variables, std::string_view name);
+
+// The configuration's text without its [autoexec] sections: the user's settings, which DOSBox is
+// given before the launch's own, without the programs the user starts there.
+std::string WithoutAutoexec(std::string_view config_text);
 
 }  // namespace tova

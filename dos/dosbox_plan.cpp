@@ -190,21 +190,10 @@ bool PlanDosRun(const DriveTable& drives,
 
 std::string DosboxConfigText(const DosRunPlan& plan, const std::string& scratch_directory) {
   const std::string scratch(1, plan.scratch_letter);
+  // An error must not wait for a key in a window the user may not look at: the run would never
+  // end. Everything else is the user's (or DOSBox's own default).
   return "[sdl]\n"
-         "fullscreen=false\n"
-         "output=surface\n"
-         "autolock=false\n"
          "waitonerror=false\n"
-         "\n"
-         "[cpu]\n"
-         "cycles=max\n"
-         "\n"
-         "[midi]\n"
-         "mpu401=none\n"
-         "mididevice=none\n"
-         "\n"
-         "[dos]\n"
-         "keyboardlayout=none\n"
          "\n"
          "[autoexec]\n"
          "@echo off\n"
@@ -225,9 +214,20 @@ std::string DosRunBatchText(const DosRunPlan& plan) {
             "\" >NUL";
     text += kEnd;
   }
+  for (const DosVariable& variable : plan.variables) {
+    text += "set " + DoublePercents(variable.name) + "=" + DoublePercents(variable.value);
+    text += kEnd;
+  }
   text += plan.directory.substr(0, 2);
   text += kEnd;
   text += "cd " + DoublePercents(plan.directory.substr(2));
+  text += kEnd;
+  // The batch has run this far: what ends DOSBox now ends the program.
+  text +=
+      "echo go>" + std::string(1, plan.scratch_letter) + ":\\" + std::string(kDosboxStartedName);
+  text += kEnd;
+  // The program starts on a clear screen, without DOSBox's banner.
+  text += "cls";
   text += kEnd;
   text += DoublePercents(plan.program) + DoublePercents(plan.tail);
   text += kEnd;

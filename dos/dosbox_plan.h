@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dosbox_config.h"
 #include "platform/drive_table.h"
 
 namespace tova {
@@ -18,6 +19,25 @@ inline constexpr int kMaxDosTailLength = 126;
 inline constexpr std::string_view kDosboxConfigName = "RUN.CONF";
 inline constexpr std::string_view kDosboxBatchName = "RUN.BAT";
 inline constexpr std::string_view kDosboxExitCodeName = "RC.TXT";
+inline constexpr std::string_view kDosboxStartedName = "GO.TXT";
+inline constexpr std::string_view kDosboxUserConfigName = "USER.CONF";
+
+// The user's DOS world, as the DOSBox configuration in use (or TOVA_DOS_PATH) has it.
+struct DosWorld {
+  // The variables set inside the run, PATH among them: those of the [autoexec]'s SET and PATH
+  // lines, PATH replaced by TOVA_DOS_PATH when that is set.
+  std::vector<DosVariable> variables;
+  // The DOS search path the interpreter searches before the host PATH: "C:\QB45;Z:\".
+  std::string search_path;
+  // The user's DOSBox configuration without its [autoexec], given to DOSBox before the launch's
+  // own; empty when the user has none.
+  std::string user_settings;
+  // The configuration in use, for messages; empty when there is none.
+  std::string config_path;
+  // Whether the world has been read: finding the configuration starts DOSBox, which is left
+  // until a DOS program is looked for when the drive table does not need it.
+  bool known = false;
+};
 
 // One DOS program to run: the host file, the command tail as the interpreter has it (its leading
 // blank included), and the interpreter's current directory on the host.
@@ -41,6 +61,7 @@ struct DosRunPlan {
   std::string directory;  // the current directory in DOS form, "C:\PROGS"
   std::string program;    // the program in DOS form, "D:\QB45\QB.EXE"
   std::string tail;
+  std::vector<DosVariable> variables;  // set before the program runs (the world's)
 };
 
 // Why DOSBox cannot mount the host directory, or empty.
@@ -55,11 +76,14 @@ bool PlanDosRun(const DriveTable& drives,
                 DosRunPlan& plan,
                 std::string& error);
 
-// RUN.CONF for a scratch folder at `scratch_directory`.
+// RUN.CONF for a scratch folder at `scratch_directory`: the settings the launch must fix, given
+// to DOSBox after the user's own, and the [autoexec] that mounts the scratch folder and calls
+// RUN.BAT.
 std::string DosboxConfigText(const DosRunPlan& plan, const std::string& scratch_directory);
-// RUN.BAT, CR LF line ends: mounts, drive and directory, the program line with every "%"
-// doubled (DOSBox expands batch variables once more), and the ERRORLEVEL ladder that writes the
-// exit code to RC.TXT on the scratch drive.
+// RUN.BAT, CR LF line ends: mounts, the user's variables, drive and directory, a mark that the
+// batch ran (GO.TXT), a clear screen, the program line with every "%" doubled (DOSBox expands
+// batch variables once more), and the ERRORLEVEL ladder that writes the exit code to RC.TXT on
+// the scratch drive.
 std::string DosRunBatchText(const DosRunPlan& plan);
 
 }  // namespace tova

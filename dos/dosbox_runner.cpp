@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <ftw.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,11 +16,13 @@
 #include <optional>
 #include <utility>
 
+#include "dos/dosbox_config.h"
 #include "dos/private_x_server.h"
 #include "dos/terminal_run.h"
 #include "dos/xtest_keyboard.h"
 #include "platform/child_process.h"
 #include "platform/host_file.h"
+#include "platform/string_list.h"
 #include "platform/terminal_modes.h"
 
 extern char** environ;
@@ -96,6 +99,10 @@ DosboxEnvironment DosboxEnvironment::FromProcess() {
   environment.state_home = Environment("XDG_STATE_HOME");
   environment.temporary_directory = Environment("TMPDIR");
   environment.dos_window = Environment("TOVA_DOS_WINDOW");
+  environment.tova_drives_set = std::getenv("TOVA_DRIVES") != nullptr;
+  environment.tova_drives = Environment("TOVA_DRIVES");
+  environment.tova_dos_path_set = std::getenv("TOVA_DOS_PATH") != nullptr;
+  environment.tova_dos_path = Environment("TOVA_DOS_PATH");
   return environment;
 }
 
@@ -122,6 +129,62 @@ std::string FindDosbox(const DosboxEnvironment& environment, std::string& error)
 
 bool WantsDosboxWindow(const DosboxEnvironment& environment) {
   return !environment.dos_window.empty() && environment.dos_window != "0";
+}
+
+std::string DosboxConfigInUse(const std::string& dosbox, const DosboxEnvironment& environment) {
+  const std::string fallback = environment.home.empty() || environment.home.front() != '/'
+                                   ? std::string()
+                                   : DosboxUserConfigPath(environment.home);
+  int answer[2] = {-1, -1};
+  if (dosbox.empty() || pipe2(answer, O_CLOEXEC) != 0) {
+    return fallback;
+  }
+  ChildStart start;
+  start.path = dosbox;
+  start.argv = {dosbox, "-printconf"};
+  // DOSBox starts SDL before it answers: with the dummy drivers it touches no display (a real one
+  // would have to take a client that leaves at once) and no sound device.
+  DosboxEnvironment headless = environment;
+  headless.sdl_videodriver = "dummy";
+  start.environment = DosboxProcessEnvironment(headless);
+  std::erase_if(*start.environment,
+                [](const std::string& entry) { return entry.starts_with("SDL_AUDIODRIVER="); });
+  start.environment->push_back("SDL_AUDIODRIVER=dummy");
+  start.output_fd = answer[1];
+  start.own_process_group = true;
+  std::string error;
+  const pid_t child = StartChild(start, error);
+  close(answer[1]);
+  std::string text;
+  if (child > 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd ready{answer[0], POLLIN, 0};
+      if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+        break;
+      }
+      char buffer[512];
+      const ssize_t got = read(answer[0], buffer, sizeof buffer);
+      if (got <= 0 || text.size() > 4096) {
+        break;
+      }
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    kill(-child, SIGKILL);
+    WaitForChild(child);
+  }
+  close(answer[0]);
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = TrimBlanks(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (line.starts_with('/')) {
+      return std::string(line);
+    }
+  }
+  return fallback;
 }
 
 std::string DisplayProblem(const DosboxEnvironment& environment) {
@@ -239,6 +302,7 @@ int RunInDosbox(const DriveTable& drives,
                 const DosboxEnvironment& environment,
                 const std::function<void(std::string_view)>& print,
                 std::string& error,
+                const DosWorld& world,
                 const CellTerminalOpener& open_terminal) {
   const std::string dosbox = FindDosbox(environment, error);
   if (dosbox.empty()) {
@@ -255,6 +319,7 @@ int RunInDosbox(const DriveTable& drives,
   if (!PlanDosRun(drives, program, plan, error)) {
     return -1;
   }
+  plan.variables = world.variables;
 
   std::string base = environment.temporary_directory;
   if (base.empty() || base.front() != '/') {
@@ -274,10 +339,18 @@ int RunInDosbox(const DriveTable& drives,
     return finish(-1);
   }
   const std::string config_path = JoinPath(scratch, kDosboxConfigName);
-  const std::string terminal_config_path = JoinPath(scratch, kTerminalConfigName);
   std::vector<std::pair<std::string, std::string>> files = {
       {config_path, DosboxConfigText(plan, scratch)},
       {JoinPath(scratch, kDosboxBatchName), DosRunBatchText(plan)}};
+  // The user's settings first, ours after them: where both set a value, ours wins.
+  std::vector<std::string> arguments;
+  if (!world.user_settings.empty()) {
+    const std::string user_path = JoinPath(scratch, kDosboxUserConfigName);
+    files.emplace_back(user_path, world.user_settings);
+    arguments = {"-conf", user_path};
+  }
+  arguments.insert(arguments.end(), {"-conf", config_path});
+  const std::string terminal_config_path = JoinPath(scratch, kTerminalConfigName);
   if (in_terminal) {
     // The marker first, quietly (the autoexec has echo off): it shows where the screen is.
     files[1].second.insert(0, "@" + std::string(1, plan.scratch_letter) + ":\\" +
@@ -308,7 +381,7 @@ int RunInDosbox(const DriveTable& drives,
 
   DosboxLaunch launch;
   launch.dosbox = dosbox;
-  launch.arguments = {"-conf", config_path};
+  launch.arguments = arguments;
   launch.environment = DosboxProcessEnvironment(environment);
   launch.log_fd = log_fd;
   DosboxOutcome outcome;
@@ -368,20 +441,29 @@ int RunInDosbox(const DriveTable& drives,
   }
   close(log_fd);
   const std::optional<int> code = ReadExitCode(JoinPath(scratch, kDosboxExitCodeName));
+  const bool batch_ran = KindOf(JoinPath(scratch, kDosboxStartedName)) == FileKind::kRegular;
   const int result = finish(code && !outcome.stopped ? *code : -1);
   if (outcome.exit_signal != 0) {
     // Asked to end while DOSBox ran: DOSBox is stopped and the folder removed; now end.
     signal(outcome.exit_signal, SIG_DFL);
     raise(outcome.exit_signal);
   }
+  const std::string log_named = log_kept ? " (its output is in " + log_path + ")" : "";
   if (!outcome.error.empty()) {
     error = outcome.error;
   } else if (outcome.stopped) {
     error = "DOSBox was stopped with " +
             (in_terminal ? std::string(kStopKeyName) : std::string("Ctrl-C"));
-  } else if (!code) {
-    error = log_kept ? "DOSBox did not finish (its output is in " + log_path + ")"
-                     : "DOSBox did not finish";
+  } else if (code) {
+    // The program ran to its end, whatever became of DOSBox after it.
+  } else if (outcome.killed || WIFSIGNALED(outcome.wait_status)) {
+    const int signal_number = outcome.killed ? SIGKILL : WTERMSIG(outcome.wait_status);
+    error = "DOSBox was killed (signal " + std::to_string(signal_number) + ")" + log_named;
+  } else if (!batch_ran) {
+    error = "DOSBox failed to start" + log_named;
+  } else {
+    error = in_terminal ? "DOSBox ended before the program did" + log_named
+                        : "the DOSBox window was closed before the program ended";
   }
   return result;
 }

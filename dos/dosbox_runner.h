@@ -28,6 +28,10 @@ struct DosboxEnvironment {
   std::string state_home;           // XDG_STATE_HOME
   std::string temporary_directory;  // TMPDIR
   std::string dos_window;           // TOVA_DOS_WINDOW: DOS programs in the DOSBox window
+  bool tova_drives_set = false;     // TOVA_DRIVES, set (even empty)
+  std::string tova_drives;
+  bool tova_dos_path_set = false;  // TOVA_DOS_PATH: the DOS search path, set (even empty)
+  std::string tova_dos_path;
 
   static DosboxEnvironment FromProcess();
 };
@@ -35,6 +39,11 @@ struct DosboxEnvironment {
 // The DOSBox program to start: the one TOVA_DOSBOX names (a name without "/" is looked up in
 // PATH), else `dosbox` in PATH. Empty with `error` set when there is none.
 std::string FindDosbox(const DosboxEnvironment& environment, std::string& error);
+
+// The configuration file that `dosbox` reads of its own, as `dosbox -printconf` names it (a
+// DOSBox that does not answer within a second, or answers no absolute path, is taken to read
+// HOME/.dosbox/dosbox-0.74-3.conf); empty when there is no HOME to fall back on.
+std::string DosboxConfigInUse(const std::string& dosbox, const DosboxEnvironment& environment);
 
 // Why DOSBox could not open a window, or empty. Without DISPLAY and without a video driver of the
 // user's choosing, DOSBox would take the terminal over with unreadable text art.
@@ -83,18 +92,19 @@ struct DosboxOutcome {
 // grace, or at a second Ctrl-C, is killed.
 DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch);
 
-// Runs `program` in DOSBox and waits for it, with DOSBox's output going to the log. With
-// `open_terminal` (and no TOVA_DOS_WINDOW) it runs in the terminal, which the stop key, Ctrl-],
-// ends at once; otherwise in DOSBox's window, with `print` showing the user one plain line while
-// DOSBox runs (handed over without its line end, which is the caller's to write), and Ctrl-C
-// stops DOSBox. SIGTERM or SIGHUP stops it and then ends the interpreter of that signal, once
-// the scratch folder is removed. Returns the program's exit code, or -1 with `error` saying why
-// it did not run or did not finish.
+// Runs `program` in DOSBox, in the user's DOS `world`, and waits for it, with DOSBox's output
+// going to the log. With `open_terminal` (and no TOVA_DOS_WINDOW) it runs in the terminal, which
+// the stop key, Ctrl-], ends at once; otherwise in DOSBox's window, with `print` showing the user
+// one plain line while DOSBox runs (handed over without its line end, which is the caller's to
+// write), and Ctrl-C stops DOSBox. SIGTERM or SIGHUP stops it and then ends the interpreter of
+// that signal, once the scratch folder is removed. Returns the program's exit code, or -1 with
+// `error` saying why it did not run or did not finish.
 int RunInDosbox(const DriveTable& drives,
                 const DosProgram& program,
                 const DosboxEnvironment& environment,
                 const std::function<void(std::string_view)>& print,
                 std::string& error,
+                const DosWorld& world = DosWorld(),
                 const CellTerminalOpener& open_terminal = {});
 
 }  // namespace tova

@@ -4,31 +4,39 @@
 #include <cstring>
 
 #include "dos/dosbox_config.h"
+#include "dos/dosbox_runner.h"
 #include "platform/host_file.h"
 
 namespace tova {
 
-bool ChooseDriveTable(const char* tova_drives,
-                      const std::string& home,
-                      DriveTableChoice& choice,
-                      std::string& error) {
-  if (tova_drives == nullptr && !home.empty() && home.front() == '/') {
-    const std::string path = DosboxUserConfigPath(home);
-    std::string text;
-    if (!ReadWholeFile(path, text)) {
+namespace {
+
+// ChooseDriveTable with the configuration at `config_path`; its text, when it could be read,
+// goes to `config_text`.
+bool ChooseFrom(const char* tova_drives,
+                const std::string& home,
+                const std::string& config_path,
+                DriveTableChoice& choice,
+                std::string& config_text,
+                std::string& error) {
+  if (!config_path.empty()) {
+    if (!ReadWholeFile(config_path, config_text)) {
+      config_text.clear();
       if (errno != ENOENT && errno != ENOTDIR) {
-        error = "Cannot read the DOSBox configuration " + path + ": " + std::strerror(errno) +
-                " (set TOVA_DRIVES to choose the drives without it)";
+        error = "Cannot read the DOSBox configuration " + config_path + ": " +
+                std::strerror(errno) + " (set TOVA_DRIVES to choose the drives without it)";
         return false;
       }
-    } else if (const std::vector<DosboxMount> mounts = ReadDosboxMounts(text, home);
-               !mounts.empty()) {
-      choice.table = DriveTable();
-      for (const DosboxMount& mount : mounts) {
-        choice.table.Map(mount.drive, mount.directory);
+    } else if (tova_drives == nullptr) {
+      if (const std::vector<DosboxMount> mounts = ReadDosboxMounts(config_text, home);
+          !mounts.empty()) {
+        choice.table = DriveTable();
+        for (const DosboxMount& mount : mounts) {
+          choice.table.Map(mount.drive, mount.directory);
+        }
+        choice.table.SetOrigin("the mounts in " + config_path);
+        return true;
       }
-      choice.table.SetOrigin("the mounts in " + path);
-      return true;
     }
   }
   if (!choice.table.Parse(tova_drives, home, error)) {
@@ -36,6 +44,83 @@ bool ChooseDriveTable(const char* tova_drives,
   }
   choice.table.SetOrigin(tova_drives == nullptr ? "the defaults" : "TOVA_DRIVES");
   return true;
+}
+
+}  // namespace
+
+bool ChooseDriveTable(const char* tova_drives,
+                      const std::string& home,
+                      DriveTableChoice& choice,
+                      std::string& error) {
+  std::string text;
+  // Without TOVA_DRIVES only: the configuration plays no other part here.
+  const std::string config_path = tova_drives == nullptr && !home.empty() && home.front() == '/'
+                                      ? DosboxUserConfigPath(home)
+                                      : std::string();
+  return ChooseFrom(tova_drives, home, config_path, choice, text, error);
+}
+
+namespace {
+
+std::string ConfigInUse(const DosboxEnvironment& environment, const std::string& home) {
+  std::string ignored;
+  std::string config_path = DosboxConfigInUse(FindDosbox(environment, ignored), environment);
+  if (config_path.empty() && !home.empty() && home.front() == '/') {
+    config_path = DosboxUserConfigPath(home);
+  }
+  return config_path;
+}
+
+}  // namespace
+
+bool ChooseDosWorld(const DosboxEnvironment& environment,
+                    const std::string& home,
+                    DriveTableChoice& choice,
+                    std::string& error) {
+  choice.world = DosWorld();
+  std::string text;
+  if (environment.tova_drives_set) {
+    return ChooseFrom(environment.tova_drives.c_str(), home, std::string(), choice, text, error);
+  }
+  const std::string config_path = ConfigInUse(environment, home);
+  if (!ChooseFrom(nullptr, home, config_path, choice, text, error)) {
+    return false;
+  }
+  choice.world = DosWorldOf(environment, text.empty() ? std::string() : config_path, text);
+  return true;
+}
+
+DosWorld DosWorldOf(const DosboxEnvironment& environment,
+                    const std::string& config_path,
+                    std::string_view config_text) {
+  DosWorld world;
+  world.known = true;
+  world.variables = ReadDosboxEnvironment(config_text);
+  if (environment.tova_dos_path_set) {
+    std::erase_if(world.variables, [](const DosVariable& v) { return v.name == "PATH"; });
+    if (!environment.tova_dos_path.empty()) {
+      world.variables.insert(world.variables.begin(), {"PATH", environment.tova_dos_path});
+    }
+  }
+  // DOSBox's own PATH, unchanged, is no search path of the user's: Z: is never mapped.
+  if (DosVariableValue(world.variables, "PATH") == "Z:\\") {
+    std::erase_if(world.variables, [](const DosVariable& v) { return v.name == "PATH"; });
+  }
+  world.search_path = DosVariableValue(world.variables, "PATH");
+  if (!config_text.empty()) {
+    world.user_settings = WithoutAutoexec(config_text);
+    world.config_path = config_path;
+  }
+  return world;
+}
+
+DosWorld FindDosWorld(const DosboxEnvironment& environment, const std::string& home) {
+  const std::string config_path = ConfigInUse(environment, home);
+  std::string text;
+  if (config_path.empty() || !ReadWholeFile(config_path, text)) {
+    text.clear();
+  }
+  return DosWorldOf(environment, config_path, text);
 }
 
 }  // namespace tova

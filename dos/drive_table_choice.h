@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "dos/dosbox_plan.h"
+#include "dos/dosbox_runner.h"
 #include "platform/drive_table.h"
 
 namespace tova {
@@ -13,6 +15,7 @@ namespace tova {
 // FILE" or "the defaults".
 struct DriveTableChoice {
   DriveTable table;
+  DosWorld world;  // filled by ChooseDosWorld only, and there not always
 };
 
 // `tova_drives` is TOVA_DRIVES (nullptr = unset). A DOSBox configuration that cannot be read for
@@ -22,5 +25,24 @@ bool ChooseDriveTable(const char* tova_drives,
                       const std::string& home,
                       DriveTableChoice& choice,
                       std::string& error);
+
+// The drive table as ChooseDriveTable chooses it, but from the configuration that the DOSBox in
+// use reads (DosboxConfigInUse). Without TOVA_DRIVES the world of that configuration
+// (FindDosWorld) comes with it; with TOVA_DRIVES it is not known yet.
+bool ChooseDosWorld(const DosboxEnvironment& environment,
+                    const std::string& home,
+                    DriveTableChoice& choice,
+                    std::string& error);
+
+// The DOS world of the configuration text `config_text` read from `config_path` (empty when
+// there is none): its SET and PATH lines, and its settings without the [autoexec].
+// TOVA_DOS_PATH, when set, is the DOS search path in place of the configuration's PATH.
+DosWorld DosWorldOf(const DosboxEnvironment& environment,
+                    const std::string& config_path,
+                    std::string_view config_text);
+
+// The DOS world of the configuration that the DOSBox in use reads; one that cannot be read
+// counts as none.
+DosWorld FindDosWorld(const DosboxEnvironment& environment, const std::string& home);
 
 }  // namespace tova

@@ -60,9 +60,11 @@ Kind Classify(int directory_fd, const char* name, unsigned char type) {
   return S_ISDIR(status.st_mode) ? Kind::kInvisible : Kind::kFile;
 }
 
-Kind ClassifyPath(const std::string& path) {
+// `path` is relative to the directory `at` (AT_FDCWD: the host's current directory) unless it is
+// absolute.
+Kind ClassifyPath(int at, const std::string& path) {
   struct stat status;
-  if (lstat(path.c_str(), &status) != 0) {
+  if (fstatat(at, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     return Kind::kInvisible;
   }
   if (S_ISDIR(status.st_mode)) {
@@ -71,7 +73,7 @@ Kind ClassifyPath(const std::string& path) {
   if (!S_ISLNK(status.st_mode)) {
     return Kind::kFile;
   }
-  if (stat(path.c_str(), &status) != 0) {
+  if (fstatat(at, path.c_str(), &status, 0) != 0) {
     return Kind::kInvisible;
   }
   return S_ISDIR(status.st_mode) ? Kind::kInvisible : Kind::kFile;
@@ -88,14 +90,12 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-// The host name in `host_directory` that the DOS name `name` (valid 8.3, either case) stands
-// for. A plain name wins over a hidden one; the usual spellings are tried before a scan.
-// `scan_errno` is set when the directory had to be scanned and could not be read.
-std::optional<std::string> FindEntry(const std::string& host_directory,
-                                     std::string_view name,
-                                     Want want,
-                                     int& scan_errno) {
-  scan_errno = 0;
+// The usual spellings of the DOS name `name` (valid 8.3, either case) in `host_directory`
+// (relative to the directory `at`): as given, in capitals, in small letters; the first wanted.
+std::optional<std::string> FindSpelling(int at,
+                                        const std::string& host_directory,
+                                        std::string_view name,
+                                        Want want) {
   std::string lower(name);
   for (char& c : lower) {
     if (c >= 'A' && c <= 'Z') {
@@ -107,9 +107,23 @@ std::optional<std::string> FindEntry(const std::string& host_directory,
     if (std::find(candidates, candidates + i, candidates[i]) != candidates + i) {
       continue;
     }
-    if (Wanted(ClassifyPath(JoinPath(host_directory, candidates[i])), want)) {
+    if (Wanted(ClassifyPath(at, JoinPath(host_directory, candidates[i])), want)) {
       return candidates[i];
     }
+  }
+  return std::nullopt;
+}
+
+// The host name in `host_directory` that the DOS name `name` (valid 8.3, either case) stands
+// for. A plain name wins over a hidden one; the usual spellings are tried before a scan.
+// `scan_errno` is set when the directory had to be scanned and could not be read.
+std::optional<std::string> FindEntry(const std::string& host_directory,
+                                     std::string_view name,
+                                     Want want,
+                                     int& scan_errno) {
+  scan_errno = 0;
+  if (std::optional<std::string> spelling = FindSpelling(AT_FDCWD, host_directory, name, want)) {
+    return spelling;
   }
   DirHandle dir(opendir(host_directory.c_str()));
   if (!dir) {
@@ -132,6 +146,38 @@ std::optional<std::string> FindEntry(const std::string& host_directory,
   }
   return hidden;
 }
+
+// The entries of a directory read straight into a buffer of the caller's: a walk reads
+// directory after directory and needs no stream for each.
+class EntryReader {
+ public:
+  EntryReader(int fd, std::vector<char>& buffer) : fd_(fd), buffer_(buffer) {}
+
+  int Error() const { return error_; }
+
+  // The next entry; null at the end or when the read failed (then Error() says why).
+  const dirent64* Next() {
+    if (at_ == end_) {
+      const ssize_t got = getdents64(fd_, buffer_.data(), buffer_.size());
+      if (got <= 0) {
+        error_ = got < 0 ? errno : 0;
+        return nullptr;
+      }
+      at_ = 0;
+      end_ = static_cast<size_t>(got);
+    }
+    const auto* entry = reinterpret_cast<const dirent64*>(buffer_.data() + at_);
+    at_ += entry->d_reclen;
+    return entry;
+  }
+
+ private:
+  int fd_;
+  std::vector<char>& buffer_;
+  int error_ = 0;
+  size_t at_ = 0;
+  size_t end_ = 0;
+};
 
 // The error of an operation on a path whose drive is ready.
 DosError PathErrorOf(int host_errno) {
@@ -643,6 +689,104 @@ void Disk::Scan(std::string_view spec, Search search, Reuse reuse, OnMatch&& on_
       return;
     }
   }
+}
+
+void Disk::WalkDirectoryTree(const std::function<bool(const std::string&)>& visit) {
+  error_ = kNone;
+  snapshot_ = Snapshot();
+  if (current_ < 0) {
+    return;
+  }
+  std::vector<std::string> directory = directories_[current_];
+  // As the list shows it: a start directory whose name ends in blanks is shown without them.
+  const std::string dos_path(WithoutTrailingBlanks(DosDirectoryOf(current_)));
+  if (!visit(dos_path) || DriveReadiness(current_) != kNone) {
+    return;
+  }
+  const int fd = openat(AT_FDCWD, HostDirectoryPath(current_, directory).c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    return;
+  }
+  std::vector<std::string> last = directory;
+  // Large enough for a directory's entries in a few reads; a directory is read whole before
+  // those below it, so one buffer serves them all.
+  std::vector<char> buffer(32768);
+  WalkBelow(fd, buffer, directory, dos_path, visit, last);
+  if (last != directories_[current_] &&
+      ChangeHostDirectory(HostDirectoryPath(current_, last)) == 0) {
+    directories_[current_] = std::move(last);
+  }
+}
+
+bool Disk::WalkBelow(int fd,
+                     std::vector<char>& buffer,
+                     std::vector<std::string>& directory,
+                     const std::string& dos_path,
+                     const std::function<bool(const std::string&)>& visit,
+                     std::vector<std::string>& last) {
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  // Every name is read before any is entered, as a count and a read of the names would: the
+  // plain subdirectories, whose names "*.*" all matches.
+  std::vector<std::string> names;
+  bool small_letters = false;
+  EntryReader reader(fd, buffer);
+  while (const dirent64* entry = reader.Next()) {
+    const std::string_view host_name(entry->d_name);
+    if (DosNameStart(host_name) == 0 &&
+        Classify(fd, entry->d_name, entry->d_type) == Kind::kDirectory) {
+      small_letters = small_letters || std::any_of(host_name.begin(), host_name.end(),
+                                                   [](char c) { return c >= 'a' && c <= 'z'; });
+      names.emplace_back(host_name);
+    }
+  }
+  if (reader.Error() != 0) {
+    // What cannot be read is listed without what is below it, as a failed count would leave it.
+    return true;
+  }
+  // Spellings of one DOS name (GAMES, games) are one directory, listed where it first comes;
+  // names in capitals alone cannot be two spellings of one.
+  if (small_letters) {
+    DosNameSet seen;
+    std::erase_if(names, [&](const std::string& name) { return !seen.Insert(name); });
+  }
+  const std::string prefix = dos_path == "\\" ? std::string() : dos_path;
+  for (const std::string& host_name : names) {
+    const std::string name = DosUpper(host_name);
+    const std::string below = prefix + "\\" + name;
+    if (below.size() > static_cast<size_t>(kMaxDosPathLength)) {
+      continue;
+    }
+    // The way ChangeDirectory resolves the name: towards the start directory its own names;
+    // else the usual spellings, then the first plain directory of that DOS name, which is the
+    // one read.
+    std::string entered = host_name;
+    const size_t depth = directory.size();
+    if (current_ == start_drive_ && depth < start_directory_.size() &&
+        std::equal(directory.begin(), directory.end(), start_directory_.begin()) &&
+        name == DosFormOf(start_directory_[depth])) {
+      entered = start_directory_[depth];
+    } else if (host_name != name) {
+      entered = FindSpelling(fd, ".", name, Want::kDirectory).value_or(host_name);
+    }
+    if (faccessat(fd, entered.c_str(), X_OK, AT_EACCESS) != 0) {
+      continue;
+    }
+    directory.push_back(entered);
+    last = directory;
+    if (!visit(below)) {
+      return false;
+    }
+    const int below_fd = openat(fd, entered.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (below_fd >= 0 && !WalkBelow(below_fd, buffer, directory, below, visit, last)) {
+      return false;
+    }
+    directory.pop_back();
+  }
+  return true;
 }
 
 int Disk::FileExists(std::string_view spec) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,14 @@ class Disk {
   int CountSubdirectories(std::string_view spec);
   // As ReadMatchingFileNames, for subdirectories, with the spec given apart.
   void ReadSubdirectoryNames(std::string_view spec, std::vector<std::string>& list);
+  // Lists the current drive's current directory and, depth first in pre-order, the directories
+  // below it: visit(dos_path) for each, until it returns false. Below each directory come the
+  // subdirectories CountSubdirectories("*.*") finds there, in the file system's order, each
+  // reached as ChangeDirectory would reach it; one whose path would be longer than DOS allows, or
+  // that cannot be entered, is left out with what is below it; one that cannot be read is listed
+  // without it. Each directory is read once, from an open descriptor of its parent. The current
+  // directory is left at the last directory listed.
+  void WalkDirectoryTree(const std::function<bool(const std::string& dos_path)>& visit);
   // 500: DOS 5.00.
   int DosVersionNumber();
   // The error of the last operation, as its DOS number and by name.
@@ -127,6 +136,15 @@ class Disk {
   template <typename OnMatch>
   void Scan(std::string_view spec, Search search, Reuse reuse, OnMatch&& on_match);
   void ReadNames(std::string_view spec, Search search, std::vector<std::string>& list);
+  // WalkDirectoryTree below the directory open for reading on `fd` (closed here), which holds
+  // `directory` (host names) at `dos_path`, reading entries into `buffer`. Returns false once visit
+  // has said stop; `last` is the directory last listed.
+  bool WalkBelow(int fd,
+                 std::vector<char>& buffer,
+                 std::vector<std::string>& directory,
+                 const std::string& dos_path,
+                 const std::function<bool(const std::string&)>& visit,
+                 std::vector<std::string>& last);
 
   DriveTable table_;
   // Each drive's current directory as host names below its root.

@@ -110,6 +110,21 @@ std::vector<std::string> EntriesOf(const std::string& directory, bool& listed) {
   return names;
 }
 
+// The entries of a DOS search path ("C:\QB45;Z:\"), blanks around them gone.
+std::vector<std::string> DosSearchPathEntries(std::string_view search_path) {
+  std::vector<std::string> entries;
+  while (!search_path.empty()) {
+    const std::size_t semicolon = search_path.find(';');
+    const std::string_view entry = TrimBlanks(search_path.substr(0, semicolon));
+    if (!entry.empty()) {
+      entries.emplace_back(entry);
+    }
+    search_path.remove_prefix(semicolon == std::string_view::npos ? search_path.size()
+                                                                  : semicolon + 1);
+  }
+  return entries;
+}
+
 std::string AsciiLower(std::string_view text) {
   std::string lower(text);
   for (char& c : lower) {
@@ -212,7 +227,8 @@ int CommandInterpreter::RunExternal(std::string_view name,
   std::string error;
   switch (found.kind) {
     case FoundCommand::Kind::kNone:
-      return Fail(kBadCommand);
+      PrintLine(kBadCommand);
+      return Fail(WhereLookedFor(name));
     case FoundCommand::Kind::kNotRunnable:
       return Fail("Cannot run " + found.host_path + ": " + found.reason);
     case FoundCommand::Kind::kDosProgram: {
@@ -252,6 +268,9 @@ int CommandInterpreter::RunExternal(std::string_view name,
 FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
   FoundCommand none;
   std::vector<std::string> directories;
+  // The directories of the DOS search path are searched for DOS names only, as DOS would.
+  std::size_t dos_path_begin = 0;
+  std::size_t dos_path_end = 0;
   const std::size_t split = name.find_last_of("\\:");
   std::string_view file = name;
   if (split != std::string_view::npos) {
@@ -269,6 +288,13 @@ FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
     // relative to the process's directory, which follows the current one.
     const std::string here = disk_.HostCurrentDirectory();
     directories.push_back(here.size() >= PATH_MAX ? std::string(".") : here);
+    dos_path_begin = directories.size();
+    for (const std::string& entry : DosSearchPathEntries(host_.DosSearchPath())) {
+      if (std::optional<std::string> host = disk_.HostPathOf(entry)) {
+        directories.push_back(*host);
+      }
+    }
+    dos_path_end = directories.size();
     for (std::string& directory : SplitSearchPath(host_.EnvironmentValue("PATH"))) {
       directories.push_back(std::move(directory));
     }
@@ -286,7 +312,9 @@ FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
   } else if (extension == "COM" || extension == "EXE" || extension == "BAT") {
     dos_names.push_back(upper);
   }
-  for (const std::string& directory : directories) {
+  for (std::size_t d = 0; d < directories.size(); ++d) {
+    const std::string& directory = directories[d];
+    const bool dos_only = d >= dos_path_begin && d < dos_path_end;
     bool listed = false;
     const std::vector<std::string> entries = EntriesOf(directory, listed);
     const auto usable = [&](const std::string& entry, bool executable) {
@@ -323,11 +351,28 @@ FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
         return Classify(*path, dos_name);
       }
     }
-    if (std::optional<std::string> path = find(upper, true)) {
+    if (std::optional<std::string> path = find(upper, true); path && !dos_only) {
       return Classify(*path, upper);
     }
   }
   return none;
+}
+
+std::string CommandInterpreter::WhereLookedFor(std::string_view name) {
+  const std::size_t split = name.find_last_of("\\:");
+  const std::string file = DosUpper(name.substr(split == std::string_view::npos ? 0 : split + 1));
+  const std::string what = file.find('.') == std::string::npos
+                               ? file + " (.COM .EXE .BAT, host " + AsciiLower(file) + ")"
+                               : file;
+  if (split != std::string_view::npos) {
+    return "Looked for " + what + " in " + std::string(name.substr(0, split + 1));
+  }
+  const char drive = static_cast<char>(disk_.CurrentDriveCode());
+  std::string where = std::string(1, drive) + ":" + disk_.CurrentDirectoryOf(std::string(1, drive));
+  if (const std::string dos_path = host_.DosSearchPath(); !dos_path.empty()) {
+    where += ", DOS PATH " + dos_path;
+  }
+  return "Looked for " + what + " in " + where + ", host PATH";
 }
 
 int CommandInterpreter::ChangeDirectoryCommand(std::string_view argument) {

@@ -28,6 +28,9 @@ class InterpreterHost {
   virtual void WaitForKey() = 0;
   // The value of an environment variable, empty when unset.
   virtual std::string EnvironmentValue(std::string_view name) = 0;
+  // The DOS search path ("C:\QB45;Z:\"), searched after the current directory and before
+  // PATH; empty when there is none.
+  virtual std::string DosSearchPath() { return std::string(); }
   // Whether the host file at `path` is the launcher's own executable.
   virtual bool IsLauncher(const std::string& path) = 0;
   // Runs the host program at `path` with `argv` (argv[0] included) in the process's current
@@ -67,8 +70,9 @@ class CommandInterpreter {
   int RunCommandLine(std::string_view line);
 
   // Looks `name` up as an external command: in its own directory when it has one, else in the
-  // current directory and then each directory of PATH; in each, NAME.COM, NAME.EXE, NAME.BAT,
-  // then a host executable of that name, all without regard to case.
+  // current directory, then each directory of the DOS search path on a mapped drive, then each
+  // directory of PATH; in each, NAME.COM, NAME.EXE, NAME.BAT, then (but in the DOS search path)
+  // a host executable of that name, all without regard to case.
   FoundCommand FindCommand(std::string_view name);
 
   bool EchoOn() const { return echo_on_; }
@@ -82,6 +86,8 @@ class CommandInterpreter {
                   std::string_view tail,
                   std::vector<std::string>& batch,
                   bool& batch_started);
+  // The line under "Bad command or file name": what was looked for, and where.
+  std::string WhereLookedFor(std::string_view name);
   int ChangeDirectoryCommand(std::string_view argument);
   int SelectDriveCommand(char letter);
   int EchoCommand(std::string_view argument);

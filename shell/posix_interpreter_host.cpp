@@ -11,12 +11,14 @@
 #include <cstring>
 
 #include "dos/dosbox_runner.h"
+#include "dos/drive_table_choice.h"
 #include "platform/child_process.h"
 #include "platform/fatal_signals.h"
 #include "platform/host_file.h"
 #include "platform/printable_text.h"
 #include "platform/self_executable.h"
 #include "platform/terminal_modes.h"
+#include "platform/window_title.h"
 
 namespace tova {
 namespace {
@@ -98,6 +100,7 @@ int PosixInterpreterHost::RunHostProgram(const std::string& path,
                                          const std::vector<std::string>& argv,
                                          std::string& error) {
   const TerminalModesGuard modes(STDIN_FILENO);
+  const WindowTitle title("TOVA: " + BaseNameOf(path));
   // The child stays in this process group, the terminal's foreground group: keys such as
   // Ctrl-C reach it, and the interpreter ignores them while it waits, as a shell does.
   struct sigaction ignore {};
@@ -127,13 +130,14 @@ int PosixInterpreterHost::RunDosProgram(const std::string& path,
                                         std::string_view tail,
                                         std::string& error) {
   const DosProgram program{path, std::string(tail), disk_.HostCurrentDirectory()};
+  const WindowTitle title("TOVA: " + BaseNameOf(path));
   return RunInDosbox(
       disk_.Drives(), program, DosboxEnvironment::FromProcess(),
       [this](std::string_view line) {
         Print(line);
         EndLine();
       },
-      error, open_terminal_);
+      error, World(), open_terminal_);
 }
 
 void PosixInterpreterHost::ReplaceProcess(const std::string& path,
@@ -143,9 +147,20 @@ void PosixInterpreterHost::ReplaceProcess(const std::string& path,
   error = std::strerror(errno);
 }
 
-int RunTypedCommand(Disk& disk, std::string_view keystrokes, CellTerminalOpener open_terminal) {
+const DosWorld& PosixInterpreterHost::World() {
+  if (!world_.known) {
+    const DosboxEnvironment environment = DosboxEnvironment::FromProcess();
+    world_ = FindDosWorld(environment, environment.home);
+  }
+  return world_;
+}
+
+int RunTypedCommand(Disk& disk,
+                    std::string_view keystrokes,
+                    const DosWorld& world,
+                    CellTerminalOpener open_terminal) {
   const std::string_view line = keystrokes.substr(0, keystrokes.find('\r'));
-  PosixInterpreterHost host(disk, std::move(open_terminal));
+  PosixInterpreterHost host(disk, world, std::move(open_terminal));
   CommandInterpreter interpreter(disk, host);
   return interpreter.RunCommandLine(line);
 }

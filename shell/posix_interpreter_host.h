@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "dos/dosbox_plan.h"
 #include "dos/dosbox_runner.h"
 #include "platform/disk.h"
 #include "shell/command_interpreter.h"
@@ -15,10 +16,13 @@ namespace tova {
 
 class PosixInterpreterHost final : public InterpreterHost {
  public:
-  // DOS programs run with `disk`'s drive table, from its current directory, and in the terminal
-  // that `open_terminal` takes over (without it, or with TOVA_DOS_WINDOW, in DOSBox's window).
-  explicit PosixInterpreterHost(const Disk& disk, CellTerminalOpener open_terminal = {})
-      : disk_(disk), open_terminal_(std::move(open_terminal)) {}
+  // DOS programs run with `disk`'s drive table, from its current directory, in `world` (read
+  // when first needed if it is not known), and in the terminal that `open_terminal` takes over
+  // (without it, or with TOVA_DOS_WINDOW, in DOSBox's window).
+  explicit PosixInterpreterHost(const Disk& disk,
+                                DosWorld world = DosWorld(),
+                                CellTerminalOpener open_terminal = {})
+      : disk_(disk), world_(std::move(world)), open_terminal_(std::move(open_terminal)) {}
 
   // Shows control characters as glyphs, in the locale's character set.
   void Print(std::string_view text) override;
@@ -29,6 +33,8 @@ class PosixInterpreterHost final : public InterpreterHost {
   // process meanwhile gives the terminal its modes back first.
   void WaitForKey() override;
   std::string EnvironmentValue(std::string_view name) override;
+  // The world's.
+  std::string DosSearchPath() override { return World().search_path; }
   bool IsLauncher(const std::string& path) override;
   // A child process in this process group, with the signal state a shell would give it; the
   // terminal's modes are restored when it ends.
@@ -43,13 +49,20 @@ class PosixInterpreterHost final : public InterpreterHost {
                       std::string& error) override;
 
  private:
+  // The world, read now if it is not known yet.
+  const DosWorld& World();
+
   const Disk& disk_;
+  DosWorld world_;
   CellTerminalOpener open_terminal_;
 };
 
 // Runs the stuffed keystrokes (up to the carriage return) as one typed command line with the
 // real terminal and processes. Returns the exit status; does not return when it starts the
 // launcher again, which replaces the process.
-int RunTypedCommand(Disk& disk, std::string_view keystrokes, CellTerminalOpener open_terminal = {});
+int RunTypedCommand(Disk& disk,
+                    std::string_view keystrokes,
+                    const DosWorld& world = DosWorld(),
+                    CellTerminalOpener open_terminal = {});
 
 }  // namespace tova

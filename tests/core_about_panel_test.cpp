@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/core_launcher_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace tova {
 namespace {
@@ -99,7 +100,25 @@ TEST_P(AboutClosingKeyTest, AnyKeyClosesItAndIsUsedUp) {
 INSTANTIATE_TEST_SUITE_P(
     Keys,
     AboutClosingKeyTest,
-    ::testing::Values(key::kEsc, key::kEnter, key::kF10, key::kF9, key::kF7, key::kDown, 'x'));
+    ::testing::Values(key::kEsc, key::kEnter, key::kF10, key::kF9, key::kF7, key::kDown, 'x'),
+    [](const ::testing::TestParamInfo<int>& param_info) -> std::string {
+      switch (param_info.param) {
+        case key::kEsc:
+          return "Esc";
+        case key::kEnter:
+          return "Enter";
+        case key::kF10:
+          return "F10";
+        case key::kF9:
+          return "F9";
+        case key::kF7:
+          return "F7";
+        case key::kDown:
+          return "Down";
+        default:
+          return testing_support::CaseName(std::string(1, static_cast<char>(param_info.param)));
+      }
+    });
 
 TEST_F(AboutPanelTest, F10OnThePanelOnlyClosesIt) {
   StartWith(ShippedSettings());

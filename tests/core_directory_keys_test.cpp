@@ -41,6 +41,11 @@ struct KeyCase {
   const char* label;
 };
 
+// A failure names the case it was.
+void PrintTo(const KeyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class DirectoryKeyTest : public LauncherFixture, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(DirectoryKeyTest, StoresThePickedDirectoryInTheFieldOfItsKind) {

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_tree.h"
+
 namespace tova {
 namespace {
 
@@ -62,6 +64,11 @@ struct CommandLineCase {
   std::function<void(LaunchSettings&)> set;
   std::string want;
 };
+
+// A failure names the case it was.
+void PrintTo(const CommandLineCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::string CaseName(const testing::TestParamInfo<CommandLineCase>& case_info) {
   return case_info.param.name;
@@ -241,22 +248,17 @@ TEST(LaunchScriptText, SixLinesWithoutLineEndAfterTheLast) {
 class ScriptFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tova_script_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     old_dir_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }
-  void TearDown() override {
-    std::filesystem::current_path(old_dir_);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { std::filesystem::current_path(old_dir_); }
   std::string Contents(const std::string& name) {
     std::ifstream in(dir_ / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::filesystem::path dir_;
+  testing_support::TempTree tree_{"tova_script"};
+  std::filesystem::path dir_ = tree_.Root();
   std::filesystem::path old_dir_;
 };
 

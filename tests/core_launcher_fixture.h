@@ -19,6 +19,8 @@
 #include "platform/console.h"
 #include "platform/disk.h"
 #include "platform/headless_backend.h"
+#include "tests/support/screen.h"
+#include "tests/support/temp_tree.h"
 
 namespace tova::testing_support {
 
@@ -44,26 +46,6 @@ inline void WriteMzExecutable(const std::filesystem::path& path, const LaunchSet
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Screen text and attributes of a frame.
-inline std::string TextAt(const VideoMemory& video, int row, int col, int length) {
-  std::string text;
-  for (int i = 0; i < length; ++i) {
-    text += static_cast<char>(CellChar(video.At(row, col + i)));
-  }
-  return text;
-}
-
-// The attribute of the cells, or -1 when they differ.
-inline int AttrAt(const VideoMemory& video, int row, int col, int length) {
-  const int first = CellAttr(video.At(row, col));
-  for (int i = 1; i < length; ++i) {
-    if (CellAttr(video.At(row, col + i)) != first) {
-      return -1;
-    }
-  }
-  return first;
-}
-
 inline LaunchSettings QbxSettings() {
   LaunchSettings settings = ShippedSettings();
   settings.ModeFlag[0] = 'B';
@@ -73,17 +55,12 @@ inline LaunchSettings QbxSettings() {
 class LauncherFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tova-core-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     old_cwd_ = std::filesystem::current_path();
     exe_ = dir_ / "TOVA.EXE";
   }
 
-  void TearDown() override {
-    std::filesystem::current_path(old_cwd_);
-    std::filesystem::remove_all(dir_);
-  }
+  // The tree itself goes with the fixture, after the current directory has left it.
+  void TearDown() override { std::filesystem::current_path(old_cwd_); }
 
   // Writes the executable with `settings` and starts a launcher on it.
   // `start_subdir` (below the drive's root) is where the launcher starts.
@@ -124,7 +101,8 @@ class LauncherFixture : public ::testing::Test {
 
   Launcher& launcher() { return *launcher_; }
 
-  std::filesystem::path dir_;
+  TempTree tree_{"tova-core"};
+  std::filesystem::path dir_ = tree_.Root();
   std::filesystem::path old_cwd_;
   std::filesystem::path exe_;
   HeadlessBackend backend_;

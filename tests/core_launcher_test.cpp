@@ -77,6 +77,11 @@ struct MoveCase {
   bool want_left;
 };
 
+// A failure names the case it was.
+void PrintTo(const MoveCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 std::string MoveCaseName(const ::testing::TestParamInfo<MoveCase>& param_info) {
   return param_info.param.name;
 }

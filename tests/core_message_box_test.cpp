@@ -7,21 +7,17 @@
 
 #include "platform/console.h"
 #include "platform/headless_backend.h"
+#include "tests/support/case_name.h"
+#include "tests/support/screen.h"
 #include "ui/window.h"
 
 namespace tova {
 namespace {
 
+using testing_support::TextAt;
+
 constexpr int kFrame = 0x4F;  // bright white on red
 constexpr int kText = 0x4E;   // yellow on red
-
-std::string TextAt(const VideoMemory& video, int row, int col, int length) {
-  std::string text;
-  for (int i = 0; i < length; ++i) {
-    text += static_cast<char>(CellChar(video.At(row, col + i)));
-  }
-  return text;
-}
 
 class MessageBoxTest : public ::testing::Test {
  protected:
@@ -55,6 +51,11 @@ struct GeometryCase {
   int top;
   int bottom;
 };
+
+// A failure names the case it was.
+void PrintTo(const GeometryCase& c, std::ostream* out) {
+  *out << "message " << c.message;
+}
 
 class MessageGeometryTest : public MessageBoxTest,
                             public ::testing::WithParamInterface<GeometryCase> {};
@@ -123,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(LineCounts,
                                            GeometryCase{4, 4, 8, 15},
                                            GeometryCase{14, 4, 8, 15},
                                            GeometryCase{5, 7, 7, 17},
-                                           GeometryCase{kControlCharacterMessage, 4, 8, 15}));
+                                           GeometryCase{kControlCharacterMessage, 4, 8, 15}),
+                         [](const ::testing::TestParamInfo<GeometryCase>& param_info) {
+                           return "Message" + std::to_string(param_info.param.message);
+                         });
 
 TEST_F(MessageBoxTest, OnlyEscClosesAndTheAlertSoundsOnceBeforeTheWait) {
   const std::vector<int> keys = {key::kEnter, key::kSpace, 'x', key::kF10, key::kUp, key::kEsc};
@@ -229,6 +233,11 @@ struct WrapCase {
   std::vector<std::string> want;
 };
 
+// A failure names the case it was.
+void PrintTo(const WrapCase& c, std::ostream* out) {
+  *out << "\"" << c.text << "\" in " << c.width;
+}
+
 class WrapTest : public ::testing::TestWithParam<WrapCase> {};
 
 TEST_P(WrapTest, BreaksAtBlanksAndSplitsLongWords) {
@@ -245,7 +254,11 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"one two three four", 9, {"one two", "three", "four"}},
         WrapCase{"  blanks   between  ", 20, {"blanks between"}},
         WrapCase{"/a/very/long/path/name: gone", 8, {"/a/very/", "long/pat", "h/name:", "gone"}},
-        WrapCase{"x abcdefghij", 5, {"x", "abcde", "fghij"}}));
+        WrapCase{"x abcdefghij", 5, {"x", "abcde", "fghij"}}),
+    [](const ::testing::TestParamInfo<WrapCase>& param_info) {
+      return testing_support::CaseName(param_info.param.text) + "_In" +
+             std::to_string(param_info.param.width);
+    });
 
 }  // namespace
 }  // namespace tova

@@ -176,6 +176,11 @@ struct ValueCase {
   int attr;
 };
 
+// A failure names the case it was.
+void PrintTo(const ValueCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class ValueFormTest : public LauncherFixture, public ::testing::WithParamInterface<ValueCase> {};
 
 TEST_P(ValueFormTest, ShowsTheFieldInItsForm) {

@@ -18,6 +18,7 @@
 #include "platform/disk.h"
 #include "platform/headless_backend.h"
 #include "tests/core_launcher_fixture.h"
+#include "tests/support/case_name.h"
 
 namespace tova {
 namespace {
@@ -524,6 +525,12 @@ struct BufferSizeCase {
   std::string_view field_after;
 };
 
+// A failure names the case it was.
+void PrintTo(const BufferSizeCase& c, std::ostream* out) {
+  *out << "\"" << c.field_before << "\", " << ::testing::PrintToString(c.keys) << " -> \""
+       << c.field_after << "\"";
+}
+
 class BufferSizeTest : public RowActionScreenTest,
                        public ::testing::WithParamInterface<BufferSizeCase> {};
 
@@ -574,7 +581,14 @@ INSTANTIATE_TEST_SUITE_P(
         BufferSizeCase{"512", {key::kAltC, key::kEnter}, "00000"},
         BufferSizeCase{"     ", {key::kEnter}, "00000"},
         // Digits only: a letter is refused by the editor.
-        BufferSizeCase{"00000", {'x', '9', key::kEnter}, "9    "}));
+        BufferSizeCase{"00000", {'x', '9', key::kEnter}, "9    "}),
+    // The same field can be typed into the same result in several ways: the table's order tells
+    // them apart.
+    [](const ::testing::TestParamInfo<BufferSizeCase>& param_info) {
+      return testing_support::CaseName(param_info.param.field_before) + "_Gives_" +
+             testing_support::CaseName(param_info.param.field_after) + "_" +
+             std::to_string(param_info.index);
+    });
 
 TEST_F(RowActionScreenTest, BufferSizeAboveTheMaximumIsAskedAgainFromTheRefusedText) {
   for (const char mode : {'Q', 'B'}) {

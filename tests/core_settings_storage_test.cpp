@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "core/launch_settings.h"
+#include "tests/support/temp_tree.h"
 
 namespace tova {
 namespace {
@@ -113,19 +114,10 @@ LaunchSettings ChangedSettings() {
 
 class TempDirTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tova_settings_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    dir_ = pattern;
-    original_cwd_ = fs::current_path();
-  }
+  void SetUp() override { original_cwd_ = fs::current_path(); }
 
-  void TearDown() override {
-    fs::current_path(original_cwd_);
-    std::error_code ignored;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(dir_, ignored);
-  }
+  // The tree itself goes with the fixture, after the current directory has left it.
+  void TearDown() override { fs::current_path(original_cwd_); }
 
   // Names in the directory other than `keep`.
   std::vector<std::string> OtherEntries(const std::string& keep) const {
@@ -149,7 +141,8 @@ class TempDirTest : public ::testing::Test {
     return copy;
   }
 
-  fs::path dir_;
+  testing_support::TempTree tree_{"tova_settings"};
+  fs::path dir_ = tree_.Root();
   fs::path original_cwd_;
 };
 

@@ -153,6 +153,11 @@ struct OutcomeCase {
   std::vector<int> messages;
 };
 
+// A failure names the case it was.
+void PrintTo(const OutcomeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class FilePickerOutcome : public FilePickerTest,
                           public ::testing::WithParamInterface<OutcomeCase> {};
 
@@ -200,6 +205,11 @@ struct NothingCase {
   std::string directory;
   int message;
 };
+
+// A failure names the case it was.
+void PrintTo(const NothingCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class FilePickerFindsNothing : public FilePickerTest,
                                public ::testing::WithParamInterface<NothingCase> {};

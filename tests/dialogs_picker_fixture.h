@@ -3,12 +3,6 @@
 // console presents kept for inspection.
 #pragma once
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <climits>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -21,6 +15,8 @@
 #include "platform/console.h"
 #include "platform/disk.h"
 #include "platform/headless_backend.h"
+#include "tests/support/screen.h"
+#include "tests/support/temp_tree.h"
 #include "ui/display_config.h"
 #include "ui/pick_list.h"
 #include "ui/screen_colors.h"
@@ -52,25 +48,6 @@ class FrameRecorder : public HeadlessBackend {
   std::vector<VideoMemory> frames;
 };
 
-inline std::string TextAt(const VideoMemory& video, int row, int col, int length) {
-  std::string text;
-  for (int i = 0; i < length; ++i) {
-    text += static_cast<char>(CellChar(video.At(row, col + i)));
-  }
-  return text;
-}
-
-// The attribute of the cells, or -1 when they differ.
-inline int AttrAt(const VideoMemory& video, int row, int col, int length) {
-  const int first = CellAttr(video.At(row, col));
-  for (int i = 1; i < length; ++i) {
-    if (CellAttr(video.At(row, col + i)) != first) {
-      return -1;
-    }
-  }
-  return first;
-}
-
 // A fixed-width field as the launcher's record holds it.
 template <std::size_t N>
 struct Field {
@@ -84,37 +61,14 @@ struct Field {
 
 class PickerFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tova-dialogs-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    char resolved[PATH_MAX];
-    ASSERT_NE(realpath(pattern, resolved), nullptr);
-    root_ = resolved;
-    old_cwd_ = std::filesystem::current_path();
-  }
+  void SetUp() override { old_cwd_ = std::filesystem::current_path(); }
 
-  void TearDown() override {
-    std::filesystem::current_path(old_cwd_);
-    std::error_code ignored;
-    for (auto it = std::filesystem::recursive_directory_iterator(root_, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-        chmod(it->path().c_str(), 0755);
-      }
-    }
-    std::filesystem::remove_all(root_, ignored);
-  }
+  // The tree itself goes with the fixture, after the current directory has left it.
+  void TearDown() override { std::filesystem::current_path(old_cwd_); }
 
-  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
-  void Dir(const std::string& relative) const {
-    std::filesystem::create_directories(Path(relative));
-  }
-  void File(const std::string& relative) const {
-    std::filesystem::create_directories(std::filesystem::path(Path(relative)).parent_path());
-    const int fd = open(Path(relative).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << relative;
-    close(fd);
-  }
+  std::string Path(const std::string& relative) const { return tree_.Path(relative); }
+  void Dir(const std::string& relative) const { tree_.Dir(relative); }
+  void File(const std::string& relative) const { tree_.File(relative); }
 
   // Maps the drives (`drives` as TOVA_DRIVES holds them, with paths relative to the tree) and
   // starts in `start`, relative to the tree too.
@@ -168,7 +122,8 @@ class PickerFixture : public ::testing::Test {
                          config_,  colors_, host_,   picked_drive_};
   }
 
-  std::string root_;
+  TempTree tree_{"tova-dialogs"};
+  std::string root_ = tree_.Root();
   std::filesystem::path old_cwd_;
   FrameRecorder backend_;
   Console console_{backend_};

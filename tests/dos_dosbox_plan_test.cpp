@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_tree.h"
+
 namespace tova {
 namespace {
 
@@ -16,9 +18,6 @@ namespace fs = std::filesystem;
 class DosRunPlanTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tova_dosplan_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
     for (const char* dir : {"c/progs", "c/My Projects", "d/qb45", "outside"}) {
       fs::create_directories(base_ / dir);
     }
@@ -27,7 +26,6 @@ class DosRunPlanTest : public testing::Test {
         ("C=" + (base_ / "c").string() + ";D=" + (base_ / "d").string()).c_str(), "", error))
         << error;
   }
-  void TearDown() override { fs::remove_all(base_); }
 
   DosProgram Program(const std::string& relative_program,
                      const std::string& tail,
@@ -35,7 +33,8 @@ class DosRunPlanTest : public testing::Test {
     return {(base_ / relative_program).string(), tail, (base_ / relative_directory).string()};
   }
 
-  fs::path base_;
+  testing_support::TempTree tree_{"tova_dosplan"};
+  fs::path base_ = tree_.Root();
   DriveTable drives_;
 };
 

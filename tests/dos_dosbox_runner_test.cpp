@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_tree.h"
+
 namespace tova {
 namespace {
 
@@ -51,9 +53,8 @@ std::map<std::string, std::string> ReadArgs(const fs::path& directory) {
 }
 
 TEST(DosboxRunner, FindsDosboxOrNamesThePackage) {
-  char pattern[] = "/tmp/tova_dosfind_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path bin = pattern;
+  const testing_support::TempTree tree("tova_dosfind");
+  const fs::path bin = tree.Root();
   for (const char* name : {"dosbox", "dosbox-x"}) {
     std::ofstream(bin / name) << "#!/bin/sh\n";
     fs::permissions(bin / name, fs::perms(0755));
@@ -75,7 +76,6 @@ TEST(DosboxRunner, FindsDosboxOrNamesThePackage) {
   environment.path = "/nonexistent";
   EXPECT_EQ(FindDosbox(environment, error), "");
   EXPECT_EQ(error, "DOS programs need a DOS emulator: install the dosbox package");
-  fs::remove_all(bin);
 }
 
 TEST(DosboxRunner, NeedsADisplayOrAVideoDriverOfTheUsersChoosing) {
@@ -99,9 +99,6 @@ class DosboxRunTest : public testing::Test {
   }
 
   void SetUp() override {
-    char pattern[] = "/tmp/tova_dosrun_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
     for (const char* dir : {"c/progs", "d/qb45", "home", "tmp", "bin", "outside"}) {
       fs::create_directories(base_ / dir);
     }
@@ -119,10 +116,7 @@ class DosboxRunTest : public testing::Test {
     Install("QB.EXE", "d/qb45/qb.exe");
     UseDrives("C=" + (base_ / "c").string() + ";D=" + (base_ / "d").string());
   }
-  void TearDown() override {
-    setenv("HOME", old_home_.c_str(), 1);
-    fs::remove_all(base_);
-  }
+  void TearDown() override { setenv("HOME", old_home_.c_str(), 1); }
 
   void Install(const std::string& fake, const std::string& relative) {
     fs::create_directories((base_ / relative).parent_path());
@@ -148,7 +142,8 @@ class DosboxRunTest : public testing::Test {
     return code;
   }
 
-  fs::path base_;
+  testing_support::TempTree tree_{"tova_dosrun"};
+  fs::path base_ = tree_.Root();
   std::string old_home_;
   DriveTable drives_;
   DosboxEnvironment environment_;
@@ -246,7 +241,7 @@ TEST_F(DosboxRunTest, ADosboxThatDoesNotRunTheBatchIsReportedWithItsLog) {
   std::string error;
   EXPECT_EQ(Run("d/qb45/qb.exe", "", "c/progs", error), -1);
   const std::string log = (base_ / "home/.local/state/tova/dosbox.log").string();
-  EXPECT_EQ(error, "DOSBox did not finish (its output is in " + log + ")");
+  EXPECT_EQ(error, "DOSBox failed to start (its output is in " + log + ")");
   EXPECT_NE(ReadText(log).find("SDL"), std::string::npos) << ReadText(log);
 }
 
@@ -299,6 +294,53 @@ TEST_F(DosboxRunTest, ATailThatWouldRedirectRunsNothingAndLeavesFilesWhole) {
     EXPECT_EQ(ReadText(base_ / "c/progs/GAME.BAS"), game) << tail;
     EXPECT_FALSE(fs::exists(base_ / "c/progs/ARGS.TXT")) << tail;
   }
+}
+
+// The ends DOSBox may come to before the program's, each told apart: a fake DOSBox that ends
+// once the batch has run this far (the window closed), and one that is killed.
+TEST_F(DosboxRunTest, TheEndsOfARunCutShortAreToldApart) {
+  struct Case {
+    const char* body;
+    std::string expected;
+  } cases[] = {
+      {"for last; do :; done\nd=$(dirname \"$last\")\necho go >\"$d/GO.TXT\"\nexit 0\n",
+       "the DOSBox window was closed before the program ended"},
+      {"kill -KILL $$\n", "DOSBox was killed (signal 9) (its output is in " +
+                              (base_ / "home/.local/state/tova/dosbox.log").string() + ")"},
+  };
+  for (const Case& c : cases) {
+    const fs::path fake = base_ / "bin/fake-dosbox";
+    std::ofstream(fake) << "#!/bin/sh\n" << c.body;
+    fs::permissions(fake, fs::perms(0755));
+    environment_.tova_dosbox = fake.string();
+    std::string error;
+    EXPECT_EQ(Run("d/qb45/qb.exe", "", "c/progs", error), -1) << c.body;
+    EXPECT_EQ(error, c.expected);
+  }
+}
+
+// The user's world inside the run: their variables and PATH in the environment, their settings
+// (here the Sound Blaster's interrupt, which DOSBox shows in BLASTER) in force, and of their
+// [autoexec] nothing else.
+TEST_F(DosboxRunTest, TheUsersVariablesAndSettingsAreInForce) {
+  const std::string config =
+      "[sblaster]\nirq=5\n\n[autoexec] # mine\nmount c /nonexistent\nSET LIB=C:\\QB45\\LIB\n"
+      "PATH Z:\\;C:\\QB45\nexit\n";
+  DosWorld world;
+  world.variables = ReadDosboxEnvironment(config);
+  world.user_settings = WithoutAutoexec(config);
+  world.search_path = DosVariableValue(world.variables, "PATH");
+  const DosProgram program{(base_ / "d/qb45/qb.exe").string(), " x", (base_ / "c/progs").string()};
+  std::string error;
+  ASSERT_EQ(RunInDosbox(
+                drives_, program, environment_, [](std::string_view) {}, error, world),
+            0)
+      << error;
+  const std::string args = ReadText(base_ / "c/progs/ARGS.TXT");
+  for (const char* line : {"ENV=LIB=C:\\QB45\\LIB\r\n", "ENV=PATH=Z:\\;C:\\QB45\r\n", " I5 "}) {
+    EXPECT_NE(args.find(line), std::string::npos) << line << " not in\n" << args;
+  }
+  EXPECT_TRUE(fs::is_empty(base_ / "tmp"));
 }
 
 // Whether `pid` is gone (or only a zombie that nobody has reaped yet).

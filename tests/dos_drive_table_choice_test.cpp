@@ -11,8 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/disk.h"
 #include "dos/dosbox_config.h"
+#include "platform/disk.h"
+#include "tests/support/temp_tree.h"
 
 namespace tova {
 namespace {
@@ -59,20 +60,17 @@ TEST(DosboxConfig, ReadsThePlainMountsOfTheAutoexecSection) {
 class DriveTableChoiceTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tova_drivechoice_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
     home_ = base_ / "home";
     fs::create_directories(home_ / ".dosbox");
     fs::create_directories(base_ / "dos c/progs");
     config_ = DosboxUserConfigPath(home_.string());
     EXPECT_EQ(config_, (home_ / ".dosbox/dosbox-0.74-3.conf").string());
   }
-  void TearDown() override { fs::remove_all(base_); }
 
   void WriteConfig(const std::string& text) { std::ofstream(config_) << text; }
 
-  fs::path base_;
+  testing_support::TempTree tree_{"tova_drivechoice"};
+  fs::path base_ = tree_.Root();
   fs::path home_;
   std::string config_;
 };

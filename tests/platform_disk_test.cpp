@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_tree.h"
+
 namespace tova {
 
 // Failures show the DOS number.
@@ -25,52 +27,15 @@ void PrintTo(DosError error, std::ostream* out) {
 
 namespace {
 
-// A directory tree under /tmp that is removed afterwards, permissions restored first.
-class TempTree {
+// The shared temporary tree, and what these tests do to it besides.
+class DiskTree : public testing_support::TempTree {
  public:
-  TempTree() {
-    char pattern[] = "/tmp/tova_disk_test_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    EXPECT_NE(made, nullptr);
-    char resolved[PATH_MAX];
-    root_ = realpath(made, resolved);
-  }
-  ~TempTree() {
-    std::error_code ignored;
-    for (auto it = std::filesystem::recursive_directory_iterator(
-             root_, std::filesystem::directory_options::skip_permission_denied, ignored);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-        chmod(it->path().c_str(), 0755);
-      }
-    }
-    for (const std::string& locked : locked_) {
-      chmod(locked.c_str(), 0755);
-    }
-    std::filesystem::remove_all(root_, ignored);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
+  DiskTree() : TempTree("tova_disk_test") {}
 
-  std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
-  const std::string& Root() const { return root_; }
-
-  void Dir(const std::string& relative) const {
-    std::filesystem::create_directories(Path(relative));
-  }
-  void File(const std::string& relative) const {
-    std::filesystem::create_directories(std::filesystem::path(Path(relative)).parent_path());
-    const int fd = open(Path(relative).c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << relative;
-    close(fd);
-  }
-  void Link(const std::string& target, const std::string& relative) const {
-    ASSERT_EQ(symlink(target.c_str(), Path(relative).c_str()), 0) << relative;
-  }
   // Makes the whole tree someone else's.
   void GiveTo(unsigned user) const {
-    ASSERT_EQ(lchown(root_.c_str(), user, user), 0);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_)) {
+    ASSERT_EQ(lchown(Root().c_str(), user, user), 0);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Root())) {
       ASSERT_EQ(lchown(entry.path().c_str(), user, user), 0) << entry.path();
     }
   }
@@ -82,14 +47,7 @@ class TempTree {
     times[1] = times[0];
     ASSERT_EQ(utimensat(AT_FDCWD, Path(relative).c_str(), times, 0), 0) << relative;
   }
-  void Lock(const std::string& relative, mode_t mode) {
-    locked_.push_back(Path(relative));
-    ASSERT_EQ(chmod(Path(relative).c_str(), mode), 0) << relative;
-  }
-
- private:
-  std::string root_;
-  std::vector<std::string> locked_;
+  void Lock(const std::string& relative, mode_t mode) const { Mode(relative, mode); }
 };
 
 std::string Cwd() {
@@ -158,7 +116,7 @@ class DiskTest : public testing::Test {
     return names;
   }
 
-  TempTree tree_;
+  DiskTree tree_;
   Disk disk_;
   std::string saved_cwd_;
 };

@@ -25,6 +25,11 @@ struct TuneCase {
   std::vector<Tone> want;
 };
 
+// A failure names the case it was.
+void PrintTo(const TuneCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class MusicMacroParse : public testing::TestWithParam<TuneCase> {};
 
 TEST_P(MusicMacroParse, FromStartUpState) {

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/posix_interpreter_host.h"
+#include "tests/support/temp_tree.h"
 
 namespace tova {
 namespace {
@@ -47,6 +48,7 @@ class FakeHost final : public InterpreterHost {
   std::string EnvironmentValue(std::string_view name) override {
     return name == "PATH" ? path : std::string();
   }
+  std::string DosSearchPath() override { return dos_path; }
   bool IsLauncher(const std::string& host_path) override {
     struct stat found {};
     return host_path == launcher || (launcher_inode != 0 && stat(host_path.c_str(), &found) == 0 &&
@@ -79,6 +81,7 @@ class FakeHost final : public InterpreterHost {
   int clears = 0;
   int key_waits = 0;
   std::string path;
+  std::string dos_path;
   std::string launcher;
   // The launcher by its file, where its path is not known as a text.
   ino_t launcher_inode = 0;
@@ -97,9 +100,6 @@ class FakeHost final : public InterpreterHost {
 class InterpreterTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tova_interp_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
     old_dir_ = fs::current_path();
     for (const char* dir : {"c/tools", "c/tova", "d/work", "bin1", "bin2"}) {
       fs::create_directories(base_ / dir);
@@ -110,10 +110,7 @@ class InterpreterTest : public testing::Test {
         << error;
     host_.path = (base_ / "bin1").string() + ":" + (base_ / "bin2").string();
   }
-  void TearDown() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(base_);
-  }
+  void TearDown() override { fs::current_path(old_dir_); }
 
   std::string Write(const std::string& relative, std::string_view content, bool executable) {
     const fs::path file = base_ / relative;
@@ -136,7 +133,8 @@ class InterpreterTest : public testing::Test {
     return drive + ":" + disk_.CurrentDirectoryOf(drive);
   }
 
-  fs::path base_;
+  testing_support::TempTree tree_{"tova_interp"};
+  fs::path base_ = tree_.Root();
   fs::path old_dir_;
   Disk disk_;
   FakeHost host_;
@@ -145,7 +143,11 @@ class InterpreterTest : public testing::Test {
 
 const std::string kScript = "#!/bin/sh\nexit 0\n";
 const std::string kDosImage = std::string("MZ") + std::string(62, '\0');
-const std::string kBadCommand = "Bad command or file name\nPress any key to continue . . .<KEY>\n";
+// What the interpreter says of NAME (no extension, no directory) that it cannot find from C:\TOVA.
+std::string BadCommand(const std::string& name, const std::string& lower) {
+  return "Bad command or file name\nLooked for " + name + " (.COM .EXE .BAT, host " + lower +
+         ") in C:\\TOVA, host PATH\nPress any key to continue . . .<KEY>\n";
+}
 
 struct BuiltinCase {
   const char* name;
@@ -154,6 +156,11 @@ struct BuiltinCase {
   std::string want_directory;  // the current drive and directory afterwards
   int want_status;
 };
+
+// A failure names the case it was.
+void PrintTo(const BuiltinCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class BuiltinTest : public InterpreterTest, public testing::WithParamInterface<BuiltinCase> {};
 
@@ -173,31 +180,30 @@ std::string CaseName(const testing::TestParamInfo<BuiltinCase>& case_info) {
 INSTANTIATE_TEST_SUITE_P(
     Lines,
     BuiltinTest,
-    testing::Values(BuiltinCase{"DriveChange", "d:", "", "D:\\", 0},
-                    BuiltinCase{"DriveChangeToUnmappedDrive",
-                                "Q:", "Invalid drive\nPress any key to continue . . .<KEY>\n",
-                                "C:\\TOVA", 1},
-                    BuiltinCase{"CdWithoutBlank", "CD\\TOOLS", "", "C:\\TOOLS", 0},
-                    BuiltinCase{"CdLowerCase", "cd \\tools", "", "C:\\TOOLS", 0},
-                    BuiltinCase{"CdDotDot", "CD ..", "", "C:\\", 0},
-                    BuiltinCase{"CdDotDotWithoutBlank", "CD..", "", "C:\\", 0},
-                    BuiltinCase{"ChdirRelative", "CHDIR ..\\TOOLS", "", "C:\\TOOLS", 0},
-                    BuiltinCase{"CdAloneShowsDirectory", "CD", "C:\\TOVA\n", "C:\\TOVA", 0},
-                    BuiltinCase{"CdOfOtherDrive", "CD D:", "D:\\\n", "C:\\TOVA", 0},
-                    // Another drive's directory changes; the current drive stays.
-                    BuiltinCase{"CdOnOtherDrive", "CD D:\\WORK", "", "C:\\TOVA", 0},
-                    BuiltinCase{"CdToMissingDirectory", "CD \\NOPE",
-                                "Invalid directory\nPress any key to continue . . .<KEY>\n",
-                                "C:\\TOVA", 1},
-                    BuiltinCase{"EchoText", "ECHO hello  World", "hello  World\n", "C:\\TOVA", 0},
-                    BuiltinCase{"EchoDotIsEmptyLine", "ECHO.", "\n", "C:\\TOVA", 0},
-                    BuiltinCase{"EchoAloneShowsState", "echo", "ECHO is off\n", "C:\\TOVA", 0},
-                    BuiltinCase{"Cls", "CLS", "<CLS>", "C:\\TOVA", 0},
-                    BuiltinCase{"Rem", "REM QB /RUN", "", "C:\\TOVA", 0},
-                    BuiltinCase{"BlankLine", "   ", "", "C:\\TOVA", 0},
-                    // A built-in's name must end there: these are external and unknown.
-                    BuiltinCase{"NameLongerThanBuiltin", "CDX", kBadCommand, "C:\\TOVA", 1},
-                    BuiltinCase{"UnknownCommand", "NOSUCH /X", kBadCommand, "C:\\TOVA", 1}),
+    testing::Values(
+        BuiltinCase{"DriveChange", "d:", "", "D:\\", 0},
+        BuiltinCase{"DriveChangeToUnmappedDrive",
+                    "Q:", "Invalid drive\nPress any key to continue . . .<KEY>\n", "C:\\TOVA", 1},
+        BuiltinCase{"CdWithoutBlank", "CD\\TOOLS", "", "C:\\TOOLS", 0},
+        BuiltinCase{"CdLowerCase", "cd \\tools", "", "C:\\TOOLS", 0},
+        BuiltinCase{"CdDotDot", "CD ..", "", "C:\\", 0},
+        BuiltinCase{"CdDotDotWithoutBlank", "CD..", "", "C:\\", 0},
+        BuiltinCase{"ChdirRelative", "CHDIR ..\\TOOLS", "", "C:\\TOOLS", 0},
+        BuiltinCase{"CdAloneShowsDirectory", "CD", "C:\\TOVA\n", "C:\\TOVA", 0},
+        BuiltinCase{"CdOfOtherDrive", "CD D:", "D:\\\n", "C:\\TOVA", 0},
+        // Another drive's directory changes; the current drive stays.
+        BuiltinCase{"CdOnOtherDrive", "CD D:\\WORK", "", "C:\\TOVA", 0},
+        BuiltinCase{"CdToMissingDirectory", "CD \\NOPE",
+                    "Invalid directory\nPress any key to continue . . .<KEY>\n", "C:\\TOVA", 1},
+        BuiltinCase{"EchoText", "ECHO hello  World", "hello  World\n", "C:\\TOVA", 0},
+        BuiltinCase{"EchoDotIsEmptyLine", "ECHO.", "\n", "C:\\TOVA", 0},
+        BuiltinCase{"EchoAloneShowsState", "echo", "ECHO is off\n", "C:\\TOVA", 0},
+        BuiltinCase{"Cls", "CLS", "<CLS>", "C:\\TOVA", 0},
+        BuiltinCase{"Rem", "REM QB /RUN", "", "C:\\TOVA", 0},
+        BuiltinCase{"BlankLine", "   ", "", "C:\\TOVA", 0},
+        // A built-in's name must end there: these are external and unknown.
+        BuiltinCase{"NameLongerThanBuiltin", "CDX", BadCommand("CDX", "cdx"), "C:\\TOVA", 1},
+        BuiltinCase{"UnknownCommand", "NOSUCH /X", BadCommand("NOSUCH", "nosuch"), "C:\\TOVA", 1}),
     CaseName);
 
 TEST_F(InterpreterTest, EchoOnAndOffSwitchTheState) {
@@ -216,6 +222,11 @@ struct SearchCase {
   FoundCommand::Kind want_kind;
   std::string want_path;  // below the base; empty when nothing is found
 };
+
+// A failure names the case it was.
+void PrintTo(const SearchCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class SearchTest : public InterpreterTest, public testing::WithParamInterface<SearchCase> {};
 
@@ -376,7 +387,7 @@ TEST_F(InterpreterTest, UnknownCommandInBatchWaitsForKeyAndGoesOn) {
   host_.launcher = Write("c/tova/tova", kScript, true);
   Write("c/tova/QBBAT.BAT", "echo off\r\nQB /RUN\r\nTOVA", false);
   (void)RunQuietly("QBBAT");
-  EXPECT_EQ(host_.output, kBadCommand + "Cannot start " + host_.launcher +
+  EXPECT_EQ(host_.output, BadCommand("QB", "qb") + "Cannot start " + host_.launcher +
                               ": exec refused\nPress any key to continue . . .<KEY>\n");
   EXPECT_EQ(host_.key_waits, 2);
   EXPECT_EQ(host_.replaced.size(), 1u);
@@ -417,7 +428,7 @@ TEST_F(InterpreterTest, IfErrorlevelTestsTheLastProgramsExitCode) {
         "echo end",
         false);
   (void)RunQuietly("T");
-  EXPECT_EQ(host_.output, "3 or more\nexactly 3\n" + kBadCommand +
+  EXPECT_EQ(host_.output, "3 or more\nexactly 3\n" + BadCommand("NOSUCHCOMMAND", "nosuchcommand") +
                               "still 3\nalways\n"
                               "Syntax error\nPress any key to continue . . .<KEY>\n"
                               "Syntax error\nPress any key to continue . . .<KEY>\n"
@@ -460,9 +471,8 @@ TEST_F(InterpreterTest, EchoOnShowsEachLineAfterPrompt) {
 // The script's "CD" line names the start directory in the DOS form the disk gives it, which need
 // not be a DOS name at all.
 TEST(InterpreterStartDirectoryTest, CdLineLeadsBackToStartDirectoryWithAnyName) {
-  char pattern[] = "/tmp/tova_interp_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path base = pattern;
+  const testing_support::TempTree tree("tova_interp");
+  const fs::path base = tree.Root();
   const fs::path start = base / "c" / "My Launcher Dir.long";
   fs::create_directories(start);
   Disk disk;
@@ -479,7 +489,6 @@ TEST(InterpreterStartDirectoryTest, CdLineLeadsBackToStartDirectoryWithAnyName) 
   EXPECT_EQ(fs::current_path(), start);
   EXPECT_EQ(host.key_waits, 0) << host.output;
   fs::current_path("/");
-  fs::remove_all(base);
 }
 
 // A launcher directory that can be entered but not listed: the script that F7 wrote there and
@@ -613,10 +622,13 @@ TEST_F(InterpreterTest, RunTypedCommandRunsHostProgram) {
   const int shown_fd = open(shown_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(null_fd, STDIN_FILENO);
   dup2(shown_fd, STDOUT_FILENO);
-  const int status = RunTypedCommand(disk_, "QB /CMD a;touch${IFS}x `y`\rignored");
-  const int unknown_status = RunTypedCommand(disk_, "NOSUCH\r");
+  // No DOS world: the user's DOSBox configuration plays no part here.
+  DosWorld no_world;
+  no_world.known = true;
+  const int status = RunTypedCommand(disk_, "QB /CMD a;touch${IFS}x `y`\rignored", no_world);
+  const int unknown_status = RunTypedCommand(disk_, "NOSUCH\r", no_world);
   // A script without "#!" runs through the shell, as from any shell prompt.
-  const int plain_status = RunTypedCommand(disk_, "PLAIN x\r");
+  const int plain_status = RunTypedCommand(disk_, "PLAIN x\r", no_world);
   dup2(saved_stdin, STDIN_FILENO);
   dup2(saved_stdout, STDOUT_FILENO);
   for (int fd : {saved_stdin, saved_stdout, null_fd, shown_fd}) {
@@ -633,9 +645,42 @@ TEST_F(InterpreterTest, RunTypedCommandRunsHostProgram) {
   EXPECT_FALSE(fs::exists(base_ / "c/tova/x"));
   std::ifstream shown_in(shown_path);
   const std::string shown((std::istreambuf_iterator<char>(shown_in)), {});
-  EXPECT_EQ(shown,
-            "C:\\TOVA>QB /CMD a;touch${IFS}x `y`\nC:\\TOVA>NOSUCH\n"
-            "Bad command or file name\nPress any key to continue . . .\nC:\\TOVA>PLAIN x\n");
+  EXPECT_EQ(
+      shown,
+      "C:\\TOVA>QB /CMD a;touch${IFS}x `y`\nC:\\TOVA>NOSUCH\n"
+      "Bad command or file name\nLooked for NOSUCH (.COM .EXE .BAT, host nosuch) in C:\\TOVA, "
+      "host PATH\nPress any key to continue . . .\nC:\\TOVA>PLAIN x\n");
+}
+
+// The DOS search path comes after the current directory and before the host PATH, in its own
+// order; its directories hold DOS names only, and one on no drive is passed over.
+TEST_F(InterpreterTest, TheDosSearchPathIsSearchedInDosOrderBeforeTheHostPath) {
+  host_.dos_path = "Z:\\;C:\\TOOLS; D:\\WORK ;Q:\\NONE";
+  struct Case {
+    std::vector<std::string> files;  // (relative path, executable host program?)
+    std::string found;
+  } cases[] = {
+      {{"bin1/qb", "d/work/QB.EXE"}, "d/work/QB.EXE"},
+      {{"d/work/QB.EXE", "c/tools/qb.com"}, "c/tools/qb.com"},
+      {{"c/tools/QB.BAT", "d/work/QB.COM"}, "c/tools/QB.BAT"},
+      {{"c/tools/QB.EXE", "c/tova/qb.bat"}, "c/tova/qb.bat"},
+      // A host program in a DOS directory is no DOS command; the host PATH's is.
+      {{"c/tools/qb", "bin2/qb"}, "bin2/qb"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& file : c.files) {
+      Write(file, file.ends_with("qb") ? kScript : kDosImage, file.ends_with("qb"));
+    }
+    EXPECT_EQ(interpreter_.FindCommand("QB").host_path, (base_ / c.found).string()) << c.found;
+    for (const std::string& file : c.files) {
+      fs::remove(base_ / file);
+    }
+  }
+  (void)RunQuietly("NOSUCH");
+  EXPECT_EQ(host_.output,
+            "Bad command or file name\nLooked for NOSUCH (.COM .EXE .BAT, host nosuch) in "
+            "C:\\TOVA, DOS PATH Z:\\;C:\\TOOLS; D:\\WORK ;Q:\\NONE, host PATH\n"
+            "Press any key to continue . . .<KEY>\n");
 }
 
 // What the real host writes for names and batch lines from outside: their control characters
@@ -658,8 +703,10 @@ TEST_F(InterpreterTest, RealHostNeverWritesAControlCharacterFromOutside) {
   const int shown_fd = open(shown_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(null_fd, STDIN_FILENO);
   dup2(shown_fd, STDOUT_FILENO);
-  (void)RunTypedCommand(disk_, "H\r");
-  (void)RunTypedCommand(disk_, "ODD " + hostile + "\r");
+  DosWorld no_world;
+  no_world.known = true;
+  (void)RunTypedCommand(disk_, "H\r", no_world);
+  (void)RunTypedCommand(disk_, "ODD " + hostile + "\r", no_world);
   dup2(saved_stdin, STDIN_FILENO);
   dup2(saved_stdout, STDOUT_FILENO);
   for (int fd : {saved_stdin, saved_stdout, null_fd, shown_fd}) {

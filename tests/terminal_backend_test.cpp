@@ -27,11 +27,11 @@ namespace {
 // until F10 arrives.
 class PtyBackend {
  public:
-  explicit PtyBackend(const char* term) {
+  explicit PtyBackend(const char* term, int rows = 25, bool in_tmux = false) {
     int report[2];
     EXPECT_EQ(pipe(report), 0);
     winsize size{};
-    size.ws_row = 25;
+    size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = 80;
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
@@ -40,6 +40,12 @@ class PtyBackend {
       setenv("LANG", "C.UTF-8", 1);
       unsetenv("LC_ALL");
       unsetenv("ESCDELAY");
+      unsetenv("STY");
+      if (in_tmux) {
+        setenv("TMUX", "/tmp/tmux-0/default,1,0", 1);
+      } else {
+        unsetenv("TMUX");
+      }
       std::string error;
       std::unique_ptr<TerminalBackend> backend = TerminalBackend::Create(error);
       if (!backend) {
@@ -138,6 +144,24 @@ class PtyBackend {
 
   const std::string& Output() const { return output_; }
 
+  // Drains the program's output until it holds `text` (after `from`), for up to 5 s.
+  bool WaitForOutput(const std::string& text, std::size_t from = 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (output_.find(text, from) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        return false;
+      }
+      pollfd fd{master_, POLLIN, 0};
+      poll(&fd, 1, 50);
+      char buffer[4096];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n > 0) {
+        output_.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    return true;
+  }
+
  private:
   pid_t pid_ = -1;
   int master_ = -1;
@@ -192,7 +216,15 @@ const std::vector<KeyCase> kTmuxKeys = {
     {"\t", 9},
     {" ", 32},
     {"a", 'a'},
-    {"\xc3\xa9", 130},
+    // A character beyond ASCII is its CP437 code, unless it is a letter or digit with the high
+    // bit set, as a terminal sends Alt with it (Alt-c as "\xc3\xa3", U+00E3).
+    {"\xc3\xbc", 129},
+    {"\xc2\xa3", 156},
+    {"\xc3\xa3", -46},
+    {"\xc3\x83", -46},
+    {"\xc3\xb2", -19},
+    {"\xc3\x92", -19},
+    {"\xc2\xb1", -120},
     {"\x1bOM", 13},
 };
 
@@ -299,6 +331,98 @@ TEST(TerminalBackendTest, UnknownTerminalIsAClearError) {
   PtyBackend pty("no-such-terminal-xyz");
   const std::string line = pty.NextLine();
   EXPECT_NE(line.find("TERM=no-such-terminal-xyz"), std::string::npos) << line;
+  EXPECT_EQ(pty.Wait(), 2);
+}
+
+// In xterm (and what takes its controls) the Alt keys are asked to come Esc-prefixed and the
+// window's title says TOVA; both are put back as they were on the way out. Elsewhere neither is
+// sent.
+TEST(TerminalBackendTest, XtermModesAreSetAndPutBack) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    const bool xterm = std::string(term).starts_with("xterm");
+    PtyBackend pty(term);
+    ASSERT_EQ(pty.NextLine().substr(0, 1), "R");
+    const std::string start = pty.Output();
+    const std::size_t saved = start.find("\x1b[?1036s\x1b[?1036h");
+    const std::size_t titled = start.find("\x1b[22;0t\x1b]0;TOVA\a");
+    EXPECT_EQ(saved != std::string::npos, xterm);
+    EXPECT_EQ(titled != std::string::npos, xterm);
+    pty.Send("\x1b[21~");
+    EXPECT_EQ(pty.NextLine(), "K -68");
+    EXPECT_EQ(pty.Wait(), 0);
+    EXPECT_TRUE(pty.WaitForOutput("\x1b[?1000l", start.size()));
+    const std::string out = pty.Output();
+    const std::size_t restored = out.find("\x1b[?1036r", start.size());
+    const std::size_t popped = out.find("\x1b[23;0t", start.size());
+    EXPECT_EQ(restored != std::string::npos, xterm);
+    EXPECT_EQ(popped != std::string::npos, xterm);
+    // Kept before it is switched on.
+    EXPECT_EQ(out.find("1036"), xterm ? saved + 3 : std::string::npos);
+  }
+}
+
+// 80 x 24: the notice says how to leave, and Esc, F10 or q leave; other keys do nothing.
+TEST(TerminalBackendTest, TooSmallNoticeLeavesOnEscF10OrQ) {
+  for (const char* leave : {"\x1b", "\x1b[21~", "q"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(leave)));
+    PtyBackend pty("tmux-256color", 24);
+    ASSERT_EQ(pty.NextLine().substr(0, 1), "R");
+    EXPECT_TRUE(pty.WaitForOutput("Press Esc, F10 or q to leave."));
+    EXPECT_EQ(pty.Output().find("Enter"), std::string::npos);
+    pty.Send("a\x1b[B");
+    pty.Send(leave);
+    EXPECT_EQ(pty.Wait(), 0);
+    // The keys before were not delivered, and the terminal was given back.
+    EXPECT_TRUE(pty.WaitForOutput("\x1b[?1049l"));
+  }
+}
+
+// A terminal that answers the question for its size takes the request to change it: the notice
+// offers to make the window large enough, Enter asks for it, and the old size is asked back on
+// the way out. One that does not answer (or answers with another size, as tmux does) is offered
+// nothing, and inside tmux nothing is asked.
+TEST(TerminalBackendTest, TooSmallNoticeOffersToGrowAWindowThatCanBeChanged) {
+  {
+    PtyBackend pty("xterm-256color", 24);
+    ASSERT_EQ(pty.NextLine().substr(0, 1), "R");
+    ASSERT_TRUE(pty.WaitForOutput("\x1b[18t"));
+    pty.Send("\x1b[8;24;80t");
+    ASSERT_TRUE(pty.WaitForOutput("Press Enter to make this window 80 x 25."));
+    pty.Send("\r");
+    ASSERT_TRUE(pty.WaitForOutput("\x1b[8;25;80t"));
+    pty.Resize(25, 80);
+    EXPECT_EQ(pty.NextLine(), "Z");
+    pty.Send("\x1b[21~");
+    EXPECT_EQ(pty.NextLine(), "K -68");
+    EXPECT_EQ(pty.Wait(), 0);
+    EXPECT_TRUE(pty.WaitForOutput("\x1b[8;24;80t", pty.Output().find("\x1b[8;25;80t")));
+  }
+  {
+    PtyBackend pty("xterm-256color", 24);
+    ASSERT_EQ(pty.NextLine().substr(0, 1), "R");
+    ASSERT_TRUE(pty.WaitForOutput("\x1b[18t"));
+    pty.Send("\x1b[8;80;24t\r");
+    pty.Send("q");
+    EXPECT_EQ(pty.Wait(), 0);
+    EXPECT_EQ(pty.Output().find("Press Enter"), std::string::npos);
+    EXPECT_EQ(pty.Output().find("\x1b[8;25;80t"), std::string::npos);
+  }
+  {
+    PtyBackend pty("xterm-256color", 24, true);
+    ASSERT_EQ(pty.NextLine().substr(0, 1), "R");
+    ASSERT_TRUE(pty.WaitForOutput("Press Esc, F10 or q to leave."));
+    pty.Send("q");
+    EXPECT_EQ(pty.Wait(), 0);
+    EXPECT_EQ(pty.Output().find("\x1b[18t"), std::string::npos);
+  }
+}
+
+TEST(TerminalBackendTest, TerminalWithoutCursorAddressingIsRefused) {
+  PtyBackend pty("dumb");
+  const std::string line = pty.NextLine();
+  EXPECT_NE(line.find("TERM=dumb"), std::string::npos) << line;
+  EXPECT_NE(line.find("cannot move its cursor"), std::string::npos) << line;
   EXPECT_EQ(pty.Wait(), 2);
 }
 

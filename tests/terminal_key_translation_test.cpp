@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 
 namespace tova {
 namespace {
@@ -56,111 +57,121 @@ TEST(KeyCodeTest, CharactersAndAltCombinations) {
   EXPECT_EQ(AltKeyCode(';'), 0);
 }
 
-// Units as a terminal library hands them out; a gap stands for a pause longer than any read
-// with timeout 0 waits.
-struct Feed {
-  std::vector<std::optional<TermInput>> units;
-  size_t next = 0;
-  std::optional<TermInput> Read(int timeout_ms) {
-    if (next >= units.size()) {
-      return std::nullopt;
-    }
-    std::optional<TermInput> unit = units[next];
-    if (!unit && timeout_ms == 0) {
-      return std::nullopt;  // a pause: nothing waits yet
-    }
-    ++next;
-    if (!unit) {
-      return Read(timeout_ms);  // waited through the pause
-    }
-    return unit;
-  }
+// Bytes and when they arrive, in milliseconds.
+struct Arrival {
+  std::string bytes;
+  std::int64_t at_ms = 0;
 };
-
-const std::optional<TermInput> kPause = std::nullopt;
-std::optional<TermInput> C(char32_t c) {
-  return TermInput::Char(c);
-}
-std::optional<TermInput> K(TermKey k) {
-  return TermInput::Key(k);
-}
 
 constexpr int kMouseMarker = 5000;
 
-// Every key (or "other" as 1000 + its code, a mouse report as kMouseMarker) decoded until the
-// feed runs dry.
-std::vector<int> DecodeAll(std::vector<std::optional<TermInput>> units) {
-  Feed feed{std::move(units)};
-  KeyDecoder decoder;
+// Every key (a mouse report as kMouseMarker) decoded from the arrivals, reading as each arrives
+// and once more when every delay is over.
+std::vector<int> DecodeAll(const std::vector<Arrival>& arrivals,
+                           const std::vector<KeySequence>& keys = {}) {
+  KeyDecoder decoder(keys, true);
   std::vector<int> out;
-  auto read = [&](int timeout_ms) { return feed.Read(timeout_ms); };
-  for (int guard = 0; guard < 100; ++guard) {
-    if (feed.next >= feed.units.size()) {
-      // Drain what the decoder holds back.
-      KeyDecoder::Result r = decoder.Read(read, 0);
-      if (r.kind == KeyDecoder::Result::Kind::kNothing) {
-        break;
-      }
-      out.push_back(r.kind == KeyDecoder::Result::Kind::kKey     ? r.key
-                    : r.kind == KeyDecoder::Result::Kind::kMouse ? kMouseMarker
-                                                                 : 1000 + r.other);
-      continue;
+  auto drain = [&](std::int64_t now) {
+    for (KeyDecoder::Result r = decoder.Next(now); r.kind != KeyDecoder::Result::Kind::kNothing;
+         r = decoder.Next(now)) {
+      out.push_back(r.kind == KeyDecoder::Result::Kind::kKey ? r.key : kMouseMarker);
     }
-    KeyDecoder::Result r = decoder.Read(read, -1);
-    if (r.kind == KeyDecoder::Result::Kind::kKey) {
-      out.push_back(r.key);
-    } else if (r.kind == KeyDecoder::Result::Kind::kOther) {
-      out.push_back(1000 + r.other);
-    } else if (r.kind == KeyDecoder::Result::Kind::kMouse) {
-      out.push_back(kMouseMarker);
-    }
+  };
+  std::int64_t now = 0;
+  for (const Arrival& a : arrivals) {
+    drain(a.at_ms);
+    now = a.at_ms;
+    decoder.Feed(a.bytes, now);
+    drain(now);
   }
+  drain(now + 1000);
   return out;
 }
+
+const std::vector<KeySequence> kSomeKeys = {{"\x1b[A", TermKey::kUp},
+                                            {"\x1b[21~", TermKey::kF10},
+                                            {"\x1b[Z", TermKey::kBackTab},
+                                            {"\x1b[B", TermKey::kDown}};
 
 TEST(KeyDecoderTest, EscAloneAltLetterAndSequences) {
   struct Case {
     const char* name;
-    std::vector<std::optional<TermInput>> units;
+    std::vector<Arrival> arrivals;
     std::vector<int> keys;
   };
   const Case cases[] = {
-      {"lone Esc", {C(27)}, {27}},
-      {"Esc, pause, letter", {C(27), kPause, C('r')}, {27, 'r'}},
-      {"Alt-r arrives as Esc r at once", {C(27), C('r')}, {-19}},
-      {"Alt-C (capital)", {C(27), C('C')}, {-46}},
-      {"Esc then a key of its own", {C(27), K(TermKey::kUp)}, {27, -72}},
-      {"Esc Esc", {C(27), C(27)}, {27, 27}},
-      {"Esc Esc letter is Esc then Alt-letter", {C(27), C(27), C('c')}, {27, -46}},
-      {"unknown CSI sequence is dropped",
-       {C(27), C('['), C('1'), C(';'), C('7'), C('D'), C('x')},
-       {'x'}},
-      {"unknown SS3 sequence is dropped", {C(27), C('O'), C('M'), C('y')}, {'y'}},
-      {"SGR mouse report, then a key",
-       {C(27), C('['), C('<'), C('0'), C(';'), C('5'), C(';'), C('9'), C('M'), C('z')},
-       {kMouseMarker, 'z'}},
-      {"mouse event right after Esc", {C(27), TermInput::Other(7)}, {27, 1007}},
-      {"keys and characters in order",
-       {K(TermKey::kF10), C('a'), C(13), C(127), K(TermKey::kBackTab)},
-       {-68, 'a', 13, 8, -15}},
-      {"Alt with a character DOS has no code for", {C(27), C(';'), C('b')}, {'b'}},
+      {"lone Esc", {{"\x1b", 0}}, {27}},
+      {"Esc, pause, letter", {{"\x1b", 0}, {"r", 100}}, {27, 'r'}},
+      {"Alt-r arrives as Esc r at once", {{"\x1br", 0}}, {-19}},
+      {"Alt-r with the letter just inside the delay", {{"\x1b", 0}, {"r", 24}}, {-19}},
+      {"Alt-C (capital)",
+       {{"\x1b"
+         "C",
+         0}},
+       {-46}},
+      {"Esc then a key of its own", {{"\x1b\x1b[A", 0}}, {27, -72}},
+      {"Esc Esc", {{"\x1b\x1b", 0}}, {27, 27}},
+      {"Esc Esc letter is Esc then Alt-letter",
+       {{"\x1b\x1b"
+         "c",
+         0}},
+       {27, -46}},
+      {"unknown CSI sequence is dropped", {{"\x1b[1;7Dx", 0}}, {'x'}},
+      {"unknown SS3 sequence is dropped", {{"\x1bOMy", 0}}, {'y'}},
+      {"a sequence split over two reads", {{"\x1b[2", 0}, {"1~", 3}}, {-68}},
+      {"a sequence cut short is dropped once the delay is over", {{"\x1b[2", 0}, {"z", 60}}, {'z'}},
+      {"SGR mouse report, then a key", {{"\x1b[<0;5;9Mz", 0}}, {kMouseMarker, 'z'}},
+      {"mouse report right after Esc", {{"\x1b\x1b[<0;5;9M", 0}}, {27, kMouseMarker}},
+      {"keys and characters in order", {{"\x1b[21~a\r\x7f\x1b[Z", 0}}, {-68, 'a', 13, 8, -15}},
+      {"Alt with a character DOS has no code for", {{"\x1b;b", 0}}, {'b'}},
+      {"UTF-8 character split over two reads", {{"\xc3", 0}, {"\xbc", 2}}, {129}},
+      {"eight-bit Alt-c and Alt-R beside the Esc-prefixed forms",
+       {{"\xc3\xa3\x1b"
+         "c\xc3\x92\x1bR",
+         0}},
+       {-46, -46, -19, -19}},
+      {"eight-bit Alt-c split over two reads", {{"\xc3", 0}, {"\xa3", 3}}, {-46}},
+      {"a character with the high bit set and no Alt key is itself",
+       {{"\xc2\xa3\xc3\x9f", 0}},
+       {156, 225}},
+      {"malformed UTF-8 is dropped", {{"\xc3(", 0}}, {'('}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DecodeAll(c.units), c.keys) << c.name;
+    EXPECT_EQ(DecodeAll(c.arrivals, kSomeKeys), c.keys) << c.name;
   }
 }
 
-std::vector<std::optional<TermInput>> Units(std::u32string_view text) {
-  std::vector<std::optional<TermInput>> units;
-  for (char32_t c : text) {
-    units.push_back(C(c));
+// The Esc delay on the decoder's clock: nothing at 24 ms, Esc at 25 ms, and how long a caller
+// may wait before asking again.
+TEST(KeyDecoderTest, EscCountsOnceItsDelayIsOver) {
+  struct Case {
+    std::int64_t asked_at_ms;
+    int key;         // 0: nothing yet
+    int ms_to_wait;  // what MsUntilDue says before the read
+  };
+  const Case cases[] = {{0, 0, 25}, {10, 0, 15}, {24, 0, 1}, {25, 27, 0}, {90, 27, 0}};
+  for (const Case& c : cases) {
+    KeyDecoder decoder(kSomeKeys, true);
+    decoder.Feed("\x1b", 0);
+    EXPECT_EQ(decoder.MsUntilDue(c.asked_at_ms), c.ms_to_wait) << "at " << c.asked_at_ms;
+    const KeyDecoder::Result r = decoder.Next(c.asked_at_ms);
+    EXPECT_EQ(r.kind == KeyDecoder::Result::Kind::kKey ? r.key : 0, c.key)
+        << "at " << c.asked_at_ms;
   }
-  return units;
+  KeyDecoder decoder(kSomeKeys, true);
+  EXPECT_EQ(decoder.MsUntilDue(0), -1);
+  decoder.Feed("a", 0);
+  EXPECT_EQ(decoder.MsUntilDue(0), 0);
+  // The delay runs from the Esc's own arrival, not from the bytes before it.
+  decoder.Feed("\x1b", 100);
+  EXPECT_EQ(decoder.Next(100).key, 'a');
+  EXPECT_EQ(decoder.Next(124).kind, KeyDecoder::Result::Kind::kNothing);
+  EXPECT_EQ(decoder.Next(125).key, 27);
 }
 
-std::u32string X10(int code, int col, int row) {
-  return std::u32string(U"\x1b[M") + static_cast<char32_t>(32 + code) +
-         static_cast<char32_t>(32 + col) + static_cast<char32_t>(32 + row);
+std::string X10(int code, int col, int row) {
+  return std::string("\x1b[M") + static_cast<char>(32 + code) + static_cast<char>(32 + col) +
+         static_cast<char>(32 + row);
 }
 
 // Each report as it came, however many arrive together (the terminal library's own decoder
@@ -169,47 +180,46 @@ TEST(KeyDecoderTest, MouseReportsAreDecodedOneByOne) {
   using R = KeyDecoder::MouseReport;
   struct Case {
     const char* name;
-    std::u32string bytes;
+    std::string bytes;
     std::vector<R> reports;
     std::vector<int> keys;  // what else came out, in order
   };
   const Case cases[] = {
       {"SGR press and release",
-       U"\x1b[<0;36;8M\x1b[<0;36;8m",
+       "\x1b[<0;36;8M\x1b[<0;36;8m",
        {{0, 36, 8, false}, {0, 36, 8, true}},
        {}},
       {"SGR double click in one read",
-       U"\x1b[<0;36;8M\x1b[<0;36;8m\x1b[<0;36;8M\x1b[<0;36;8m",
+       "\x1b[<0;36;8M\x1b[<0;36;8m\x1b[<0;36;8M\x1b[<0;36;8m",
        {{0, 36, 8, false}, {0, 36, 8, true}, {0, 36, 8, false}, {0, 36, 8, true}},
        {}},
       {"SGR press, drag and release in one read",
-       U"\x1b[<0;48;7M\x1b[<32;48;11M\x1b[<32;48;15M\x1b[<0;48;15m",
+       "\x1b[<0;48;7M\x1b[<32;48;11M\x1b[<32;48;15M\x1b[<0;48;15m",
        {{0, 48, 7, false}, {32, 48, 11, false}, {32, 48, 15, false}, {0, 48, 15, true}},
        {}},
-      {"SGR right button beyond column 223", U"\x1b[<2;300;10M", {{2, 300, 10, false}}, {}},
+      {"SGR right button beyond column 223", "\x1b[<2;300;10M", {{2, 300, 10, false}}, {}},
       {"X10 press, drag, release",
        X10(0, 36, 8) + X10(32, 36, 9) + X10(3, 36, 9),
        {{0, 36, 8, false}, {32, 36, 9, false}, {3, 36, 9, false}},
        {}},
-      {"keys around a report", U"a" + X10(2, 1, 1) + U"b", {{2, 1, 1, false}}, {'a', 'b'}},
-      {"malformed SGR report is dropped", U"\x1b[<0;5xz", {}, {'z'}},
-      {"SGR report with too many fields is dropped", U"\x1b[<0;5;6;7Mz", {}, {'z'}},
-      {"X10 report cut short gives nothing", U"\x1b[M ", {}, {}},
+      {"keys around a report", "a" + X10(2, 1, 1) + "b", {{2, 1, 1, false}}, {'a', 'b'}},
+      {"malformed SGR report is dropped", "\x1b[<0;5xz", {}, {'z'}},
+      {"SGR report with too many fields is dropped", "\x1b[<0;5;6;7Mz", {}, {'z'}},
+      {"X10 report cut short gives nothing", "\x1b[M ", {}, {}},
   };
   for (const Case& c : cases) {
-    Feed feed{Units(c.bytes)};
-    KeyDecoder decoder;
-    auto read = [&](int timeout_ms) { return feed.Read(timeout_ms); };
+    KeyDecoder decoder(kSomeKeys, true);
+    decoder.Feed(c.bytes, 0);
     std::vector<R> reports;
     std::vector<int> keys;
-    for (int guard = 0; guard < 50; ++guard) {
-      const KeyDecoder::Result r = decoder.Read(read, 0);
-      if (r.kind == KeyDecoder::Result::Kind::kMouse) {
-        reports.push_back(r.mouse);
-      } else if (r.kind == KeyDecoder::Result::Kind::kKey) {
-        keys.push_back(r.key);
-      } else if (feed.next >= feed.units.size()) {
-        break;
+    for (std::int64_t now : {0, 1000}) {
+      for (KeyDecoder::Result r = decoder.Next(now); r.kind != KeyDecoder::Result::Kind::kNothing;
+           r = decoder.Next(now)) {
+        if (r.kind == KeyDecoder::Result::Kind::kMouse) {
+          reports.push_back(r.mouse);
+        } else {
+          keys.push_back(r.key);
+        }
       }
     }
     ASSERT_EQ(reports.size(), c.reports.size()) << c.name;
@@ -221,6 +231,42 @@ TEST(KeyDecoderTest, MouseReportsAreDecodedOneByOne) {
     }
     EXPECT_EQ(keys, c.keys) << c.name;
   }
+}
+
+// The characters (and control keys) among decoded keys: what an editor would take in.
+std::vector<int> Characters(const std::vector<int>& keys) {
+  std::vector<int> out;
+  for (int k : keys) {
+    if (k > 0) {
+      out.push_back(k);
+    }
+  }
+  return out;
+}
+
+// A character typed or pasted is never a control key: the glyph that the code page draws for a
+// control code (the arrow of Esc, the note of Enter, the house of DEL) is no key at all, while
+// the control codes themselves stay keys. (The pilcrow of 20, U+00B6, is also what a terminal
+// sends for Alt-6, and counts as that.)
+TEST(KeyDecoderTest, GlyphsOfControlCodesAreNoKeys) {
+  std::vector<int> codes;
+  for (int code = 1; code < 32; ++code) {
+    codes.push_back(code);
+  }
+  codes.push_back(127);
+  for (int code : codes) {
+    const std::string glyph(Cp437ToUtf8(static_cast<std::uint8_t>(code)));
+    EXPECT_EQ(CharKeyCode(Cp437ToUnicode(static_cast<std::uint8_t>(code))), 0) << code;
+    // Typed alone, pasted between letters, and right after Esc (Alt with it).
+    EXPECT_EQ(Characters(DecodeAll({{glyph, 0}}, kSomeKeys)), std::vector<int>{}) << code;
+    EXPECT_EQ(Characters(DecodeAll({{"a" + glyph + "b", 0}}, kSomeKeys)),
+              (std::vector<int>{'a', 'b'}))
+        << code;
+    EXPECT_EQ(DecodeAll({{"\x1b" + glyph, 0}}, kSomeKeys), std::vector<int>{}) << code;
+  }
+  // The control codes as the keyboard sends them.
+  EXPECT_EQ(DecodeAll({{"\r\t\x08\x7f\x01", 0}, {"\x1b", 10}}, kSomeKeys),
+            (std::vector<int>{13, 9, 8, 8, 1, 27}));
 }
 
 TEST(MouseButtonsAfterTest, PressReleaseMotionAndWheel) {
@@ -248,27 +294,13 @@ TEST(MouseButtonsAfterTest, PressReleaseMotionAndWheel) {
   EXPECT_FALSE(IsWheelReport({32, 1, 1, false}));
 }
 
-TEST(KeyDecoderTest, TimeoutWithNothingWaitingGivesNothing) {
-  KeyDecoder decoder;
-  int reads = 0;
-  KeyDecoder::Result r = decoder.Read(
-      [&](int timeout_ms) {
-        ++reads;
-        EXPECT_EQ(timeout_ms, 30);
-        return std::optional<TermInput>();
-      },
-      30);
-  EXPECT_EQ(r.kind, KeyDecoder::Result::Kind::kNothing);
-  EXPECT_EQ(reads, 1);
-}
-
-TEST(KeyDecoderTest, ClearDropsAKeyHeldBack) {
-  Feed feed{{C(27), K(TermKey::kDown)}};
-  KeyDecoder decoder;
-  auto read = [&](int timeout_ms) { return feed.Read(timeout_ms); };
-  EXPECT_EQ(decoder.Read(read, -1).key, 27);
+TEST(KeyDecoderTest, ClearDropsWhatIsHeld) {
+  KeyDecoder decoder(kSomeKeys, true);
+  decoder.Feed("\x1b\x1b[B", 0);
+  EXPECT_EQ(decoder.Next(0).key, 27);
   decoder.Clear();
-  EXPECT_EQ(decoder.Read(read, 0).kind, KeyDecoder::Result::Kind::kNothing);
+  EXPECT_EQ(decoder.Next(1000).kind, KeyDecoder::Result::Kind::kNothing);
+  EXPECT_EQ(decoder.MsUntilDue(1000), -1);
 }
 
 }  // namespace

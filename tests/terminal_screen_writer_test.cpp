@@ -663,6 +663,11 @@ struct ShapeCase {
   int underline, block, reset;
 };
 
+// A failure names the case it was.
+void PrintTo(const ShapeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class CursorShapeTest : public ::testing::TestWithParam<ShapeCase> {};
 
 // Overwrite mode's low cursor shows as an underline and insert mode's tall one as a block, on a

@@ -48,6 +48,11 @@ struct EditCase {
   int want_tunes = 0;
 };
 
+// A failure names the case it was.
+void PrintTo(const EditCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class TextInEditTest : public TextInTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(TextInEditTest, KeysGiveTheTextAndTheExitCode) {
@@ -163,6 +168,11 @@ struct ShapeCase {
   int overwrite_first, overwrite_last, insert_first, insert_last;
 };
 
+// A failure names the case it was.
+void PrintTo(const ShapeCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class TextInShapeTest : public TextInTest, public ::testing::WithParamInterface<ShapeCase> {};
 
 // The cursor is shown while editing, underline-high in overwrite and full-cell in insert, by
@@ -214,6 +224,20 @@ TEST_F(TextInTest, FieldIsPrintedAtTheCursorAndFollowsTheEdits) {
   EXPECT_EQ(shown(0), "abc   ");
   EXPECT_EQ(shown(3), "aXbc  ");
   EXPECT_EQ(CellChar(d[0].shown.screen.At(kRow, kCol + 6)), ' ') << "nothing past the field";
+}
+
+// The control codes that are no keys of the editor, and DEL, are not typed into the field.
+TEST_F(TextInTest, ControlCodesAreNotTyped) {
+  backend_.Keys("AB");
+  for (int code = 1; code < 32; ++code) {
+    if (code != key::kBackspace && code != key::kTab && code != key::kEnter && code != key::kEsc) {
+      backend_.Key(code);
+    }
+  }
+  backend_.Key(127).Keys("C").Key(key::kEnter);
+  std::string text;
+  EXPECT_EQ(Edit(text, 10), text_in_exit::kForward);
+  EXPECT_EQ(text, "ABC");
 }
 
 }  // namespace

@@ -7,20 +7,18 @@
 
 #include "platform/console.h"
 #include "platform/headless_backend.h"
+#include "tests/support/screen.h"
 
 namespace tova {
 namespace {
+
+using testing_support::FillWithSentinels;
+using testing_support::Sentinel;
 
 constexpr int kFrame = 95;  // bright white on magenta, as the pickers set it
 constexpr int kBar = 112;   // black on light grey
 constexpr int kScroll = 117;
 constexpr int kShadow = 8;
-
-// A different character and attribute in every cell, so that any stray or missing write shows.
-Cell Sentinel(int row, int col) {
-  return MakeCell(static_cast<std::uint8_t>('A' + (row * 7 + col) % 26),
-                  static_cast<std::uint8_t>(0x10 + (row + col) % 0x60));
-}
 
 // items[0] unused; "Item 1" .. "Item n".
 std::vector<std::string> Numbered(int n) {
@@ -43,13 +41,7 @@ std::int64_t Ticks(std::int64_t ms) {
 class VertMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int row = 1; row <= kScreenRows; ++row) {
-      for (int col = 1; col <= kScreenCols; ++col) {
-        const Cell cell = Sentinel(row, col);
-        console_.WriteTextAt(std::string(1, static_cast<char>(CellChar(cell))), row, col,
-                             CellAttr(cell));
-      }
-    }
+    FillWithSentinels(console_);
     before_ = console_.Video();
     config_.MenuFrameColor = kFrame;
     config_.MenuItemColor = kFrame;
@@ -147,6 +139,11 @@ struct Layout {
   bool scroll_bar;
 };
 
+// A failure names the case it was.
+void PrintTo(const Layout& c, std::ostream* out) {
+  *out << c.items << " items" << (c.scroll_bar ? " with a scroll bar" : "");
+}
+
 class VertMenuGeometryTest : public VertMenuTest, public ::testing::WithParamInterface<Layout> {};
 
 // Every cell of the screen: the frame, the items, the right border or scroll bar, the shadow
@@ -200,7 +197,11 @@ TEST_P(VertMenuGeometryTest, DrawsFrameItemsScrollBarAndShadowAtTheCursor) {
 
 INSTANTIATE_TEST_SUITE_P(Lists,
                          VertMenuGeometryTest,
-                         ::testing::Values(Layout{5, 11, false}, Layout{40, 24, true}));
+                         ::testing::Values(Layout{5, 11, false}, Layout{40, 24, true}),
+                         [](const ::testing::TestParamInfo<Layout>& param_info) {
+                           return std::to_string(param_info.param.items) + "Items" +
+                                  (param_info.param.scroll_bar ? "WithScrollBar" : "");
+                         });
 
 TEST_F(VertMenuTest, ThumbFollowsTheChoiceToTheBottomOfTheTrack) {
   Open(40);
@@ -245,6 +246,11 @@ struct MoveCase {
   int want_choice;
   int want_top;
 };
+
+// A failure names the case it was.
+void PrintTo(const MoveCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class VertMenuMoveTest : public VertMenuTest, public ::testing::WithParamInterface<MoveCase> {};
 

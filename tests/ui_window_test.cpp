@@ -7,34 +7,19 @@
 
 #include "platform/console.h"
 #include "platform/headless_backend.h"
+#include "tests/support/screen.h"
 
 namespace tova {
 namespace {
 
-std::string TextAt(const VideoMemory& video, int row, int col, int length) {
-  std::string text;
-  for (int i = 0; i < length; ++i) {
-    text += static_cast<char>(CellChar(video.At(row, col + i)));
-  }
-  return text;
-}
-
-// A different character and attribute in every cell, so that any stray or missing write shows.
-Cell Sentinel(int row, int col) {
-  return MakeCell(static_cast<std::uint8_t>('A' + (row * 7 + col) % 26),
-                  static_cast<std::uint8_t>(0x10 + (row + col) % 0x60));
-}
+using testing_support::FillWithSentinels;
+using testing_support::Sentinel;
+using testing_support::TextAt;
 
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int row = 1; row <= kScreenRows; ++row) {
-      for (int col = 1; col <= kScreenCols; ++col) {
-        const Cell cell = Sentinel(row, col);
-        console_.WriteTextAt(std::string(1, static_cast<char>(CellChar(cell))), row, col,
-                             CellAttr(cell));
-      }
-    }
+    FillWithSentinels(console_);
     before_ = console_.Video();
   }
 
@@ -54,6 +39,11 @@ struct TitleCase {
   int position;
   int want_col;  // 0: no title drawn
 };
+
+// A failure names the case it was.
+void PrintTo(const TitleCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::string TitleCaseName(const ::testing::TestParamInfo<TitleCase>& param_info) {
   return param_info.param.name;
@@ -134,6 +124,11 @@ struct ShadowCase {
   // The cells whose attribute turns to 8, as rectangles.
   std::vector<Corners> shadow;
 };
+
+// A failure names the case it was.
+void PrintTo(const ShadowCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::string ShadowCaseName(const ::testing::TestParamInfo<ShadowCase>& param_info) {
   return param_info.param.name;
@@ -231,6 +226,11 @@ struct PrintCase {
   int bg;
   int want_attr;
 };
+
+// A failure names the case it was.
+void PrintTo(const PrintCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 std::string PrintCaseName(const ::testing::TestParamInfo<PrintCase>& param_info) {
   return param_info.param.name;

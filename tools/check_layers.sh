@@ -5,7 +5,8 @@
 # the layers stand the DOS road (dos/, over the platform) and the command interpreter (shell/,
 # over the DOS road): only core/main.cpp reaches them. A test sees only the part its name begins
 # with and those below it (core_ tests everything but the terminal backend and the two parts
-# beside the layers, terminal_ tests the backend and the platform).
+# beside the layers, terminal_ tests the backend and the platform); the helpers in tests/support/
+# stand on the layer their name begins with, the platform when it names none.
 # Usage: check_layers.sh [source directory]; prints each offending include and exits 1.
 set -u
 root=${1:-$(dirname "$0")/..}
@@ -46,7 +47,14 @@ check() {
       [[ $may_see_terminal == yes ]] || report "$file:$number" "includes $header of the terminal backend"
       continue
     fi
-    target=$(rank "${header%%/*}")
+    if [[ $header == tests/support/* ]]; then
+      # The tests' shared helpers stand on the layer their name begins with, the platform else.
+      local helper=${header#tests/support/}
+      target=$(rank "${helper%%_*}")
+      ((target >= 0)) || target=0
+    else
+      target=$(rank "${header%%/*}")
+    fi
     if ((target >= 10 && own < 10)); then
       [[ $may_see_beside == yes ]] ||
         report "$file:$number" "$layer includes $header of ${header%%/*}, which only core/main.cpp reaches"
@@ -74,6 +82,14 @@ for layer in platform ui dialogs core dos shell; do
 done
 for file in platform/terminal/*.h platform/terminal/*.cpp; do
   check "$file" platform yes
+done
+# The tests' shared helpers, each on the layer its name begins with or else on the platform, so
+# that every test may include those of its layer and below.
+for file in tests/support/*.h tests/support/*.cpp; do
+  name=${file#tests/support/}
+  layer=${name%%_*}
+  [[ $(rank "$layer") -ge 0 ]] || layer=platform
+  check "$file" "$layer" no
 done
 for file in tests/*.h tests/*.cpp; do
   name=${file#tests/}

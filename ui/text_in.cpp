@@ -260,7 +260,8 @@ int Field::Edit() {
           outcome = Outcome::kEscape;
           break;
         default:
-          if (c >= 32) {
+          // DEL is a control code, not a character to keep.
+          if (c >= 32 && c != 127) {
             outcome = Typed(key[0]);
           }
           break;

@@ -1,11 +1,14 @@
 // Terminal keys to the key codes of the console: the character code of an ordinary key, or minus
-// the scan code of an extended key. Knows nothing of ncurses: the backend names each key it
-// decodes (a TermKey) and hands over characters as they come.
+// the scan code of an extended key, decoded from the bytes the terminal sends. Knows nothing of
+// the terminal library: the keys' sequences come from the terminal's description.
 #pragma once
 
+#include <cstdint>
 #include <deque>
-#include <functional>
-#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tova {
 
@@ -47,35 +50,31 @@ enum class TermKey {
   kCtrlPgDn,
 };
 
-// One unit of terminal input as the backend reads it.
-struct TermInput {
-  enum class Kind { kChar, kKey, kOther };
-  Kind kind = Kind::kChar;
-  char32_t ch = 0;               // kChar
-  TermKey key = TermKey::kNone;  // kKey
-  int other = 0;                 // kOther: the backend's own event (a mouse report, a resize)
-
-  static TermInput Char(char32_t c) { return {Kind::kChar, c, TermKey::kNone, 0}; }
-  static TermInput Key(TermKey k) { return {Kind::kKey, 0, k, 0}; }
-  static TermInput Other(int code) { return {Kind::kOther, 0, TermKey::kNone, code}; }
+// What a key's bytes stand for, as a terminal sends them.
+struct KeySequence {
+  std::string bytes;
+  TermKey key = TermKey::kNone;
 };
 
 // The key code of a named key; 0 for kNone.
 int KeyCode(TermKey key);
 // The key code of a typed character: control characters and ASCII as they are (DEL, which the
-// Backspace key sends, is 8), other characters as their CP437 code; 0 when CP437 lacks it.
+// Backspace key sends, is 8), other characters as their CP437 code; 0 when CP437 lacks it or
+// gives it a code below 32 or 127, which only the control keys have.
 int CharKeyCode(char32_t c);
 // The key code of Alt with a character (Alt-R -19, Alt-C -46, Alt-1 -120); 0 when DOS has none.
 int AltKeyCode(char32_t c);
 
-// Tells Esc alone from Alt+key, decodes mouse reports (each one as it came, so that a burst of
-// them loses nothing) and drops escape sequences the terminal description did not name. The reader
-// gives the next unit within timeout_ms (0 = only what already waits), or nothing; the terminal
-// library has already waited the Esc delay before it hands out a lone Esc, so a character that
-// waits right behind an Esc was typed with it.
+// Turns the bytes a terminal sends into keys and mouse reports. Esc alone and Alt+key (Esc and
+// the key at once) are told apart by time: an Esc with nothing behind it counts once kEscDelayMs
+// have passed since it arrived, on the clock the caller passes in. The keys' sequences come from
+// the terminal's description; other escape sequences are dropped whole. Each mouse report comes
+// out as it came, so that a burst of them loses nothing. In UTF-8 a character is decoded whole;
+// otherwise each byte is the Latin-1 character of its value. An Alt+key that the terminal sends as
+// one eight-bit character (the key with the high bit set: Alt-c as U+00E3, "ã") is Alt+key too.
 class KeyDecoder {
  public:
-  using Reader = std::function<std::optional<TermInput>(int timeout_ms)>;
+  static constexpr int kEscDelayMs = 25;
 
   // A mouse report as the terminal sent it (X10: ESC [ M b x y; SGR: ESC [ < b ; x ; y M or m).
   struct MouseReport {
@@ -88,28 +87,42 @@ class KeyDecoder {
   };
 
   struct Result {
-    enum class Kind { kNothing, kKey, kOther, kMouse };
+    enum class Kind { kNothing, kKey, kMouse, kWindowSize };
     Kind kind = Kind::kNothing;
-    int key = 0;    // kKey
-    int other = 0;  // kOther
+    int key = 0;  // kKey
     MouseReport mouse{};
+    // kWindowSize: the terminal's answer to a question for its size, in characters.
+    int rows = 0;
+    int cols = 0;
   };
 
-  // Reads until one key or other event results, or until the first read finds nothing.
-  Result Read(const Reader& read, int timeout_ms);
-  // Forgets a unit read ahead (type-ahead is being dropped).
-  void Clear() { pending_.clear(); }
+  KeyDecoder() = default;
+  KeyDecoder(std::vector<KeySequence> keys, bool utf8);
+
+  // Takes bytes that arrived at `now_ms`.
+  void Feed(std::string_view bytes, std::int64_t now_ms);
+  // The next key or mouse report that the bytes so far make at `now_ms`, or nothing (none waits,
+  // or what waits may still become a longer sequence).
+  Result Next(std::int64_t now_ms);
+  // Milliseconds from `now_ms` until what is held back counts as it stands; -1 when nothing is.
+  int MsUntilDue(std::int64_t now_ms) const;
+  // Forgets every byte held (type-ahead is being dropped).
+  void Clear();
 
  private:
-  std::optional<TermInput> Next(const Reader& read, int timeout_ms);
-  // After Esc and the introducer ([ or O) of a sequence: reads its remaining bytes.
-  void SkipSequence(const Reader& read, char32_t introducer);
-  // After ESC [: a mouse report, or the rest of some other sequence skipped.
-  Result ReadControlSequence(const Reader& read);
-  Result ReadX10Mouse(const Reader& read);
-  Result ReadSgrMouse(const Reader& read);
+  // Bytes at the front that form one unit, or 0 while it is incomplete.
+  std::size_t SequenceLength() const;
+  Result Decode(std::string_view sequence) const;
+  bool Due(std::int64_t now_ms) const;
+  void Drop(std::size_t n);
 
-  std::deque<TermInput> pending_;
+  std::vector<KeySequence> keys_;
+  bool utf8_ = true;
+  std::string held_;
+  // When the first held byte arrived.
+  std::int64_t held_since_ms_ = 0;
+  // Arrival times of later chunks: (offset into held_, time).
+  std::deque<std::pair<std::size_t, std::int64_t>> arrivals_;
 };
 
 // The buttons down (bit 0 left, bit 1 right, bit 2 middle) after a mouse report, from those

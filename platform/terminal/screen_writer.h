@@ -1,6 +1,7 @@
 // Turns video memory into the bytes that bring a terminal up to date: only the cells that changed
 // since the last frame, with the cheapest cursor motion and an SGR only where the rendition
-// changes. Knows nothing of ncurses; the backend hands it what terminfo says about the terminal.
+// changes. Knows nothing of terminfo; the backend hands it what the description says of the
+// terminal.
 #pragma once
 
 #include <array>

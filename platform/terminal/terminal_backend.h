@@ -1,7 +1,9 @@
-// The console on a real terminal: ncursesw reads the keys, the mouse and the terminal's
-// description; the screen is sent by a ScreenWriter of our own, which sends only what changed.
+// The console on a real terminal: the terminal's description read from terminfo, the keys and the
+// mouse decoded from the bytes it sends, the screen sent by a ScreenWriter of our own, which sends
+// only what changed.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +31,11 @@ class TerminalBackend : public ConsoleBackend, public CellTerminal {
   // way and then ends it by that signal; a stop (SIGTSTP) gives it back until the process is
   // continued, which takes it again and draws the whole screen anew.
   void Close() override;
+
+  // While the terminal is too small for the screen, a notice says so and how to leave: Esc, F10
+  // or q runs `leave`, the program's own way out, which ends the process. Without one, the
+  // terminal is given back and the process ends with status 0.
+  void SetLeaveHandler(std::function<void()> leave);
 
   void Present(const VideoMemory& video, const CursorState& cursor) override;
   InputEvent ReadEvent(int timeout_ms) override;

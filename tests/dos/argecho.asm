@@ -1,6 +1,7 @@
 ; ARGECHO.COM: writes ARGS.TXT in the current directory with what DOS handed the program:
 ;   LEN=<tail length>  TAIL=[<the tail as it is>]  TERM=<hex of the byte after the tail>
-;   CWD=<drive and directory>  PROG=<its own path, from the environment block>
+;   CWD=<drive and directory>  ENV=<one line per environment string>
+;   PROG=<its own path, from the environment block>
 ; then exits with code 0 (1 when the file cannot be made). Assembled with -DPAUSE_TICKS=n it
 ; waits n timer ticks (18.2 a second) before it exits; with -DWAIT_KEY it waits for a key.
         cpu     8086
@@ -52,6 +53,36 @@ start:  mov     ah, 3Ch                 ; create ARGS.TXT
         mov     si, directory
         call    puts
         call    put_crlf
+
+        mov     es, [2Ch]               ; each environment string on an ENV= line
+        xor     di, di
+        cld
+env_next:
+        cmp     byte [es:di], 0
+        je      env_done
+        mov     dx, di
+        xor     al, al
+        mov     cx, 0FFFFh
+        repne   scasb
+        mov     cx, di
+        sub     cx, dx
+        dec     cx
+        push    di
+        push    dx
+        push    cx
+        mov     si, text_env
+        call    puts
+        pop     cx
+        pop     dx
+        push    ds
+        push    es
+        pop     ds
+        call    write
+        pop     ds
+        call    put_crlf
+        pop     di
+        jmp     env_next
+env_done:
 
         mov     si, text_prog
         call    puts
@@ -170,6 +201,7 @@ text_tail   db  "TAIL=[", 0
 text_close  db  "]", 0
 text_term   db  "TERM=", 0
 text_cwd    db  "CWD=", 0
+text_env    db  "ENV=", 0
 text_prog   db  "PROG=", 0
 crlf        db  13, 10, 0
 drive_text  db  "?:\", 0

@@ -13,7 +13,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from dosbox_test import DosLaunch, dosbox_processes, wait_reporting  # noqa: E402
+from dosbox_test import DosLaunch, dosbox_log, dosbox_processes  # noqa: E402
 from tmux_session import TmuxSession  # noqa: E402
 from launch_test import (LONG_S, reading_terminal, send_when_waiting,  # noqa: E402
                          wait_for_qb_screen)
@@ -29,6 +29,15 @@ KNOWN_SCREEN = [
     (24, 79, "*", BRIGHT_GREEN, 0),
     (7, 0, "BLINK", BRIGHT_WHITE, RED),
 ]
+
+
+def wait_reporting(tmux, predicate, what):
+    """Waits for what DOSBox should bring about; a timeout reports the pane and DOSBox's log."""
+    try:
+        tmux.wait_until(predicate, LONG_S, what)
+    except AssertionError as failure:
+        raise AssertionError("%s\n%s\nDOSBox's log:\n%s" % (
+            failure, tmux.screen_text(), dosbox_log(tmux))) from None
 
 
 class KeyScreen(DosLaunch):
@@ -366,7 +375,7 @@ def test_the_stop_key_and_a_killed_dosbox_bring_tova_back(binary, programs):
     # Either way the interpreter says so, and TOVA comes back after a key, in a terminal with
     # the settings it was given and nothing left running or on the disk.
     for how, message in (("stop key", "DOSBox was stopped with Ctrl-]"),
-                         ("SIGKILL", "DOSBox did not finish")):
+                         ("SIGKILL", "DOSBox was killed (signal 9)")):
         launch = KeyScreen(binary, programs)
         try:
             with launch.session_in_a_shell(env={"TMPDIR": launch.tmp}) as tmux:

@@ -100,13 +100,14 @@ def dosbox_log(tmux):
         return "(%s)" % error
 
 
-def wait_reporting(tmux, predicate, what):
-    """Waits for what DOSBox should bring about; a timeout reports the pane and DOSBox's log."""
+def wait_reporting(tmux, x, predicate, what):
+    """Waits for what DOSBox should bring about; a timeout reports the pane, DOSBox's log and
+    what became of the X server."""
     try:
         tmux.wait_until(predicate, LONG_S, what)
     except AssertionError as failure:
-        raise AssertionError("%s\n%s\nDOSBox's log:\n%s" % (
-            failure, tmux.screen_text(), dosbox_log(tmux))) from None
+        raise AssertionError("%s\n%s\nDOSBox's log:\n%s\n%s" % (
+            failure, tmux.screen_text(), dosbox_log(tmux), x.state())) from None
 
 
 def dosbox_processes(tmux):
@@ -134,8 +135,8 @@ def test_f7_runs_the_environment_in_a_dosbox_window(binary, programs):
             toggle(tmux, 4, "ON ")
             send_when_waiting(tmux, "F7")
             tmux.wait_for(r"Running D:\\QB45\\QB\.EXE in the DOSBox window \. \. \.", LONG_S)
-            wait_reporting(tmux, lambda: "DOSBox" in x.window_names(), "the DOSBox window")
-            wait_reporting(tmux, lambda: os.path.exists(launch.args), "QB to run")
+            wait_reporting(tmux, x, lambda: "DOSBox" in x.window_names(), "the DOSBox window")
+            wait_reporting(tmux, x, lambda: os.path.exists(launch.args), "QB to run")
             rows = wait_for_qb_screen(tmux)
             assert "Press any key" not in "\n".join(rows), "\n".join(rows)
             recorded = launch.recorded()
@@ -167,7 +168,7 @@ def test_ctrl_c_stops_dosbox(binary, programs):
                 tmux.send_keys(key)
 
             send_when_read("F7")
-            wait_reporting(tmux, lambda: os.path.exists(launch.args), "QB to run")
+            wait_reporting(tmux, x, lambda: os.path.exists(launch.args), "QB to run")
             assert "dosbox" in dosbox_processes(tmux), dosbox_processes(tmux)
             # The line says which program runs, and ends there.
             rows = tmux.wait_for(lambda rows: RUNNING_QB_COM in (r.rstrip() for r in rows),

@@ -1,22 +1,31 @@
-"""The DOS road's ends that the user does not choose: a SIGTERM to the interpreter, or a hang-up of
-its pane, while an emulator that ignores both runs. After a short grace the emulator and all it
-started are killed, the interpreter ends of the signal and the run's scratch folder is gone.
+"""The user's DOS world, and the DOS road's ends that the user does not choose.
+
+A DOSBox user's configuration mounts C: and sets PATH and LIB in its [autoexec]; QB.EXE lies only
+in C:\QB45, on no host PATH: F7 runs it with the user's PATH and LIB in its environment.
+
+A SIGTERM to the interpreter, or a hang-up of its pane, while an emulator that ignores both runs:
+after a short grace the emulator and all it started are killed, the interpreter ends of the
+signal and the run's scratch folder is gone.
 
     dosbox_world_test.py path/to/tova path/to/fake/dos/programs
 """
 
 import os
+import shutil
 import signal
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
 from dosbox_test import DosLaunch  # noqa: E402
 from launch_test import LONG_S, send_when_waiting, wait_for_qb_screen  # noqa: E402
+from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
 RUNNING_QB = r"Running D:\\QB45\\QB\.EXE in the DOSBox window \. \. \."
 
 TRAPPING_EMULATOR = """#!/bin/sh
+[ "$1" = -printconf ] && exit 0
 trap '' TERM HUP
 sleep 600 &
 echo $$ $! >"%(pids)s.new" && mv "%(pids)s.new" "%(pids)s"
@@ -97,6 +106,42 @@ def test_a_hang_up_of_the_pane_ends_a_run_whose_emulator_ignores_it(binary, prog
             run.assert_all_gone(tmux, pids + [interpreter])
     finally:
         run.cleanup()
+
+
+def test_qb_is_found_on_the_users_dos_path_and_runs_in_their_environment(binary, programs):
+    base = tempfile.mkdtemp(prefix="tova-dosworld-")
+    try:
+        drive_c = os.path.join(base, "c")
+        tova_dir = os.path.join(drive_c, "TOVA")
+        qb_dir = os.path.join(drive_c, "QB45")
+        home = os.path.join(base, "home")
+        for directory in (tova_dir, qb_dir, os.path.join(home, ".dosbox")):
+            os.makedirs(directory)
+        tova = copy_binary(binary, tova_dir, "tova")
+        shutil.copy(os.path.join(programs, "QB.EXE"), os.path.join(qb_dir, "QB.EXE"))
+        with open(os.path.join(home, ".dosbox", "dosbox-0.74-3.conf"), "w") as f:
+            f.write("[sdl]\nwaitonerror=true\n\n[autoexec] # my drives\nmount c %s\n"
+                    "PATH Z:\\;C:\\QB45\nSET LIB=C:\\QB45\\LIB\nc:\n" % drive_c)
+        args = os.path.join(tova_dir, "ARGS.TXT")
+        with TmuxSession([tova], cwd=tova_dir, home=home,
+                         path="/usr/local/bin:/usr/bin:/bin:/usr/games",
+                         env={"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy",
+                              "TOVA_DOS_WINDOW": "1"}) as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F7")
+            tmux.wait_for(r"Running C:\\QB45\\QB\.EXE in the DOSBox window", LONG_S)
+            tmux.wait_until(lambda: os.path.exists(args), LONG_S, "QB to run")
+            rows = wait_for_qb_screen(tmux)
+            assert "Press any key" not in "\n".join(rows), "\n".join(rows)
+            with open(args, "rb") as f:
+                recorded = f.read().decode("ascii").split("\r\n")
+            for line in ("ENV=PATH=Z:\\;C:\\QB45", "ENV=LIB=C:\\QB45\\LIB", "CWD=C:\\TOVA",
+                         "PROG=C:\\QB45\\QB.EXE"):
+                assert line in recorded, (line, recorded)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -1,8 +1,6 @@
 """A right click held as a person holds it, on the drive list of F4: it ends the drive list, and
 the directory list that opens while the button is still down stays, so a directory can then be
 picked by mouse.
-
-Run: python3 held_right_click_test.py path/to/tova
 """
 
 import os

@@ -271,7 +271,7 @@ def test_started_programs_get_no_blocked_or_ignored_signal(binary):
                 state = signal_state(launch.record)
                 assert state == {"SigBlk": "0" * 16, "SigIgn": "0" * 16}, (kind, state)
                 if kind == "DOSBox":
-                    tmux.wait_for(r"DOSBox did not finish", LONG_S)
+                    tmux.wait_for(r"DOSBox failed to start", LONG_S)
                     send_when_waiting(tmux, "Space")
                 wait_for_qb_screen(tmux)
                 send_when_waiting(tmux, "F10")
@@ -311,7 +311,10 @@ def test_the_interpreter_shows_controls_in_names_as_glyphs(binary):
 
 def as_user_bound_by_permissions(launch, argv):
     """`argv` run as "nobody" when the tests run as root, whom permissions do not bind; the
-    launch's files become nobody's."""
+    launch's files become nobody's, and so does the home directory the session is to be given
+    (launch.user_home), as a user's own home is theirs to read."""
+    launch.user_home = os.path.join(launch.base, "home")
+    os.makedirs(launch.user_home, exist_ok=True)
     if os.geteuid() != 0:
         return argv
     for root, dirs, files in os.walk(launch.base):
@@ -326,7 +329,8 @@ def run_launch_and_return(launch, argv, cwd, expected_pwd, read_script):
     then removes the script, which `read_script` reads (None once it is gone), and ends with 0
     and no message."""
     with TmuxSession(argv, cwd=cwd, drives="C=" + launch.drive_c,
-                     path=launch.bin + ":/usr/bin:/bin") as tmux:
+                     path=launch.bin + ":/usr/bin:/bin",
+                     home=getattr(launch, "user_home", None)) as tmux:
         wait_for_qb_screen(tmux)
         send_when_waiting(tmux, "F7")
         tmux.wait_until(lambda: os.path.exists(launch.record), LONG_S, "QB to run")
@@ -339,8 +343,9 @@ def run_launch_and_return(launch, argv, cwd, expected_pwd, read_script):
             b"echo off\r\ncls\r\nQB\r\nC:\r\nCD\\TOVA") and script.endswith(b"\r\nTOVA"), script
         send_when_waiting(tmux, "F10")
         assert tmux.wait_exit() == 0
-        shown = [row for row in tmux.capture() if not row.startswith("Pane is dead")]
-        assert "".join(shown).strip() == "", shown
+        # No report of the launcher's (a sanitizer build may note things of its own).
+        text = tmux._tmux("capture-pane", "-p", "-S", "-", "-t", tmux.target)
+        assert "tova:" not in text and "cannot" not in text, text
         assert read_script() is None, "F10 left QBBAT.BAT behind"
 
 
@@ -361,6 +366,27 @@ def test_launch_from_a_directory_that_cannot_be_listed(binary):
         os.chmod(launch.home, 0o311)
         run_launch_and_return(launch, argv, launch.home, os.path.realpath(launch.home),
                               lambda: read_if_there(launch.batch_file()))
+    finally:
+        os.chmod(launch.home, 0o755)
+        launch.cleanup()
+
+
+def test_f10_that_cannot_delete_a_script_names_it_and_fails(binary):
+    launch = Launch(binary)
+    try:
+        with open(launch.batch_file(), "w") as f:
+            f.write("echo off\r\n")
+        argv = as_user_bound_by_permissions(launch, [launch.tova])
+        os.chmod(launch.home, 0o555)
+        with TmuxSession(argv, cwd=launch.home, drives="C=" + launch.drive_c,
+                         home=launch.user_home) as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 1
+            # The report is the last output; the pane's dead-notice may scroll it into history.
+            text = tmux._tmux("capture-pane", "-p", "-S", "-", "-t", tmux.target)
+            assert "tova: cannot delete QBBAT.BAT: %s" % os.strerror(errno.EACCES) in text, text
+        assert os.path.exists(launch.batch_file())
     finally:
         os.chmod(launch.home, 0o755)
         launch.cleanup()

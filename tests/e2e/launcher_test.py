@@ -15,6 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
+from launch_test import send_when_waiting  # noqa: E402
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
 BINARY = None
@@ -189,6 +190,13 @@ class LauncherTest(unittest.TestCase):
                 self.assertEqual(result.returncode, status, result)
                 self.assertIn(out, result.stdout)
                 self.assertEqual(result.stderr, err)
+        with self.subTest(argv="hostile"):
+            result = subprocess.run([self.binary, "--\x1b]2;owned\x07"], cwd=self.elsewhere,
+                                    stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                    timeout=DEADLINE_S, env={"LANG": "C.UTF-8"})
+            self.assertEqual(result.returncode, 2)
+            self.assertEqual(result.stderr, "tova: unrecognized option '--\u2190]2;owned\u2022'\n"
+                             + hint)
         for option in ("--help", "--version"):
             with self.subTest(full=option), open("/dev/full", "w") as full:
                 result = subprocess.run([self.binary, option], cwd=self.elsewhere,
@@ -206,7 +214,7 @@ class LauncherTest(unittest.TestCase):
             self.sessions.append(tmux)
             tmux.wait_for(lambda r: QB_TITLE in r[1] and "F10-Exit" in r[21], DEADLINE_S)
             screens.append([[(c.char, c.style) for c in row] for row in tmux.capture_cells()])
-            tmux.send_keys("F10")
+            send_when_waiting(tmux, "F10")
             self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
         slash_b, no_color, colour = screens
         self.assertEqual(no_color, slash_b)

@@ -15,6 +15,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
+from launch_test import LONG_S, send_when_waiting, wait_for_qb_screen  # noqa: E402
+from row_actions_test import CMD_ROW, MAGENTA, VALUE_COL, go_to, value  # noqa: E402
 
 BINARY = None
 SHADE = "\u2591"
@@ -155,17 +157,33 @@ class TerminalTest(unittest.TestCase):
         tmux = self.start(cols=60, rows=20, wrapped=False)
         rows = tmux.wait_for(r"80 x 25")
         self.assertNotIn(SHADE, "".join(rows))
-        # Keys typed while the screen cannot be seen do nothing: had this F10 counted, the
-        # program would have ended. (The resize to another small size, awaited, makes sure the
-        # key has been read before the terminal grows.)
-        tmux.send_keys("F10")
+        # Keys typed while the screen cannot be seen do nothing (but those that leave): had this
+        # F9 counted, the QBX screen would show. (The resize to another small size, awaited,
+        # makes sure the key has been read before the terminal grows.)
+        tmux.send_keys("F9")
         tmux.resize(70, 22)
         tmux.wait_for(r"70 x 22")
         tmux.resize(80, 25)
         tmux.wait_for(shade_outside_window)
-        self.assertFalse(tmux.is_dead())
+        wait_for_qb_screen(tmux)
         tmux.send_keys("F10")
         self.assertEqual(tmux.wait_exit(), 0)
+
+    def test_stock_size_notice_says_how_to_leave_and_each_way_leaves_cleanly(self):
+        # A stock xterm opens at 80 x 24, one row short.
+        for key in ("Escape", "F10", "q"):
+            with self.subTest(key=key):
+                for name in ("before", "after", "status", "finished"):
+                    path = os.path.join(self.dir, name)
+                    if os.path.exists(path):
+                        os.remove(path)
+                tmux = self.start(cols=80, rows=24)
+                tmux.wait_for(r"Press Esc, F10 or q to leave\.")
+                self.assertIn("This one has 80 x 24.", tmux.screen_text())
+                tmux.send_keys(key)
+                self.wait_finished(tmux)
+                self.assertEqual(self.file("status"), "0")
+                self.assert_terminal_given_back(tmux)
 
     def test_small_terminal_hides_an_editors_cursor_until_it_is_large_enough(self):
         tmux = self.start(wrapped=False)
@@ -185,6 +203,66 @@ class TerminalTest(unittest.TestCase):
         tmux.send_keys("Enter")
         tmux.wait_until(lambda: not tmux.flags()["cursor_flag"], what="the editor closed")
         tmux.send_keys("F10")
+        self.assertEqual(tmux.wait_exit(), 0)
+
+    def test_glyphs_of_control_codes_are_not_keys_in_an_editor(self):
+        tmux = self.start(wrapped=False)
+        tmux.wait_for(shade_outside_window)
+        go_to(tmux, CMD_ROW)
+        send_when_waiting(tmux, "Enter")
+
+        def editing():
+            return tmux.capture_cells()[CMD_ROW - 1][VALUE_COL - 1].style.bg == MAGENTA
+        tmux.wait_until(editing, LONG_S, "the /CMD editor")
+        # The arrow of Esc, the note of Enter, the bullet of Backspace, the circle of Tab and the
+        # house of DEL, pasted between letters: only the letters are typed, and the editor stays.
+        tmux.send_literal("a\u2190b\u266ac\u25d8d\u25cbe\u2302f")
+        tmux.wait_for(lambda rows: value(rows, CMD_ROW, 6) == "ABCDEF", LONG_S)
+        self.assertTrue(editing(), "a glyph acted as a key that leaves the editor")
+        tmux.send_keys("Enter")
+        tmux.wait_until(lambda: not editing(), LONG_S, "the editor closed")
+        self.assertEqual(value(tmux.capture(), CMD_ROW, 6), "ABCDEF")
+        send_when_waiting(tmux, "F10")
+        self.assertEqual(tmux.wait_exit(), 0)
+
+    def test_eight_bit_alt_keys_act_as_the_esc_prefixed_ones_in_an_editor(self):
+        tmux = self.start(wrapped=False)
+        tmux.wait_for(shade_outside_window)
+        go_to(tmux, CMD_ROW)
+
+        def editing():
+            return tmux.capture_cells()[CMD_ROW - 1][VALUE_COL - 1].style.bg == MAGENTA
+
+        def field(text):
+            tmux.wait_for(lambda rows: value(rows, CMD_ROW, 8) == text.ljust(8), LONG_S)
+        send_when_waiting(tmux, "Enter")
+        tmux.wait_until(editing, LONG_S, "the /CMD editor")
+        tmux.send_literal("abc")
+        tmux.send_keys("Enter")
+        tmux.wait_until(lambda: not editing(), LONG_S, "the editor closed")
+        field("ABC")
+        send_when_waiting(tmux, "Enter")
+        tmux.wait_until(editing, LONG_S, "the /CMD editor again")
+        # Alt-C clears the field and Alt-R brings the value back, whether the terminal sends Alt
+        # as the letter with the high bit set (a stock xterm: "\u00e3" for Alt-c, "\u00d2" for
+        # Alt-R) or as Esc and the letter.
+        for clear, restore in (("\u00e3", "\u00d2"), ("M-c", "M-R")):
+            with self.subTest(clear=clear):
+                if clear.startswith("M-"):
+                    tmux.send_keys(clear)
+                else:
+                    tmux.send_literal(clear)
+                field("")
+                if restore.startswith("M-"):
+                    tmux.send_keys(restore)
+                else:
+                    tmux.send_literal(restore)
+                field("ABC")
+        self.assertTrue(editing())
+        tmux.send_keys("Enter")
+        tmux.wait_until(lambda: not editing(), LONG_S, "the editor closed")
+        field("ABC")
+        send_when_waiting(tmux, "F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
     def test_larger_terminal_shows_the_screen_centred(self):
@@ -283,6 +361,22 @@ class TerminalTest(unittest.TestCase):
         tmux.send_keys("F10")
         self.assertEqual(tmux.wait_exit(), 0)
         return screens
+
+    def test_terminal_without_cursor_addressing_is_refused(self):
+        tmux = self.start(term="dumb")
+        self.wait_finished(tmux)
+        self.assertEqual(self.file("status"), "1")
+        text = tmux.screen_text()
+        self.assertIn("TERM=dumb", text)
+        self.assertIn("cannot move its cursor", text)
+        self.assertEqual(self.file("before"), self.file("after"), "tty settings changed")
+
+    def test_window_title_says_tova_while_it_runs(self):
+        tmux = self.start(term="xterm-256color", wrapped=False)
+        tmux.wait_for(shade_outside_window)
+        tmux.wait_until(lambda: tmux.display("#{pane_title}") == "TOVA", what="the title")
+        tmux.send_keys("F10")
+        self.assertEqual(tmux.wait_exit(), 0)
 
     def test_not_a_terminal_is_a_clear_error(self):
         result = subprocess.run([self.binary], cwd=self.dir, stdin=subprocess.DEVNULL,

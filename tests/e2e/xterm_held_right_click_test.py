@@ -3,8 +3,6 @@ on the drive list it ends the list, and the directory list that opens while the 
 down stays open, so the next double click marks a directory there.
 
 Skipped when Xvfb, xterm, xdotool, xwd, xwininfo, xdpyinfo or objcopy is missing.
-
-Run: python3 xterm_held_right_click_test.py path/to/tova
 """
 
 import os

@@ -226,7 +226,10 @@ class XtermMouseTest(unittest.TestCase):
             os.mkdir(os.path.join(self.dir, "DIR%02d" % n))
         self.x = XServer()
         self.addCleanup(self.x.close)
-        self.xterm = XtermSession(self.x.display, self.binary, self.dir, "C=%s" % self.dir)
+        try:
+            self.xterm = XtermSession(self.x.display, self.binary, self.dir, "C=%s" % self.dir)
+        except AssertionError as failure:
+            raise AssertionError("%s\n%s" % (failure, self.x.state())) from None
         self.addCleanup(self.xterm.close)
         self.addCleanup(shutil.rmtree, self.dir, True)
 

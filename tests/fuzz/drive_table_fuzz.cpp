@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz_support.h"
-#include "platform/disk.h"
 #include "dos/dosbox_config.h"
 #include "dos/dosbox_runner.h"
+#include "fuzz_support.h"
+#include "platform/disk.h"
 #include "platform/drive_table.h"
 
 namespace tova::fuzz {
@@ -71,10 +71,20 @@ void CheckDosboxMounts(std::string_view config, const std::string& home) {
     FUZZ_CHECK(!mount.directory.empty() && mount.directory[0] == '/',
                "a DOSBox mount of \"" + mount.directory + "\"");
   }
+  for (const DosVariable& variable : ReadDosboxEnvironment(config)) {
+    FUZZ_CHECK(!variable.name.empty() && !variable.value.empty() &&
+                   variable.name.find('=') == std::string::npos,
+               "a DOS variable \"" + variable.name + "=" + variable.value + "\"");
+  }
+  // What is left of the configuration has no [autoexec] of its own.
+  FUZZ_CHECK(ReadDosboxMounts(WithoutAutoexec(config), home).empty() &&
+                 ReadDosboxEnvironment(WithoutAutoexec(config)).size() == 1,
+             "the configuration without its [autoexec] still has one");
 }
 
-// RUN.BAT: "@echo off", a line per mount, the drive, "cd", the program, "set", 255 errorlevel
-// lines and the echo of the exit code, each ended by CR LF.
+// RUN.BAT: "@echo off", a line per mount and per variable, the drive, "cd", the mark that the
+// batch ran, "cls", the program, "set", 255 errorlevel lines and the echo of the exit code, each
+// ended by CR LF.
 void CheckDosRun(const DriveTable& table, std::string_view tail) {
   // In the root, whose DOS form any drive mapped to "/" gives (the default D: does).
   DosRunPlan plan;
@@ -92,9 +102,9 @@ void CheckDosRun(const DriveTable& table, std::string_view tail) {
     ++lines;
     at = end + 1;
   }
-  FUZZ_CHECK(lines == plan.mounts.size() + 261, "RUN.BAT has " + std::to_string(lines) +
-                                                    " lines for " +
-                                                    std::to_string(plan.mounts.size()) + " mounts");
+  FUZZ_CHECK(lines == plan.mounts.size() + plan.variables.size() + 263,
+             "RUN.BAT has " + std::to_string(lines) + " lines for " +
+                 std::to_string(plan.mounts.size()) + " mounts");
 }
 
 }  // namespace

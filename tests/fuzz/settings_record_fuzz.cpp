@@ -13,10 +13,10 @@
 #include "core/launch_script.h"
 #include "core/launcher.h"
 #include "fuzz_support.h"
-#include "shell/command_interpreter.h"
 #include "platform/console.h"
 #include "platform/disk.h"
 #include "platform/headless_backend.h"
+#include "shell/command_interpreter.h"
 #include "stub_interpreter_host.h"
 
 namespace tova::fuzz {
@@ -131,7 +131,8 @@ Frames ShowBothScreens(const LaunchSettings& record) {
   backend.Key(key::kF7).Key(key::kEsc);
   launcher.RunParameterScreen(loop_state);
   const bool writable =
-      ScriptValuesArePrintable(launcher.settings, frames.start_drive, frames.start_dir);
+      ScriptValuesArePrintable(launcher.settings, frames.start_drive, frames.start_dir) &&
+      ScriptCommandLineIsPlain(launcher.settings);
   FUZZ_CHECK((loop_state == kLaunch) == writable, "F7 and the script writer disagree");
   FUZZ_CHECK(
       std::memcmp(&launcher.settings.QbSwitchRun, &record.QbSwitchRun, sizeof record - 1) == 0,

@@ -1,0 +1,110 @@
+"""`cmake --install` into a temporary prefix: the launcher, the tova command and the manual page
+where the README says; the installed command starts the launcher from any directory, by its path
+and through a link on PATH, and the launcher may save into its own file there; the installed
+manual page lints clean.
+
+Run: python3 install_test.py path/to/tova path/to/build-directory [CASE ...]
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
+from launch_test import send_when_waiting, switch_value  # noqa: E402
+from tmux_session import TmuxSession  # noqa: E402
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BINARY = None
+BUILD = None
+QB_TITLE = "[TOVA for QuickBasic 4.5]"
+DEADLINE_S = 30.0
+# Relative to the prefix.
+LAUNCHER = "lib/tova/tova"
+COMMAND = "bin/tova"
+MAN_PAGE = "share/man/man1/tova.1"
+
+
+class InstallTest(unittest.TestCase):
+    def setUp(self):
+        self.base = tempfile.mkdtemp(prefix="tova-install-")
+        self.prefix = os.path.join(self.base, "prefix")
+        self.addCleanup(shutil.rmtree, self.base, ignore_errors=True)
+        self.installed = self.install()
+
+    def install(self):
+        result = subprocess.run(["cmake", "--install", BUILD, "--prefix", self.prefix],
+                                capture_output=True, text=True, timeout=DEADLINE_S)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertNotIn("Warning", result.stderr)
+        return result.stdout
+
+    def test_the_files_are_where_the_readme_says(self):
+        with open(os.path.join(SOURCE, "README.md")) as f:
+            readme = f.read()
+        for relative, mode in ((LAUNCHER, 0o755), (COMMAND, 0o755), (MAN_PAGE, 0o644)):
+            with self.subTest(file=relative):
+                self.assertIn("PREFIX/" + relative, readme)
+                path = os.path.join(self.prefix, relative)
+                self.assertTrue(os.path.isfile(path), self.installed)
+                self.assertEqual(os.stat(path).st_mode & 0o777, mode)
+        with open(os.path.join(self.prefix, COMMAND)) as f:
+            self.assertTrue(f.readline().startswith("#!/bin/sh"), "a shell script")
+        lint = subprocess.run(["bash", os.path.join(SOURCE, "tools", "check_man_page.sh"),
+                               os.path.join(self.prefix, MAN_PAGE)],
+                              capture_output=True, text=True, timeout=DEADLINE_S)
+        self.assertEqual(lint.returncode, 0, lint.stdout + lint.stderr)
+
+    def test_the_command_starts_the_launcher_from_anywhere_and_it_may_save(self):
+        elsewhere = os.path.join(self.base, "somewhere else")
+        on_path = os.path.join(self.base, "on path")
+        os.makedirs(elsewhere)
+        os.makedirs(on_path)
+        os.symlink(os.path.join(self.prefix, COMMAND), os.path.join(on_path, "tova"))
+        launcher = os.path.join(self.prefix, LAUNCHER)
+        for argv in ([os.path.join(self.prefix, COMMAND)], ["tova", "/B"]):
+            with self.subTest(argv=argv):
+                before = os.stat(launcher).st_ino
+                with TmuxSession(argv, cwd=elsewhere, drives="C=%s" % self.base,
+                                 path=on_path + ":/usr/bin:/bin") as tmux:
+                    tmux.wait_for(lambda r: QB_TITLE in r[1] and "F10-Exit" in r[21],
+                                  DEADLINE_S)
+                    send_when_waiting(tmux, "F6")
+                    tmux.wait_until(lambda: os.stat(launcher).st_ino != before, DEADLINE_S,
+                                    "the settings saved into the installed launcher")
+                    send_when_waiting(tmux, "F10")
+                    self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
+        result = subprocess.run(["tova", "--version", "--", "x"], cwd=elsewhere,
+                                env={"PATH": on_path + ":/usr/bin:/bin"},
+                                capture_output=True, text=True, timeout=DEADLINE_S)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(result.stdout.startswith("tova (Tova Task Launch Desk) 1.0\n"))
+
+    def test_installing_again_keeps_the_settings_saved_in_the_launcher(self):
+        launcher = os.path.join(self.prefix, LAUNCHER)
+        with TmuxSession([os.path.join(self.prefix, COMMAND)], cwd=self.base,
+                         drives="C=%s" % self.base) as tmux:
+            tmux.wait_for(lambda r: QB_TITLE in r[1] and switch_value(r, 4) == "OFF", DEADLINE_S)
+            for key in ("Down", "Down", "Enter"):
+                send_when_waiting(tmux, key)
+            tmux.wait_for(lambda r: switch_value(r, 4) == "ON ", DEADLINE_S)
+            before = os.stat(launcher).st_ino
+            send_when_waiting(tmux, "F6")
+            tmux.wait_until(lambda: os.stat(launcher).st_ino != before, DEADLINE_S, "the save")
+            send_when_waiting(tmux, "F10")
+            self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
+        with open(launcher, "rb") as f:
+            saved = f.read()
+        output = self.install()
+        self.assertIn("Installing: %s" % launcher, output, "the launcher was not replaced")
+        with open(launcher, "rb") as f:
+            self.assertEqual(f.read(), saved, "the saved settings were lost")
+        self.assertEqual(sorted(os.listdir(os.path.dirname(launcher))), ["tova"])
+
+
+if __name__ == "__main__":
+    case_runner.main(["BINARY", "BUILD"])
