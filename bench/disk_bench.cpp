@@ -1,7 +1,9 @@
-// A file picker's listing of a directory of 100,000 matching files (count, read, sort), timed
-// against `ls -f DIR | sort` on the same directory in the same run.
+// A file picker's listing of a directory of matching files (count, read, sort), timed against
+// `ls -f DIR | sort` on the same directory in the same run. The ratio benchmark runs on 1,000,
+// 10,000 and 100,000 files (its argument), the others on 100,000.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,28 +21,36 @@ namespace {
 
 constexpr int kFileCount = 100000;
 
-std::string& FixtureDirectory() {
-  static std::string directory;
-  return directory;
+std::string& Base() {
+  static std::string base;
+  return base;
 }
 
-// 100,000 files with 8.3 names in lower case (as a host would hold them), created in shuffled
-// order so that the directory order is not the sorted one.
-bool MakeFixture() {
-  char pattern[] = "/tmp/tova_disk_bench_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    std::perror("mkdtemp");
+std::string FixtureDirectory(int files = kFileCount) {
+  return Base() + "/" + std::to_string(files);
+}
+
+// `files` files with 8.3 names in lower case (as a host would hold them), created in shuffled
+// order so that the directory order is not the sorted one. Made once for each count.
+bool MakeFixture(int files = kFileCount) {
+  static std::vector<int> made;
+  if (std::find(made.begin(), made.end(), files) != made.end()) {
+    return true;
+  }
+  made.push_back(files);
+  const std::string directory = FixtureDirectory(files);
+  if (mkdir(directory.c_str(), 0755) != 0) {
+    std::perror(directory.c_str());
     return false;
   }
-  FixtureDirectory() = pattern;
-  std::vector<int> numbers(kFileCount);
-  for (int i = 0; i < kFileCount; ++i) {
+  std::vector<int> numbers(static_cast<size_t>(files));
+  for (int i = 0; i < files; ++i) {
     numbers[static_cast<size_t>(i)] = i;
   }
   std::shuffle(numbers.begin(), numbers.end(), std::mt19937(42));
   char name[64];
   for (const int number : numbers) {
-    std::snprintf(name, sizeof name, "%s/f%07d.bas", pattern, number);
+    std::snprintf(name, sizeof name, "%s/f%07d.bas", directory.c_str(), number);
     const int fd = open(name, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     if (fd < 0) {
       std::perror(name);
@@ -48,10 +58,12 @@ bool MakeFixture() {
     }
     close(fd);
   }
+  // Names a count keeps are used by the read that follows only once a directory has settled.
+  usleep(100000);
   return true;
 }
 
-double ListWithDisk(tova::Disk& disk) {
+double ListWithDisk(tova::Disk& disk, int files = kFileCount) {
   const auto start = std::chrono::steady_clock::now();
   const int count = disk.CountMatchingFiles("*.BAS");
   std::vector<std::string> list(static_cast<size_t>(count) + 1, std::string(15, ' '));
@@ -60,15 +72,15 @@ double ListWithDisk(tova::Disk& disk) {
   tova::SortStringRange(list, 1, count, false);
   benchmark::DoNotOptimize(list.data());
   const auto end = std::chrono::steady_clock::now();
-  if (count != kFileCount || disk.LastDiskError() != tova::DosError::kNone) {
+  if (count != files || disk.LastDiskError() != tova::DosError::kNone) {
     std::fprintf(stderr, "listed %d names, error %d\n", count, disk.LastDiskErrorNumber());
     std::exit(1);
   }
   return std::chrono::duration<double>(end - start).count();
 }
 
-double ListWithLsSort() {
-  const std::string command = "sh -c 'ls -f " + FixtureDirectory() + " | sort >/dev/null'";
+double ListWithLsSort(int files = kFileCount) {
+  const std::string command = "sh -c 'ls -f " + FixtureDirectory(files) + " | sort >/dev/null'";
   const auto start = std::chrono::steady_clock::now();
   if (std::system(command.c_str()) != 0) {
     std::fprintf(stderr, "failed: %s\n", command.c_str());
@@ -78,11 +90,11 @@ double ListWithLsSort() {
   return std::chrono::duration<double>(end - start).count();
 }
 
-tova::Disk ConfiguredDisk() {
+tova::Disk ConfiguredDisk(int files = kFileCount) {
   tova::Disk disk;
   std::string error;
-  if (!disk.Configure(("C=" + FixtureDirectory()).c_str(), "/nonexistent", FixtureDirectory(),
-                      error)) {
+  if (!MakeFixture(files) || !disk.Configure(("C=" + FixtureDirectory(files)).c_str(),
+                                             "/nonexistent", FixtureDirectory(files), error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     std::exit(1);
   }
@@ -107,12 +119,13 @@ BENCHMARK(BM_LsFSort)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Both, alternating within each iteration, so that load on the machine hits them alike; the
 // ratio counter is the listing's total time over ls | sort's.
 void BM_DiskOverLsSortRatio(benchmark::State& state) {
-  tova::Disk disk = ConfiguredDisk();
+  const int files = static_cast<int>(state.range(0));
+  tova::Disk disk = ConfiguredDisk(files);
   double disk_seconds = 0;
   double ls_seconds = 0;
   for (auto _ : state) {
-    const double ls = ListWithLsSort();
-    const double listed = ListWithDisk(disk);
+    const double ls = ListWithLsSort(files);
+    const double listed = ListWithDisk(disk, files);
     ls_seconds += ls;
     disk_seconds += listed;
     state.SetIterationTime(listed);
@@ -123,7 +136,13 @@ void BM_DiskOverLsSortRatio(benchmark::State& state) {
       benchmark::Counter(ls_seconds * 1000, benchmark::Counter::kAvgIterations);
   state.counters["ratio"] = ls_seconds > 0 ? disk_seconds / ls_seconds : 0;
 }
-BENCHMARK(BM_DiskOverLsSortRatio)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_DiskOverLsSortRatio)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(15);
 
 }  // namespace
 
@@ -132,14 +151,23 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  if (!MakeFixture()) {
+  char pattern[] = "/tmp/tova_disk_bench_XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    std::perror("mkdtemp");
     return 1;
   }
-  benchmark::RunSpecifiedBenchmarks();
+  Base() = pattern;
+  const bool made = MakeFixture();
+  if (made) {
+    benchmark::RunSpecifiedBenchmarks();
+  }
   benchmark::Shutdown();
   if (chdir("/") == 0) {
     std::error_code ignored;
-    std::filesystem::remove_all(FixtureDirectory(), ignored);
+    std::filesystem::remove_all(Base(), ignored);
+  }
+  if (!made) {
+    return 1;
   }
   return 0;
 }

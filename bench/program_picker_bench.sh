@@ -1,6 +1,7 @@
 #!/bin/sh
 # The launcher's program picker over a directory of 100,000 matching files (N0000001.BAS ...
-# N0100000.BAS, made once under /tmp/tova-picker-bench/d/FILES): a copy of tova whose settings
+# N0100000.BAS, made once under /tmp/tova-picker-bench/d/FILES; FILES=1000 or any other count
+# of at least 18 makes that many instead): a copy of tova whose settings
 # name that directory and "*.BAS" as the QB program directory and mask starts in an 80 x 25
 # pty; Down moves to "Programname" and Enter opens the picker. Timed from Enter to the last byte
 # of the list, side by side with `ls -f DIR | sort` on the same directory, in alternating pairs.
@@ -38,7 +39,7 @@ driver=$(dirname "$(readlink -f "$0")")/pty_driver.py
 work=/tmp/tova-picker-bench
 drive=$work/d
 files=$drive/FILES
-count=100000
+count=${FILES:-100000}
 
 if [ "$(find "$files" -maxdepth 1 -name 'N*.BAS' 2>/dev/null | wc -l)" -ne $count ]; then
   rm -rf "$files"

@@ -1,5 +1,7 @@
 #include "core/command_line.h"
 
+#include "platform/printable_text.h"
+
 namespace tova {
 namespace {
 
@@ -36,15 +38,17 @@ constexpr std::string_view kUsage =
     "Other words are passed over.\n"
     "\n"
     "Environment:\n"
-    "  TOVA_DRIVES  drive letters and the directories they stand for, for example\n"
-    "               TOVA_DRIVES='C=/home/me/dos;D=/mnt/cdrom'. Unset: the drives\n"
-    "               that DOSBox's configuration (dosbox -printconf) mounts in its\n"
-    "               [autoexec] section; without them, C: is the home directory and\n"
-    "               D: is /.\n"
-    "  TOVA_DOSBOX  the DOSBox program that runs QB.EXE and QBX.EXE (default: dosbox)\n"
-    "  TOVA_DOS_PATH  the DOS search path, for example 'C:\\QB45;D:\\TOOLS'; unset:\n"
-    "               the PATH that the [autoexec] of DOSBox's configuration sets\n"
-    "  NO_COLOR     when set and not empty, the black-and-white display of /B\n"
+    "  TOVA_DRIVES    drive letters and the directories they stand for, for example\n"
+    "                 TOVA_DRIVES='C=/home/me/dos;D=/mnt/cdrom'. Unset: the drives\n"
+    "                 that the DOSBox configuration (dosbox -printconf) mounts in\n"
+    "                 its [autoexec] section; without them, C: is the home\n"
+    "                 directory and D: is /.\n"
+    "  TOVA_DOSBOX    the DOSBox that runs QB.EXE and QBX.EXE (default: dosbox)\n"
+    "  TOVA_DOS_WINDOW  1: DOS programs run in the DOSBox window (needs a display);\n"
+    "                 unset or 0: in this terminal, where Ctrl-] stops DOSBox\n"
+    "  TOVA_DOS_PATH  the DOS search path, for example 'C:\\QB45;D:\\TOOLS', in place\n"
+    "                 of the PATH that the DOSBox configuration's [autoexec] sets\n"
+    "  NO_COLOR       when set and not empty, the black-and-white display of /B\n"
     "\n"
     "Exit status: 0 when the launcher ends with F10 (or after --help, --version),\n"
     "1 on an error, 2 on a bad option. See tova(1).\n";
@@ -104,7 +108,7 @@ CommandLine ReadLongOption(std::string_view word) {
       ++matches;
     }
   }
-  if (matches == 0) {
+  if (matches == 0 || name.empty()) {
     return BadUsage("unrecognized option '" + std::string(word) + "'");
   }
   if (matches > 1) {
@@ -161,7 +165,10 @@ std::string_view VersionText() {
 }
 
 std::string BadUsageText(const CommandLine& command_line) {
-  return "tova: " + command_line.error + "\nTry 'tova --help' for more information.\n";
+  // The error quotes a word of the command line: no control character of it reaches the
+  // terminal.
+  return "tova: " + PrintableText(command_line.error) +
+         "\nTry 'tova --help' for more information.\n";
 }
 
 }  // namespace tova

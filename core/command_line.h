@@ -33,7 +33,8 @@ struct CommandLine {
 [[nodiscard]] std::string_view UsageText();
 // What --version prints: the version, the copyright and the licence.
 [[nodiscard]] std::string_view VersionText();
-// What a bad usage prints on standard error: the error and the hint to --help.
+// What a bad usage prints on standard error: the error, its control characters shown as glyphs
+// in the locale's character set, and the hint to --help.
 [[nodiscard]] std::string BadUsageText(const CommandLine& command_line);
 
 // The exit status of a bad usage, as GNU programs have it.

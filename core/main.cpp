@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/command_line.h"
@@ -84,6 +85,8 @@ int FinishOutput() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Only the character set, for showing names: the rest keeps the C conventions.
+  std::setlocale(LC_CTYPE, "");
   const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
   const tova::CommandLine command_line = tova::ParseCommandLine(arguments, std::getenv("NO_COLOR"));
   switch (command_line.action) {
@@ -101,8 +104,6 @@ int main(int argc, char** argv) {
       break;
   }
   const bool monochrome = command_line.monochrome;
-  // Only the character set, for showing names: the rest keeps the C conventions.
-  std::setlocale(LC_CTYPE, "");
 
   std::string self_file_name;
   if (!tova::FindSelfFileName(self_file_name)) {
@@ -141,7 +142,13 @@ int main(int argc, char** argv) {
       return Fail(error);
     }
     if (road == tova::ExitRoad::kHandOver) {
-      return tova::RunTypedCommand(disk, console.StuffedKeystrokes(), drives.world);
+      // A DOS program's screen and keys in this same terminal.
+      tova::CellTerminalOpener open_terminal =
+          [](std::string& terminal_error) -> std::unique_ptr<tova::CellTerminal> {
+        return tova::TerminalBackend::Create(terminal_error);
+      };
+      return tova::RunTypedCommand(disk, console.StuffedKeystrokes(), drives.world,
+                                   std::move(open_terminal));
     }
     return 0;
   };

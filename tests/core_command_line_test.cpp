@@ -94,6 +94,20 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   "tova: option '--help' doesn't allow an argument\n"
                   "Try 'tova --help' for more information.\n"},
+        ParseCase{"EmptyLongName",
+                  {"--=x"},
+                  kUnset,
+                  Action::kBadUsage,
+                  false,
+                  "tova: unrecognized option '--=x'\nTry 'tova --help' for more information.\n"},
+        // In the C locale of the tests, a control character is shown as an ASCII stand-in.
+        ParseCase{"ControlCharactersAreNotEchoed",
+                  {"--\x1b]2;owned\x07"},
+                  kUnset,
+                  Action::kBadUsage,
+                  false,
+                  "tova: unrecognized option '--<]2;ownedo'\n"
+                  "Try 'tova --help' for more information.\n"},
         ParseCase{"DoubleDashEndsTheOptions",
                   {"--", "--xyz", "-h"},
                   kUnset,
@@ -122,7 +136,7 @@ TEST(CommandLineText, UsageNamesEveryOptionTheKeysAndTheEnvironment) {
   EXPECT_TRUE(usage.starts_with("Usage: tova [OPTION]... [/B]\n"));
   for (std::string_view wanted :
        {"-h, --help", "-V, --version", "/?", "/B", "F1 About", "F10 leave", "Alt-C", "Esc  done",
-        "TOVA_DRIVES", "TOVA_DOSBOX", "NO_COLOR", "Exit status"}) {
+        "TOVA_DRIVES", "TOVA_DOSBOX", "TOVA_DOS_PATH", "NO_COLOR", "Exit status"}) {
     EXPECT_THAT(std::string(usage), HasSubstr(std::string(wanted)));
   }
   for (std::size_t start = 0; start < usage.size();) {

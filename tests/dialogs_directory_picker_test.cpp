@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,6 +187,55 @@ TEST_F(DirectoryPickerTest, HiddenPeriodLinkedAndNonDosDirectoriesAreSkippedUnwr
   EXPECT_EQ(listed,
             (std::vector<std::string>{"\\", "\\LOCKED", "\\OK", "\\TARGET", "\\TARGET\\BELOW"}));
 }
+
+// Spellings of one DOS name are one directory, listed once, and what is listed below it is what
+// changing into it reaches: the name in capitals, else in small letters, else the spelling that
+// comes first in the directory.
+struct SpellingCase {
+  const char* name;
+  std::vector<std::string> spellings;  // the ith with the subdirectory Si
+  int reached;                         // the spelling "\\GAMES" leads to; -1: the first listed
+};
+
+void PrintTo(const SpellingCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class DirectoryPickerSpellings : public DirectoryPickerTest,
+                                 public testing::WithParamInterface<SpellingCase> {};
+
+TEST_P(DirectoryPickerSpellings, BelowTheNameIsWhatChangingIntoItReaches) {
+  const std::vector<std::string>& spellings = GetParam().spellings;
+  for (std::size_t i = 0; i < spellings.size(); ++i) {
+    Dir("d/" + spellings[i] + "/S" + std::to_string(i));
+  }
+  Start();
+  disk_.SelectDrive("D");
+  disk_.ChangeDirectory("\\GAMES");
+  ASSERT_EQ(disk_.LastDiskError(), DosError::kNone);
+  const std::string reached = disk_.HostCurrentDirectory();
+  std::vector<std::string> below;
+  for (const auto& entry : std::filesystem::directory_iterator(reached)) {
+    below.push_back("\\GAMES\\" + Upper(entry.path().filename().string()));
+  }
+  ASSERT_EQ(below.size(), 1u);
+  if (GetParam().reached >= 0) {
+    EXPECT_EQ(below[0], "\\GAMES\\S" + std::to_string(GetParam().reached));
+  }
+  disk_.SelectDrive("C");
+  disk_.ChangeDirectory("\\TOVA");
+  EXPECT_EQ(ScanD(), (std::vector<std::string>{"\\", "\\GAMES", below[0]}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    DirectoryPickerSpellings,
+    testing::Values(SpellingCase{"CapitalsFirst", {"Games", "GAMES", "gAmes", "games"}, 1},
+                    SpellingCase{"SmallLettersBeforeMixed", {"Games", "games", "gAMES"}, 1},
+                    SpellingCase{"MixedOnly", {"Games", "gAMES", "GaMeS"}, -1}),
+    [](const testing::TestParamInfo<SpellingCase>& case_info) {
+      return std::string(case_info.param.name);
+    });
 
 TEST_F(DirectoryPickerTest, SubdirectoriesThatCannotBeEnteredAreSkippedAndTheScanGoesOn) {
   // 54 characters: a name of eight below it still fits DOS's 64, one of twelve does not, and

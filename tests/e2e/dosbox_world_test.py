@@ -60,7 +60,7 @@ class TrappedRun:
 
     def session(self):
         return self.launch.session(env={"TOVA_DOSBOX": self.emulator, "TMPDIR": self.scratch,
-                                        "SDL_VIDEODRIVER": "dummy"})
+                                        "SDL_VIDEODRIVER": "dummy", "TOVA_DOS_WINDOW": "1"})
 
     def start(self, tmux):
         """F7, until the emulator and what it started run; their pids."""
@@ -129,7 +129,8 @@ class UsersDosbox:
     def session(self):
         return TmuxSession([self.tova], cwd=self.tova_dir, home=self.home,
                            path="/usr/local/bin:/usr/bin:/bin:/usr/games",
-                           env={"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy"})
+                           env={"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy",
+                                "TOVA_DOS_WINDOW": "1"})
 
     def cleanup(self):
         shutil.rmtree(self.base, ignore_errors=True)

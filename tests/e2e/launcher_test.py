@@ -190,6 +190,13 @@ class LauncherTest(unittest.TestCase):
                 self.assertEqual(result.returncode, status, result)
                 self.assertIn(out, result.stdout)
                 self.assertEqual(result.stderr, err)
+        with self.subTest(argv="hostile"):
+            result = subprocess.run([self.binary, "--\x1b]2;owned\x07"], cwd=self.elsewhere,
+                                    stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                    timeout=DEADLINE_S, env={"LANG": "C.UTF-8"})
+            self.assertEqual(result.returncode, 2)
+            self.assertEqual(result.stderr, "tova: unrecognized option '--\u2190]2;owned\u2022'\n"
+                             + hint)
         for option in ("--help", "--version"):
             with self.subTest(full=option), open("/dev/full", "w") as full:
                 result = subprocess.run([self.binary, option], cwd=self.elsewhere,
