@@ -459,7 +459,7 @@ int RunInDosbox(const DriveTable& drives,
   } else if (outcome.killed || WIFSIGNALED(outcome.wait_status)) {
     const int signal_number = outcome.killed ? SIGKILL : WTERMSIG(outcome.wait_status);
     // Its log tells nothing of what killed it.
-    error = "DOSBox was killed (signal " + std::to_string(signal_number) + ")";
+    error = "DOSBox was killed by signal " + std::to_string(signal_number);
   } else if (!batch_ran) {
     error = "DOSBox failed to start" + log_named;
   } else {
