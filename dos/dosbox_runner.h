@@ -21,7 +21,7 @@ namespace tova {
 // What the run reads from the environment; empty means unset.
 struct DosboxEnvironment {
   std::string path;                 // PATH
-  std::string tova_dosbox;          // TOVA_DOSBOX: another DOSBox build taking -conf
+  std::string tova_dosbox;          // TOVA_DOSBOX: another DOSBox build, taking -conf
   std::string display;              // DISPLAY
   std::string sdl_videodriver;      // SDL_VIDEODRIVER, as the user chose it
   std::string home;                 // HOME
