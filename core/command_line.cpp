@@ -44,6 +44,8 @@ constexpr std::string_view kUsage =
     "                 its [autoexec] section; without them, C: is the home\n"
     "                 directory and D: is /.\n"
     "  TOVA_DOSBOX    the DOSBox that runs QB.EXE and QBX.EXE (default: dosbox)\n"
+    "  TOVA_DOS_WINDOW  1: DOS programs run in the DOSBox window (needs a display);\n"
+    "                 unset or 0: in this terminal, where Ctrl-] stops DOSBox\n"
     "  TOVA_DOS_PATH  the DOS search path, for example 'C:\\QB45;D:\\TOOLS', in place\n"
     "                 of the PATH that the DOSBox configuration's [autoexec] sets\n"
     "  NO_COLOR       when set and not empty, the black-and-white display of /B\n"

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/command_line.h"
@@ -141,7 +142,13 @@ int main(int argc, char** argv) {
       return Fail(error);
     }
     if (road == tova::ExitRoad::kHandOver) {
-      return tova::RunTypedCommand(disk, console.StuffedKeystrokes(), drives.world);
+      // A DOS program's screen and keys in this same terminal.
+      tova::CellTerminalOpener open_terminal =
+          [](std::string& terminal_error) -> std::unique_ptr<tova::CellTerminal> {
+        return tova::TerminalBackend::Create(terminal_error);
+      };
+      return tova::RunTypedCommand(disk, console.StuffedKeystrokes(), drives.world,
+                                   std::move(open_terminal));
     }
     return 0;
   };

@@ -17,6 +17,9 @@
 #include <utility>
 
 #include "dos/dosbox_config.h"
+#include "dos/private_x_server.h"
+#include "dos/terminal_run.h"
+#include "dos/xtest_keyboard.h"
 #include "platform/child_process.h"
 #include "platform/host_file.h"
 #include "platform/string_list.h"
@@ -95,6 +98,7 @@ DosboxEnvironment DosboxEnvironment::FromProcess() {
   environment.home = Environment("HOME");
   environment.state_home = Environment("XDG_STATE_HOME");
   environment.temporary_directory = Environment("TMPDIR");
+  environment.dos_window = Environment("TOVA_DOS_WINDOW");
   environment.tova_drives_set = std::getenv("TOVA_DRIVES") != nullptr;
   environment.tova_drives = Environment("TOVA_DRIVES");
   environment.tova_dos_path_set = std::getenv("TOVA_DOS_PATH") != nullptr;
@@ -121,6 +125,10 @@ std::string FindDosbox(const DosboxEnvironment& environment, std::string& error)
               ? "DOS programs need a DOS emulator: install the dosbox package"
               : "TOVA_DOSBOX names " + environment.tova_dosbox + ", which is no program here";
   return std::string();
+}
+
+bool WantsDosboxWindow(const DosboxEnvironment& environment) {
+  return !environment.dos_window.empty() && environment.dos_window != "0";
 }
 
 std::string DosboxConfigInUse(const std::string& dosbox, const DosboxEnvironment& environment) {
@@ -222,6 +230,8 @@ DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch) {
   start.output_fd = launch.log_fd;
   // Its own group, so that a DOSBox build started by a wrapper ends with the wrapper.
   start.own_process_group = true;
+  // A killed interpreter takes DOSBox with it: without a window nobody could close it.
+  start.parent_death_signal = SIGKILL;
   std::string error;
   const pid_t child = StartChild(start, error);
   if (child < 0) {
@@ -242,7 +252,15 @@ DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch) {
         outcome.killed = true;
       }
     };
-    for (;;) {
+    if (launch.terminal != nullptr) {
+      const TerminalWait wait =
+          WaitInTerminal(child, *launch.terminal, waited_for, launch.program, launch.x_keys);
+      outcome.stopped = wait.stopped;
+      outcome.exit_signal = wait.exit_signal;
+      outcome.wait_status = wait.wait_status;
+      outcome.error = wait.error;
+    }
+    while (launch.terminal == nullptr) {
       int status = 0;
       const pid_t done = waitpid(child, &status, WNOHANG);
       if (done == child) {
@@ -284,14 +302,18 @@ int RunInDosbox(const DriveTable& drives,
                 const DosboxEnvironment& environment,
                 const std::function<void(std::string_view)>& print,
                 std::string& error,
-                const DosWorld& world) {
+                const DosWorld& world,
+                const CellTerminalOpener& open_terminal) {
   const std::string dosbox = FindDosbox(environment, error);
   if (dosbox.empty()) {
     return -1;
   }
-  error = DisplayProblem(environment);
-  if (!error.empty()) {
-    return -1;
+  const bool in_terminal = open_terminal && !WantsDosboxWindow(environment);
+  if (!in_terminal) {
+    error = DisplayProblem(environment);
+    if (!error.empty()) {
+      return -1;
+    }
   }
   DosRunPlan plan;
   if (!PlanDosRun(drives, program, plan, error)) {
@@ -328,6 +350,15 @@ int RunInDosbox(const DriveTable& drives,
     arguments = {"-conf", user_path};
   }
   arguments.insert(arguments.end(), {"-conf", config_path});
+  const std::string terminal_config_path = JoinPath(scratch, kTerminalConfigName);
+  if (in_terminal) {
+    // The marker first, quietly (the autoexec has echo off): it shows where the screen is.
+    files[1].second.insert(0, "@" + std::string(1, plan.scratch_letter) + ":\\" +
+                                  std::string(kScreenMarkerName) + "\r\n");
+    const std::span<const std::uint8_t> marker = ScreenMarkerProgram();
+    files.emplace_back(JoinPath(scratch, kScreenMarkerName),
+                       std::string(reinterpret_cast<const char*>(marker.data()), marker.size()));
+  }
   for (const auto& [path, text] : files) {
     if (!WriteNewFile(path, text, 0600)) {
       error = "cannot write " + path + ": " + std::strerror(errno);
@@ -348,12 +379,65 @@ int RunInDosbox(const DriveTable& drives,
     return finish(-1);
   }
 
-  print("Running " + plan.program + " in the DOSBox window . . .");
+  DosboxLaunch launch;
+  launch.dosbox = dosbox;
+  launch.arguments = arguments;
+  launch.environment = DosboxProcessEnvironment(environment);
+  launch.log_fd = log_fd;
   DosboxOutcome outcome;
   {
+    // Saved before the terminal is taken over for the program's screen.
     const TerminalModesGuard modes(STDIN_FILENO);
-    outcome =
-        StartAndWaitForDosbox({dosbox, arguments, DosboxProcessEnvironment(environment), log_fd});
+    std::unique_ptr<CellTerminal> terminal;
+    PrivateXServer x_server;
+    std::unique_ptr<XTestKeyboard> x_keys;
+    if (in_terminal) {
+      terminal = open_terminal(error);
+      if (!terminal) {
+        close(log_fd);
+        error = "cannot show it in the terminal (" + error +
+                "); TOVA_DOS_WINDOW=1 runs it in the DOSBox window";
+        return finish(-1);
+      }
+      // No window: DOSBox draws into a private X server if there is one, for the keys to take
+      // its own keyboard path, else nowhere (and the keys go into the BIOS's buffer).
+      const std::string xvfb = FindXvfb(environment.path);
+      std::string x_problem = xvfb.empty() ? "there is no Xvfb" : "";
+      if (!xvfb.empty() && x_server.Start(xvfb, log_fd, x_problem)) {
+        x_keys = XTestKeyboard::Connect(x_server.Display(), x_problem);
+        if (!x_keys) {
+          x_server.Stop();
+        }
+      }
+      std::erase_if(launch.environment, [](const std::string& entry) {
+        return entry.starts_with("SDL_VIDEODRIVER=") || entry.starts_with("DISPLAY=");
+      });
+      if (x_keys) {
+        launch.environment.push_back("DISPLAY=" + x_server.Display());
+        launch.environment.push_back("SDL_VIDEODRIVER=x11");
+      } else {
+        const std::string note = "tova: keys through the BIOS only: " + x_problem + "\n";
+        (void)!write(log_fd, note.data(), note.size());
+        launch.environment.push_back("SDL_VIDEODRIVER=dummy");
+      }
+      // DOSBox reads a second configuration after the first, for the terminal's way.
+      if (!WriteNewFile(terminal_config_path, TerminalConfigText(x_keys != nullptr), 0600)) {
+        close(log_fd);
+        error = "cannot write " + terminal_config_path + ": " + std::strerror(errno);
+        return finish(-1);
+      }
+      launch.arguments.push_back("-conf");
+      launch.arguments.push_back(terminal_config_path);
+      launch.terminal = terminal.get();
+      launch.x_keys = x_keys.get();
+      launch.program = plan.program;
+    } else {
+      print("Running " + plan.program + " in the DOSBox window . . .");
+    }
+    outcome = StartAndWaitForDosbox(launch);
+    if (terminal) {
+      terminal->Close();
+    }
   }
   close(log_fd);
   const std::optional<int> code = ReadExitCode(JoinPath(scratch, kDosboxExitCodeName));
@@ -368,16 +452,18 @@ int RunInDosbox(const DriveTable& drives,
   if (!outcome.error.empty()) {
     error = outcome.error;
   } else if (outcome.stopped) {
-    error = "DOSBox was stopped with Ctrl-C";
+    error = "DOSBox was stopped with " +
+            (in_terminal ? std::string(kStopKeyName) : std::string("Ctrl-C"));
   } else if (code) {
     // The program ran to its end, whatever became of DOSBox after it.
   } else if (outcome.killed || WIFSIGNALED(outcome.wait_status)) {
     const int signal_number = outcome.killed ? SIGKILL : WTERMSIG(outcome.wait_status);
-    error = "DOSBox was killed (signal " + std::to_string(signal_number) + ")" + log_named;
+    error = "DOSBox was killed by signal " + std::to_string(signal_number) + log_named;
   } else if (!batch_ran) {
     error = "DOSBox failed to start" + log_named;
   } else {
-    error = "the DOSBox window was closed before the program ended";
+    error = in_terminal ? "DOSBox ended before the program did" + log_named
+                        : "the DOSBox window was closed before the program ended";
   }
   return result;
 }

@@ -6,11 +6,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dos/dosbox_plan.h"
+#include "dos/xtest_keyboard.h"
+#include "platform/cell_terminal.h"
 #include "platform/drive_table.h"
 
 namespace tova {
@@ -18,12 +21,13 @@ namespace tova {
 // What the run reads from the environment; empty means unset.
 struct DosboxEnvironment {
   std::string path;                 // PATH
-  std::string tova_dosbox;          // TOVA_DOSBOX: another DOSBox build taking -conf
+  std::string tova_dosbox;          // TOVA_DOSBOX: another DOSBox build, taking -conf
   std::string display;              // DISPLAY
   std::string sdl_videodriver;      // SDL_VIDEODRIVER, as the user chose it
   std::string home;                 // HOME
   std::string state_home;           // XDG_STATE_HOME
   std::string temporary_directory;  // TMPDIR
+  std::string dos_window;           // TOVA_DOS_WINDOW: DOS programs in the DOSBox window
   bool tova_drives_set = false;     // TOVA_DRIVES, set (even empty)
   std::string tova_drives;
   bool tova_dos_path_set = false;  // TOVA_DOS_PATH: the DOS search path, set (even empty)
@@ -45,6 +49,12 @@ std::string DosboxConfigInUse(const std::string& dosbox, const DosboxEnvironment
 // user's choosing, DOSBox would take the terminal over with unreadable text art.
 std::string DisplayProblem(const DosboxEnvironment& environment);
 
+// Whether DOS programs run in the DOSBox window: TOVA_DOS_WINDOW set to anything but "0".
+bool WantsDosboxWindow(const DosboxEnvironment& environment);
+
+// Takes the terminal over for a DOS program's screen; nullptr with `error` saying why.
+using CellTerminalOpener = std::function<std::unique_ptr<CellTerminal>(std::string& error)>;
+
 // Where DOSBox's own output goes: XDG_STATE_HOME (or HOME/.local/state) /tova/dosbox.log; empty
 // when there is neither.
 std::string DosboxLogPath(const DosboxEnvironment& environment);
@@ -58,16 +68,21 @@ struct DosboxLaunch {
   std::vector<std::string> arguments;    // after the program's name
   std::vector<std::string> environment;  // its whole environment
   int log_fd = -1;                       // its standard output and error
+  // Where the program's screen is shown, when it runs in the terminal (see terminal_run.h),
+  // and the program, for the line shown while DOSBox starts.
+  CellTerminal* terminal = nullptr;
+  XTestKeyboard* x_keys = nullptr;  // keys through DOSBox's keyboard, on a private X server
+  std::string program;
 };
 
 // What became of a DOSBox process.
 struct DosboxOutcome {
   bool started = false;
-  bool stopped = false;  // by Ctrl-C (or Ctrl-\)
+  bool stopped = false;  // by Ctrl-C (or Ctrl-\), or the stop key in the terminal
   bool killed = false;   // by us, when it did not end on SIGTERM within the grace
   int exit_signal = 0;   // SIGTERM or SIGHUP that reached the interpreter meanwhile
   int wait_status = 0;   // as waitpid gave it
-  std::string error;     // why it could not be started
+  std::string error;     // why it could not be started, or its screen not shown
 };
 
 // The process part of a run: starts DOSBox in a process group of its own and waits for it. The
@@ -77,16 +92,19 @@ struct DosboxOutcome {
 // grace, or at a second Ctrl-C, is killed.
 DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch);
 
-// Runs `program` in DOSBox, in the user's DOS `world`, and waits for it, with `print` showing the
-// user one plain line while DOSBox runs (handed over without its line end, which is the caller's to
-// write) and DOSBox's output going to the log. Ctrl-C stops DOSBox; SIGTERM or SIGHUP stops it and
-// then ends the interpreter of that signal, once the scratch folder is removed. Returns the
-// program's exit code, or -1 with `error` saying why it did not run or did not finish.
+// Runs `program` in DOSBox, in the user's DOS `world`, and waits for it, with DOSBox's output
+// going to the log. With `open_terminal` (and no TOVA_DOS_WINDOW) it runs in the terminal, which
+// the stop key, Ctrl-], ends at once; otherwise in DOSBox's window, with `print` showing the user
+// one plain line while DOSBox runs (handed over without its line end, which is the caller's to
+// write), and Ctrl-C stops DOSBox. SIGTERM or SIGHUP stops it and then ends the interpreter of
+// that signal, once the scratch folder is removed. Returns the program's exit code, or -1 with
+// `error` saying why it did not run or did not finish.
 int RunInDosbox(const DriveTable& drives,
                 const DosProgram& program,
                 const DosboxEnvironment& environment,
                 const std::function<void(std::string_view)>& print,
                 std::string& error,
-                const DosWorld& world = DosWorld());
+                const DosWorld& world = DosWorld(),
+                const CellTerminalOpener& open_terminal = {});
 
 }  // namespace tova

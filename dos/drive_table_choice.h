@@ -1,6 +1,7 @@
 // Which drive table is in force: TOVA_DRIVES when it is set; otherwise the drives that the
 // user's own DOSBox configuration mounts, so that they are the drives the user already knows;
-// otherwise the defaults (C: is the home directory, D: is "/").
+// otherwise the defaults (C: is the home directory, D: is "/"). With it, the user's DOS world
+// from the same configuration: the DOS search path, the variables and the settings.
 #pragma once
 
 #include <string>

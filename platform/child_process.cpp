@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,9 +69,17 @@ pid_t StartChild(const ChildStart& start, std::string& error) {
     error = std::strerror(errno);
     return -1;
   }
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child == 0) {
     close(report[0]);
+    if (start.parent_death_signal != 0) {
+      prctl(PR_SET_PDEATHSIG, start.parent_death_signal);
+      // The launcher may have died before the request was made.
+      if (getppid() != parent) {
+        _exit(127);
+      }
+    }
     if (start.own_process_group) {
       setpgid(0, 0);
     }

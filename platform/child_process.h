@@ -32,6 +32,8 @@ struct ChildStart {
   bool own_process_group = false;
   // A file without a "#!" line runs through /bin/sh, as execvp would.
   bool scripts_through_shell = false;
+  // The child gets this signal when the launcher dies (even of SIGKILL); 0 for none.
+  int parent_death_signal = 0;
 };
 
 // Starts the program. Returns its pid, or -1 with `error` saying why it could not be started: a

@@ -137,7 +137,7 @@ int PosixInterpreterHost::RunDosProgram(const std::string& path,
         Print(line);
         EndLine();
       },
-      error, World());
+      error, World(), open_terminal_);
 }
 
 void PosixInterpreterHost::ReplaceProcess(const std::string& path,
@@ -155,9 +155,12 @@ const DosWorld& PosixInterpreterHost::World() {
   return world_;
 }
 
-int RunTypedCommand(Disk& disk, std::string_view keystrokes, const DosWorld& world) {
+int RunTypedCommand(Disk& disk,
+                    std::string_view keystrokes,
+                    const DosWorld& world,
+                    CellTerminalOpener open_terminal) {
   const std::string_view line = keystrokes.substr(0, keystrokes.find('\r'));
-  PosixInterpreterHost host(disk, world);
+  PosixInterpreterHost host(disk, world, std::move(open_terminal));
   CommandInterpreter interpreter(disk, host);
   return interpreter.RunCommandLine(line);
 }

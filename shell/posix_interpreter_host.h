@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dos/dosbox_plan.h"
+#include "dos/dosbox_runner.h"
 #include "platform/disk.h"
 #include "shell/command_interpreter.h"
 
@@ -16,9 +17,12 @@ namespace tova {
 class PosixInterpreterHost final : public InterpreterHost {
  public:
   // DOS programs run with `disk`'s drive table, from its current directory, in `world` (read
-  // when first needed if it is not known).
-  explicit PosixInterpreterHost(const Disk& disk, DosWorld world = DosWorld())
-      : disk_(disk), world_(std::move(world)) {}
+  // when first needed if it is not known), and in the terminal that `open_terminal` takes over
+  // (without it, or with TOVA_DOS_WINDOW, in DOSBox's window).
+  explicit PosixInterpreterHost(const Disk& disk,
+                                DosWorld world = DosWorld(),
+                                CellTerminalOpener open_terminal = {})
+      : disk_(disk), world_(std::move(world)), open_terminal_(std::move(open_terminal)) {}
 
   // Shows control characters as glyphs, in the locale's character set.
   void Print(std::string_view text) override;
@@ -50,11 +54,15 @@ class PosixInterpreterHost final : public InterpreterHost {
 
   const Disk& disk_;
   DosWorld world_;
+  CellTerminalOpener open_terminal_;
 };
 
 // Runs the stuffed keystrokes (up to the carriage return) as one typed command line with the
 // real terminal and processes. Returns the exit status; does not return when it starts the
 // launcher again, which replaces the process.
-int RunTypedCommand(Disk& disk, std::string_view keystrokes, const DosWorld& world = DosWorld());
+int RunTypedCommand(Disk& disk,
+                    std::string_view keystrokes,
+                    const DosWorld& world = DosWorld(),
+                    CellTerminalOpener open_terminal = {});
 
 }  // namespace tova

@@ -136,5 +136,23 @@ TEST_F(DosRunPlanTest, RedirectionsAndPipesInATailAreRefused) {
   }
 }
 
+// The batch sets the user's variables, marks that it ran, clears the screen and then runs the
+// program; the configuration fixes no more than the launch needs.
+TEST_F(DosRunPlanTest, TheBatchSetsTheWorldAndStartsTheProgramOnAClearScreen) {
+  DosRunPlan plan;
+  std::string error;
+  ASSERT_TRUE(PlanDosRun(drives_, Program("d/qb45/qb.exe", " /RUN", "c/progs"), plan, error))
+      << error;
+  plan.variables = {{"PATH", "Z:\\;C:\\QB45"}, {"LIB", "C:\\100%"}};
+  const std::string batch = DosRunBatchText(plan);
+  const std::string expected =
+      "set PATH=Z:\\;C:\\QB45\r\nset LIB=C:\\100%%\r\nC:\r\ncd \\PROGS\r\necho go>Y:\\GO.TXT\r\n"
+      "cls\r\nD:\\QB45\\QB.EXE /RUN\r\nset TOVARC=0\r\n";
+  EXPECT_NE(batch.find(expected), std::string::npos) << batch;
+  EXPECT_EQ(DosboxConfigText(plan, "/tmp/s"),
+            "[sdl]\nwaitonerror=false\n\n[autoexec]\n@echo off\nmount Y \"/tmp/s\" >NUL\n"
+            "call Y:\\RUN.BAT\nexit\n");
+}
+
 }  // namespace
 }  // namespace tova

@@ -305,7 +305,7 @@ TEST_F(DosboxRunTest, TheEndsOfARunCutShortAreToldApart) {
   } cases[] = {
       {"for last; do :; done\nd=$(dirname \"$last\")\necho go >\"$d/GO.TXT\"\nexit 0\n",
        "the DOSBox window was closed before the program ended"},
-      {"kill -KILL $$\n", "DOSBox was killed (signal 9) (its output is in " +
+      {"kill -KILL $$\n", "DOSBox was killed by signal 9 (its output is in " +
                               (base_ / "home/.local/state/tova/dosbox.log").string() + ")"},
   };
   for (const Case& c : cases) {
@@ -341,6 +341,31 @@ TEST_F(DosboxRunTest, TheUsersVariablesAndSettingsAreInForce) {
     EXPECT_NE(args.find(line), std::string::npos) << line << " not in\n" << args;
   }
   EXPECT_TRUE(fs::is_empty(base_ / "tmp"));
+}
+
+// DOSBox gets the user's settings first and the launch's after them, so that the launch's win.
+TEST_F(DosboxRunTest, TheUsersSettingsComeFirstAndTheLaunchsAfterThem) {
+  const fs::path record = base_ / "record";
+  const fs::path fake = base_ / "bin/fake-dosbox";
+  std::ofstream(fake) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >\"" << record.string() << "\"\n"
+                      << "cat \"$2\" >>\"" << record.string() << "\"\n";
+  fs::permissions(fake, fs::perms(0755));
+  environment_.tova_dosbox = fake.string();
+  DosWorld world;
+  world.user_settings = WithoutAutoexec("[sdl]\nwaitonerror=true\n[autoexec]\nexit\n");
+  const DosProgram program{(base_ / "d/qb45/qb.exe").string(), "", (base_ / "c/progs").string()};
+  std::string error;
+  EXPECT_EQ(RunInDosbox(
+                drives_, program, environment_, [](std::string_view) {}, error, world),
+            -1);
+  const std::string recorded = ReadText(record);
+  const std::size_t user = recorded.find("/USER.CONF\n");
+  const std::size_t ours = recorded.find("/RUN.CONF\n");
+  ASSERT_NE(user, std::string::npos) << recorded;
+  ASSERT_NE(ours, std::string::npos) << recorded;
+  EXPECT_LT(user, ours) << recorded;
+  EXPECT_NE(recorded.find("\n[sdl]\nwaitonerror=true\n"), std::string::npos) << recorded;
+  EXPECT_EQ(recorded.find("exit"), std::string::npos) << recorded;
 }
 
 // Whether `pid` is gone (or only a zombie that nobody has reaped yet).

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -128,6 +129,55 @@ TEST_F(DriveTableChoiceTest, AnUnreadableConfigurationIsNamedWithTheReason) {
   EXPECT_FALSE(ChooseDriveTable(nullptr, home_.string(), choice, error));
   EXPECT_NE(error.find(config_ + ": " + std::strerror(EISDIR)), std::string::npos) << error;
   EXPECT_NE(error.find("TOVA_DRIVES"), std::string::npos) << error;
+}
+
+// The configuration read is the one the DOSBox in use names with -printconf; one that does not
+// answer in time, or answers no path, leaves the default file of HOME.
+TEST_F(DriveTableChoiceTest, TheConfigurationIsTheOneTheDosboxInUseReads) {
+  const fs::path elsewhere = base_ / "elsewhere.conf";
+  std::ofstream(elsewhere) << "[autoexec] # mine\nmount e \"" << (base_ / "dos c").string()
+                           << "\"\nPATH E:\\PROGS;Z:\\\nSET LIB=E:\\LIB\n";
+  WriteConfig("[autoexec]\nmount c \"" + (base_ / "dos c").string() + "\"\n");
+  struct Case {
+    std::string answer;  // the fake DOSBox's script for -printconf
+    char drive;
+    std::string search_path;
+  } cases[] = {
+      {"echo 'CONFIG:Loading' >&2; echo \"" + elsewhere.string() + "\"", 'E', "E:\\PROGS;Z:\\"},
+      {"echo no path here", 'C', ""},
+      {"exec sleep 30", 'C', ""},
+  };
+  for (const Case& c : cases) {
+    const fs::path fake = base_ / "fake-dosbox";
+    std::ofstream(fake) << "#!/bin/sh\n[ \"$1\" = -printconf ] || exit 1\n" << c.answer << "\n";
+    fs::permissions(fake, fs::perms(0755));
+    DosboxEnvironment environment;
+    environment.tova_dosbox = fake.string();
+    environment.home = home_.string();
+    DriveTableChoice choice;
+    std::string error;
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_TRUE(ChooseDosWorld(environment, home_.string(), choice, error)) << error;
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5)) << c.answer;
+    EXPECT_TRUE(choice.table.IsMapped(c.drive - 'A')) << c.answer << ": " << choice.table.Origin();
+    EXPECT_EQ(choice.world.search_path, c.search_path) << c.answer;
+    EXPECT_TRUE(choice.world.known);
+  }
+  // Given, TOVA_DOS_PATH stands for the configuration's PATH; TOVA_DRIVES leaves the world to
+  // be read when it is needed.
+  DosboxEnvironment environment;
+  environment.tova_dosbox = (base_ / "fake-dosbox").string();
+  environment.tova_dos_path_set = true;
+  environment.tova_dos_path = "C:\\QB45";
+  DriveTableChoice choice;
+  std::string error;
+  ASSERT_TRUE(ChooseDosWorld(environment, home_.string(), choice, error)) << error;
+  EXPECT_EQ(choice.world.search_path, "C:\\QB45");
+  environment.tova_drives_set = true;
+  environment.tova_drives = "C=" + base_.string();
+  ASSERT_TRUE(ChooseDosWorld(environment, home_.string(), choice, error)) << error;
+  EXPECT_EQ(choice.table.Origin(), "TOVA_DRIVES");
+  EXPECT_FALSE(choice.world.known);
 }
 
 }  // namespace

@@ -386,6 +386,56 @@ TEST(ScreenWriterTest, LargerTerminalGetsTheGridCentredAndNothingOutsideIt) {
   }
 }
 
+TEST(ScreenWriterTest, GridsOfOtherSizesShowWholeAndAOneCellChangeCostsAFewBytes) {
+  // A DOS program's modes: 80 x 50 and 80 x 43 in a terminal of that height, 40 x 25 centred in
+  // an 80 x 25 one; then the 80 x 25 console grid again, which must come back whole.
+  struct Case {
+    int rows, cols, term_rows, term_cols;
+  };
+  for (const Case& size : {Case{50, 80, 50, 80}, Case{43, 80, 50, 80}, Case{25, 40, 25, 80}}) {
+    ScreenWriter writer(Tmux());
+    const int origin_row = (size.term_rows - size.rows) / 2;
+    const int origin_col = (size.term_cols - size.cols) / 2;
+    writer.SetGrid(size.rows, size.cols);
+    writer.Reset(size.term_rows, size.term_cols, origin_row, origin_col, true);
+    FakeTerminal term(size.term_rows, size.term_cols);
+    std::vector<Cell> cells(static_cast<std::size_t>(size.rows * size.cols), MakeCell(' ', 0x17));
+    for (int c = 0; c < size.cols; ++c) {
+      cells[static_cast<std::size_t>((size.rows - 1) * size.cols + c)] =
+          MakeCell(static_cast<std::uint8_t>('A' + c % 26), 0x4E);
+    }
+    CursorState cursor;
+    cursor.row = size.rows;
+    cursor.col = size.cols;
+    term.Feed(writer.RenderGrid(cells.data(), cursor));
+    for (int r = 0; r < size.rows; ++r) {
+      for (int c = 0; c < size.cols; ++c) {
+        const FakeTerminal::Glyph want =
+            Expected(cells[static_cast<std::size_t>(r * size.cols + c)]);
+        const FakeTerminal::Glyph& got = term.At(origin_row + r, origin_col + c);
+        ASSERT_EQ(got.text, want.text) << size.rows << "x" << size.cols << " " << r << "," << c;
+        ASSERT_EQ(got.bg, want.bg) << r << "," << c;
+      }
+    }
+    EXPECT_EQ(term.Row(), origin_row + size.rows - 1);
+    EXPECT_EQ(term.Col(), origin_col + size.cols - 1);
+    // One cell in the middle of the last row: a move, a character and the cursor back.
+    cells[static_cast<std::size_t>((size.rows - 1) * size.cols + 5)] = MakeCell('*', 0x4E);
+    const std::string bytes = writer.RenderGrid(cells.data(), cursor);
+    term.Feed(bytes);
+    EXPECT_EQ(term.At(origin_row + size.rows - 1, origin_col + 5).text, "*");
+    EXPECT_LE(bytes.size(), 16u) << bytes;
+  }
+  ScreenWriter writer(Tmux());
+  writer.SetGrid(50, 80);
+  writer.Reset(25, 80, 0, 0, false);
+  writer.Reset(25, 80, 0, 0, true);
+  FakeTerminal term(25, 80);
+  const VideoMemory video = Background();
+  term.Feed(writer.Render(video, Hidden()));
+  ExpectShows(term, video);
+}
+
 TEST(ScreenWriterTest, EightColoursMakeBrightForegroundsBold) {
   TerminalCaps caps = Tmux();
   caps.colours = 8;

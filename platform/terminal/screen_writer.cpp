@@ -43,6 +43,15 @@ void ScreenWriter::Reset(int term_rows, int term_cols, int origin_row, int origi
   Invalidate();
 }
 
+void ScreenWriter::SetGrid(int rows, int cols) {
+  if (rows != grid_rows_ || cols != grid_cols_) {
+    grid_rows_ = rows;
+    grid_cols_ = cols;
+    shown_.assign(static_cast<std::size_t>(rows * cols), Cell{});
+    valid_ = false;
+  }
+}
+
 void ScreenWriter::Invalidate() {
   valid_ = false;
   cursor_row_ = -1;
@@ -63,9 +72,9 @@ int ScreenWriter::RowBelowContent() const {
     return term_rows_ - 1;
   }
   int last = -1;
-  for (int row = 0; row < kScreenRows; ++row) {
-    for (int col = 0; col < kScreenCols; ++col) {
-      const Cell cell = shown_.At(row + 1, col + 1);
+  for (int row = 0; row < grid_rows_; ++row) {
+    for (int col = 0; col < grid_cols_; ++col) {
+      const Cell cell = Shown(row, col);
       const Rendition rendition = RenditionOf(CellAttr(cell));
       if (!IsBlank(CellChar(cell)) || rendition.reverse || rendition.bg > 0) {
         last = row;
@@ -87,11 +96,19 @@ void ScreenWriter::SetMonochrome(bool monochrome) {
   }
 }
 
+void ScreenWriter::SetBlink(bool blink) {
+  if (blink != blink_) {
+    blink_ = blink;
+    valid_ = false;
+  }
+}
+
 ScreenWriter::Rendition ScreenWriter::RenditionOf(std::uint8_t attribute) const {
   const int fg = attribute & 0x0F;
   const int bg = (attribute >> 4) & 0x07;
+  const bool bright_bg = !blink_ && (attribute & 0x80) != 0;
   Rendition r;
-  r.blink = (attribute & 0x80) != 0;
+  r.blink = blink_ && (attribute & 0x80) != 0;
   if (monochrome_ || caps_.colours < 8) {
     // As a monochrome adapter shows colour attributes: a light grey background is reverse
     // video, any other is normal video, and a bright foreground is bold.
@@ -107,6 +124,9 @@ ScreenWriter::Rendition ScreenWriter::RenditionOf(std::uint8_t attribute) const 
     r.bold = (fg & 8) != 0;
   }
   r.bg = (vga && bg == 6) ? kVgaBrown : kAnsiOf[bg];
+  if (bright_bg && caps_.colours >= 16) {
+    r.bg = kAnsiOf[bg] + 8;
+  }
   return r;
 }
 
@@ -262,22 +282,20 @@ void ScreenWriter::AppendChar(std::string& out, std::uint8_t code) {
   }
 }
 
-void ScreenWriter::WriteRow(std::string& out, const VideoMemory& video, int row) {
+void ScreenWriter::WriteRow(std::string& out, const Cell* video, int row) {
   const int term_row = origin_row_ + row;
   if (term_row < 0 || term_row >= term_rows_) {
     return;
   }
-  const bool erase_to_end = caps_.back_colour_erase && origin_col_ + kScreenCols == term_cols_;
-  auto changed = [&](int col) {
-    return !valid_ || video.At(row + 1, col + 1) != shown_.At(row + 1, col + 1);
-  };
+  const bool erase_to_end = caps_.back_colour_erase && origin_col_ + grid_cols_ == term_cols_;
+  auto changed = [&](int col) { return !valid_ || At(video, row, col) != Shown(row, col); };
   int col = 0;
-  while (col < kScreenCols) {
+  while (col < grid_cols_) {
     if (!changed(col)) {
       ++col;
       continue;
     }
-    const Cell cell = video.At(row + 1, col + 1);
+    const Cell cell = At(video, row, col);
     const std::uint8_t code = CellChar(cell);
     const Rendition rendition = RenditionOf(CellAttr(cell));
 
@@ -288,7 +306,7 @@ void ScreenWriter::WriteRow(std::string& out, const VideoMemory& video, int row)
       int cost = 0;
       bool same = true;
       for (int c = from; c < col && same; ++c) {
-        const Cell gap = video.At(row + 1, c + 1);
+        const Cell gap = At(video, row, c);
         same = RenditionOf(CellAttr(gap)) == rendition_ && (caps_.utf8 || !acs_on_) &&
                (caps_.utf8 || (CellChar(gap) >= 32 && CellChar(gap) < 127));
         cost += CharCost(CellChar(gap));
@@ -296,18 +314,18 @@ void ScreenWriter::WriteRow(std::string& out, const VideoMemory& video, int row)
       const int skip_cost = static_cast<int>(CsiCount(col - from, 'C').size());
       if (same && cost <= skip_cost) {
         for (int c = from; c < col; ++c) {
-          AppendChar(out, CellChar(video.At(row + 1, c + 1)));
-          shown_.At(row + 1, c + 1) = video.At(row + 1, c + 1);
+          AppendChar(out, CellChar(At(video, row, c)));
+          Shown(row, c) = At(video, row, c);
         }
         cursor_col_ = origin_col_ + col;
       }
     }
 
     // Blanks to the end of the row: erase them.
-    if (erase_to_end && IsBlank(code) && !rendition.reverse && kScreenCols - col >= 4) {
+    if (erase_to_end && IsBlank(code) && !rendition.reverse && grid_cols_ - col >= 4) {
       bool all_blank = true;
-      for (int c = col; c < kScreenCols && all_blank; ++c) {
-        const Cell rest = video.At(row + 1, c + 1);
+      for (int c = col; c < grid_cols_ && all_blank; ++c) {
+        const Cell rest = At(video, row, c);
         all_blank = IsBlank(CellChar(rest)) && RenditionOf(CellAttr(rest)).bg == rendition.bg &&
                     !RenditionOf(CellAttr(rest)).reverse;
       }
@@ -315,8 +333,8 @@ void ScreenWriter::WriteRow(std::string& out, const VideoMemory& video, int row)
         AppendMove(out, term_row, origin_col_ + col);
         AppendSgr(out, rendition);
         out += "\x1b[K";
-        for (int c = col; c < kScreenCols; ++c) {
-          shown_.At(row + 1, c + 1) = video.At(row + 1, c + 1);
+        for (int c = col; c < grid_cols_; ++c) {
+          Shown(row, c) = At(video, row, c);
         }
         return;
       }
@@ -326,21 +344,21 @@ void ScreenWriter::WriteRow(std::string& out, const VideoMemory& video, int row)
     const bool last_cell = term_row == term_rows_ - 1 && term_col == term_cols_ - 1;
     if (last_cell && !caps_.deferred_wrap) {
       // Writing there would scroll the terminal.
-      shown_.At(row + 1, col + 1) = cell;
+      Shown(row, col) = cell;
       ++col;
       continue;
     }
     AppendMove(out, term_row, term_col);
     AppendSgr(out, rendition);
     AppendChar(out, code);
-    shown_.At(row + 1, col + 1) = cell;
+    Shown(row, col) = cell;
     int written = 1;
 
     // A run of the same cell: REP when that is shorter than the characters.
     // Only for ASCII: terminals that take REP (tmux) may repeat nothing else.
     if (caps_.repeat && CharCost(code) == 1 && (caps_.utf8 || (code >= 32 && code < 127))) {
       int run = 1;
-      while (col + run < kScreenCols && video.At(row + 1, col + run + 1) == cell &&
+      while (col + run < grid_cols_ && At(video, row, col + run) == cell &&
              !(term_row == term_rows_ - 1 && term_col + run == term_cols_ - 1 &&
                !caps_.deferred_wrap)) {
         ++run;
@@ -350,7 +368,7 @@ void ScreenWriter::WriteRow(std::string& out, const VideoMemory& video, int row)
         if (static_cast<int>(rep.size()) < (run - 1) * CharCost(code)) {
           out += rep;
           for (int c = col + 1; c < col + run; ++c) {
-            shown_.At(row + 1, c + 1) = cell;
+            Shown(row, c) = cell;
           }
           written = run;
         }
@@ -362,29 +380,34 @@ void ScreenWriter::WriteRow(std::string& out, const VideoMemory& video, int row)
   }
 }
 
-bool ScreenWriter::IsWholeTerminalErase(const VideoMemory& video) const {
+bool ScreenWriter::IsWholeTerminalErase(const Cell* video) const {
   // The erase covers the whole terminal and fills it with the background: only where the grid
   // is the terminal, and the terminal erases in the current background.
   if (!valid_ || !caps_.back_colour_erase || origin_row_ != 0 || origin_col_ != 0 ||
-      term_rows_ != kScreenRows || term_cols_ != kScreenCols) {
+      term_rows_ != grid_rows_ || term_cols_ != grid_cols_) {
     return false;
   }
-  const Rendition first = RenditionOf(CellAttr(video.At(1, 1)));
+  const Rendition first = RenditionOf(CellAttr(video[0]));
   bool changed = false;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int col = 1; col <= kScreenCols; ++col) {
-      const Cell cell = video.At(row, col);
+  for (int row = 0; row < grid_rows_; ++row) {
+    for (int col = 0; col < grid_cols_; ++col) {
+      const Cell cell = At(video, row, col);
       const Rendition rendition = RenditionOf(CellAttr(cell));
       if (!IsBlank(CellChar(cell)) || rendition.reverse || rendition.bg != first.bg) {
         return false;
       }
-      changed = changed || cell != shown_.At(row, col);
+      changed = changed || cell != Shown(row, col);
     }
   }
   return changed;
 }
 
 std::string ScreenWriter::Render(const VideoMemory& video, const CursorState& cursor) {
+  SetGrid(kScreenRows, kScreenCols);
+  return RenderGrid(video.cells.data(), cursor);
+}
+
+std::string ScreenWriter::RenderGrid(const Cell* video, const CursorState& cursor) {
   std::string out;
   if (clear_pending_) {
     AppendSgr(out, Rendition{});
@@ -394,20 +417,20 @@ std::string ScreenWriter::Render(const VideoMemory& video, const CursorState& cu
     clear_pending_ = false;
   } else if (IsWholeTerminalErase(video)) {
     // One erase of the display instead of one per row (the screen cleared on the way out).
-    AppendSgr(out, RenditionOf(CellAttr(video.At(1, 1))));
+    AppendSgr(out, RenditionOf(CellAttr(video[0])));
     out += "\x1b[H\x1b[2J";
     cursor_row_ = 0;
     cursor_col_ = 0;
-    shown_ = video;
+    shown_.assign(video, video + shown_.size());
   }
-  for (int row = 0; row < kScreenRows; ++row) {
+  for (int row = 0; row < grid_rows_; ++row) {
     WriteRow(out, video, row);
   }
-  shown_ = video;
+  shown_.assign(video, video + shown_.size());
   valid_ = true;
 
-  const bool visible = cursor.visible && cursor.row >= 1 && cursor.row <= kScreenRows &&
-                       cursor.col >= 1 && cursor.col <= kScreenCols;
+  const bool visible = cursor.visible && cursor.row >= 1 && cursor.row <= grid_rows_ &&
+                       cursor.col >= 1 && cursor.col <= grid_cols_;
   if (visible) {
     if (cursor_visible_ != 1) {
       out += caps_.cursor_normal;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 
@@ -39,7 +40,12 @@ class ScreenWriter {
  public:
   explicit ScreenWriter(TerminalCaps caps);
 
-  // The terminal's size and where the 80 x 25 grid's top-left cell lies on it (0-based). Forgets
+  // The size of the grid of cells the frames hold: 80 x 25 for the console's video memory, other
+  // sizes for RenderGrid. A new size forgets what the terminal shows.
+  void SetGrid(int rows, int cols);
+  int GridRows() const { return grid_rows_; }
+  int GridCols() const { return grid_cols_; }
+  // The terminal's size and where the grid's top-left cell lies on it (0-based). Forgets
   // what the terminal shows; the next frame clears it (when the grid does not cover it) and
   // repaints every cell.
   void Reset(int term_rows, int term_cols, int origin_row, int origin_col, bool clear);
@@ -53,9 +59,14 @@ class ScreenWriter {
   // rendered; the top row when nothing shows, the last row when the grid ends there.
   int RowBelowContent() const;
   void SetMonochrome(bool monochrome);
+  // Whether attribute bit 7 blinks (as it does by default) or brightens the background, as a
+  // VGA can be told.
+  void SetBlink(bool blink);
 
   // The bytes that make the terminal show `video` and `cursor`, and takes them as shown.
   std::string Render(const VideoMemory& video, const CursorState& cursor);
+  // The same for a grid of the size SetGrid gave, row by row.
+  std::string RenderGrid(const Cell* cells, const CursorState& cursor);
 
   // What restores the rendition, character set and cursor the program found (for the way out).
   std::string Restore() const;
@@ -76,7 +87,7 @@ class ScreenWriter {
   Rendition RenditionOf(std::uint8_t attribute) const;
   // Whether `video` is blank in one background, differs from what is shown, and one erase of
   // the display shows it.
-  bool IsWholeTerminalErase(const VideoMemory& video) const;
+  bool IsWholeTerminalErase(const Cell* video) const;
   void AppendSgr(std::string& out, const Rendition& to);
   void AppendColour(std::string& params, int colour, bool background) const;
   void AppendMove(std::string& out, int row, int col);
@@ -84,19 +95,28 @@ class ScreenWriter {
   void AppendChar(std::string& out, std::uint8_t code);
   // Bytes that AppendChar would take for the character in the current character set.
   int CharCost(std::uint8_t code) const;
-  void WriteRow(std::string& out, const VideoMemory& video, int row);
+  void WriteRow(std::string& out, const Cell* video, int row);
+  // 0-based cells of a frame and of what is shown.
+  Cell At(const Cell* video, int row, int col) const { return video[row * grid_cols_ + col]; }
+  Cell& Shown(int row, int col) { return shown_[static_cast<std::size_t>(row * grid_cols_ + col)]; }
+  Cell Shown(int row, int col) const {
+    return shown_[static_cast<std::size_t>(row * grid_cols_ + col)];
+  }
 
   TerminalCaps caps_;
   bool monochrome_ = false;
+  bool blink_ = true;
   int term_rows_ = kScreenRows;
   int term_cols_ = kScreenCols;
   int origin_row_ = 0;
   int origin_col_ = 0;
   bool clear_pending_ = false;
 
+  int grid_rows_ = kScreenRows;
+  int grid_cols_ = kScreenCols;
   // What the terminal shows: the cells of the grid (valid_ false = unknown), the cursor's
   // position (-1 = unknown), the rendition, the character set and the cursor's look.
-  VideoMemory shown_{};
+  std::vector<Cell> shown_ = std::vector<Cell>(kScreenRows * kScreenCols);
   bool valid_ = false;
   int cursor_row_ = -1;
   int cursor_col_ = -1;

@@ -219,6 +219,12 @@ struct TerminalBackend::State {
   int origin_col = 0;
   bool too_small = false;
   bool notice_shown = false;
+  // The grid shown: the console's 80 x 25, or a DOS program's screen (cell mode), where every
+  // key is a byte for the program (signal keys too) once it is read.
+  int grid_rows = kScreenRows;
+  int grid_cols = kScreenCols;
+  bool cell_mode = false;
+  bool all_keys = false;
   // The pipe the signal handlers wake a wait for input through.
   int wake_read = -1;
   int wake_write = -1;
@@ -237,8 +243,9 @@ struct TerminalBackend::State {
 
   void Layout(bool clear);
   // What gives the terminal back: our rendition and cursor reset, the mouse off, the keypad
-  // back in its normal mode and the normal screen back (or, where the terminal has none, the
-  // cursor on its last row, below what is shown).
+  // back in its normal mode, xterm's Alt mode, title and window size as they were, and the
+  // normal screen back (or, where the terminal has none, the cursor on its last row, below what
+  // is shown).
   std::string HandBackBytes(int cursor_row) const;
   void ArmRescue();
   // After a stop: draws the whole screen again on the next frame. Whether it was stopped.
@@ -300,10 +307,11 @@ void TerminalBackend::State::NoticeKey(int key) {
 }
 
 void TerminalBackend::State::Layout(bool clear) {
-  too_small = rows < kScreenRows || cols < kScreenCols;
+  too_small = rows < grid_rows || cols < grid_cols;
   notice_shown = false;
-  origin_row = too_small ? 0 : (rows - kScreenRows) / 2;
-  origin_col = too_small ? 0 : (cols - kScreenCols) / 2;
+  origin_row = too_small ? 0 : (rows - grid_rows) / 2;
+  origin_col = too_small ? 0 : (cols - grid_cols) / 2;
+  writer.SetGrid(grid_rows, grid_cols);
   writer.Reset(rows, cols, origin_row, origin_col, clear);
   ArmRescue();
 }
@@ -387,15 +395,15 @@ void TerminalBackend::State::AwaitInput(int timeout_ms) {
 
 std::string TerminalBackend::State::Notice() const {
   const std::string lines[] = {
-      "TOVA needs a terminal of at least " + std::to_string(kScreenCols) + " x " +
-          std::to_string(kScreenRows) + " characters.",
+      "TOVA needs a terminal of at least " + std::to_string(grid_cols) + " x " +
+          std::to_string(grid_rows) + " characters.",
       "This one has " + std::to_string(cols) + " x " + std::to_string(rows) + ".",
       "Please make it larger.",
-      can_resize
-          ? "Press Enter to make this window " + std::to_string(std::max(cols, kScreenCols)) +
-                " x " + std::to_string(std::max(rows, kScreenRows)) + "."
-          : "",
-      "Press Esc, F10 or q to leave.",
+      can_resize ? "Press Enter to make this window " + std::to_string(std::max(cols, grid_cols)) +
+                       " x " + std::to_string(std::max(rows, grid_rows)) + "."
+                 : "",
+      // A DOS program's keys are its own: the way out is the program's.
+      cell_mode ? "" : "Press Esc, F10 or q to leave.",
   };
   // The cursor of an open editor has no field to stand on here.
   std::string out = writer.Caps().cursor_invisible + "\x1b[m\x1b[H\x1b[2J";
@@ -650,6 +658,64 @@ InputEvent TerminalBackend::ReadEvent(int timeout_ms) {
     }
     s.AwaitInput(wait);
   }
+}
+
+void TerminalBackend::ShowCells(std::span<const Cell> cells,
+                                int rows,
+                                int cols,
+                                const CursorState& cursor,
+                                bool blink) {
+  State& s = *state_;
+  if (s.closed || rows <= 0 || cols <= 0 || cells.size() < static_cast<std::size_t>(rows * cols)) {
+    return;
+  }
+  s.cell_mode = true;
+  s.CatchUpAfterStop();
+  s.CatchUpAfterResize();
+  if (rows != s.grid_rows || cols != s.grid_cols) {
+    s.grid_rows = rows;
+    s.grid_cols = cols;
+    s.Layout(true);
+  }
+  if (s.too_small) {
+    if (!s.notice_shown) {
+      WriteAll(STDOUT_FILENO, s.Notice());
+      s.notice_shown = true;
+      s.writer.Resume();
+    }
+    return;
+  }
+  s.writer.SetBlink(blink);
+  WriteAll(STDOUT_FILENO, s.writer.RenderGrid(cells.data(), cursor));
+}
+
+int TerminalBackend::ReadBytes(char* buffer, int size, int timeout_ms) {
+  State& s = *state_;
+  if (s.closed) {
+    return -1;
+  }
+  if (!s.all_keys) {
+    s.all_keys = true;
+    termios mode{};
+    if (tcgetattr(STDIN_FILENO, &mode) == 0) {
+      mode.c_lflag &= static_cast<tcflag_t>(~ISIG);
+      tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+      g_rescue.program_in = mode;
+    }
+  }
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  if (poll(&input, 1, timeout_ms) <= 0) {
+    return 0;
+  }
+  const ssize_t n = read(STDIN_FILENO, buffer, static_cast<std::size_t>(size));
+  if (n < 0) {
+    return errno == EINTR || errno == EAGAIN ? 0 : -1;
+  }
+  return n == 0 ? -1 : static_cast<int>(n);
+}
+
+void TerminalBackend::Size(int& rows, int& cols) {
+  TerminalSize(rows, cols);
 }
 
 void TerminalBackend::DropPendingInput() {

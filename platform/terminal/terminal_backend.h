@@ -7,11 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "platform/cell_terminal.h"
 #include "platform/console.h"
 
 namespace tova {
 
-class TerminalBackend : public ConsoleBackend {
+class TerminalBackend : public ConsoleBackend, public CellTerminal {
  public:
   // Takes over the terminal on standard input and output. Gives nullptr and says why in `error`
   // when either is not a terminal or the terminal cannot be set up (naming TERM).
@@ -29,7 +30,7 @@ class TerminalBackend : public ConsoleBackend {
   // Until then every signal whose default ends the process gives the terminal back the same
   // way and then ends it by that signal; a stop (SIGTSTP) gives it back until the process is
   // continued, which takes it again and draws the whole screen anew.
-  void Close();
+  void Close() override;
 
   // While the terminal is too small for the screen, a notice says so and how to leave: Esc, F10
   // or q runs `leave`, the program's own way out, which ends the process. Without one, the
@@ -44,6 +45,16 @@ class TerminalBackend : public ConsoleBackend {
   bool HasColour() const override;
   bool HasMouse() const override;
   void SetMonochrome(bool monochrome) override;
+
+  // A DOS program's screen and keyboard. The first read turns the keys that would send signals
+  // (Ctrl-C, Ctrl-\\) into bytes like any other; ReadEvent is not used meanwhile.
+  void ShowCells(std::span<const Cell> cells,
+                 int rows,
+                 int cols,
+                 const CursorState& cursor,
+                 bool blink) override;
+  int ReadBytes(char* buffer, int size, int timeout_ms) override;
+  void Size(int& rows, int& cols) override;
 
  private:
   struct State;

@@ -1,17 +1,26 @@
-// The machine's terminfo database: a terminal's entry, read through the terminal-description
-// library (nothing of its screen layer).
+// The machine's terminfo database: a terminal's entry, read from its compiled file.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/terminal/terminal_capabilities.h"
 
 namespace tova {
 
+// The directories searched for entries, in order: TERMINFO, ~/.terminfo, each of TERMINFO_DIRS
+// (an empty one standing for the system's), then the system's own.
+std::vector<std::string> TerminfoDirectories();
+
 // Reads the entry of `term` for the capabilities TerminalCapabilities is worked out from. False,
-// with `error` saying why, when the database cannot be found or holds no such terminal.
+// with `error` saying why, when no directory holds it or its file is damaged.
 bool ReadTerminalDescription(const std::string& term,
                              TerminalDescription& description,
                              std::string& error);
+
+// A compiled terminfo entry (the legacy and the 32-bit format, with the extended capabilities)
+// taken apart into the capabilities that are worked out from. False when it is no such entry.
+bool ParseTerminfo(std::string_view file, TerminalDescription& description);
 
 }  // namespace tova

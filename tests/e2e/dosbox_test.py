@@ -1,7 +1,7 @@
-"""F7 with a DOS environment, as a DOSBox user meets it. Under a real X server (Xvfb, DISPLAY set,
-no dummy video driver) DOSBox opens its window, the fake QB.EXE on drive D: in PATH runs with the
-settings' command line from the launcher's directory, and TOVA is back in the pane; Ctrl-C in the
-pane stops DOSBox, and the tty's settings are as they were at the end; without a display the refusal is explained and TOVA is back after a key.
+"""F7 with a DOS environment in the DOSBox window (TOVA_DOS_WINDOW=1). Under a real X server
+(Xvfb, DISPLAY set, no dummy video driver) DOSBox opens its window, the fake QB.EXE on drive D:
+in PATH runs with the settings' command line from the launcher's directory, and TOVA is back in
+the pane; Ctrl-C in the pane stops DOSBox, and the tty's settings are as they were at the end; without a display the refusal is explained and TOVA is back after a key.
 
     dosbox_test.py path/to/tova path/to/fake/dos/programs
 """
@@ -127,7 +127,7 @@ def test_f7_runs_the_environment_in_a_dosbox_window(binary, programs):
     launch.install("SLOWQB.EXE", "QB.EXE")
     x = XServer()
     try:
-        with launch.session(env={"DISPLAY": x.display}) as tmux:
+        with launch.session(env={"DISPLAY": x.display, "TOVA_DOS_WINDOW": "1"}) as tmux:
             wait_for_qb_screen(tmux)
             tmux.wait_until(lambda: highlighted_row(tmux) == 4, what="the highlight on /RUN")
             # /B (row 6) on: the settings' command line is "QB /B".
@@ -158,7 +158,8 @@ def test_ctrl_c_stops_dosbox(binary, programs):
     launch.install("WAITKEY.COM", "QB.COM")
     x = XServer()
     try:
-        with launch.session_in_a_shell(env={"DISPLAY": x.display}) as tmux:
+        with launch.session_in_a_shell(env={"DISPLAY": x.display,
+                                               "TOVA_DOS_WINDOW": "1"}) as tmux:
             wait_for_qb_screen(tmux)
             pid = launch.pid(tmux)
 
@@ -191,7 +192,7 @@ def test_without_a_display_the_refusal_is_explained(binary, programs):
     launch = DosLaunch(binary, programs)
     launch.install("QB.EXE", "QB.EXE")
     try:
-        with launch.session() as tmux:
+        with launch.session(env={"TOVA_DOS_WINDOW": "1"}) as tmux:
             wait_for_qb_screen(tmux)
             send_when_waiting(tmux, "F7")
             rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)

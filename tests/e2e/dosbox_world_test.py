@@ -60,7 +60,7 @@ class TrappedRun:
 
     def session(self):
         return self.launch.session(env={"TOVA_DOSBOX": self.emulator, "TMPDIR": self.scratch,
-                                        "SDL_VIDEODRIVER": "dummy"})
+                                        "SDL_VIDEODRIVER": "dummy", "TOVA_DOS_WINDOW": "1"})
 
     def start(self, tmux):
         """F7, until the emulator and what it started run; their pids."""
@@ -108,31 +108,46 @@ def test_a_hang_up_of_the_pane_ends_a_run_whose_emulator_ignores_it(binary, prog
         run.cleanup()
 
 
-def test_qb_is_found_on_the_users_dos_path_and_runs_in_their_environment(binary, programs):
-    base = tempfile.mkdtemp(prefix="tova-dosworld-")
-    try:
-        drive_c = os.path.join(base, "c")
-        tova_dir = os.path.join(drive_c, "TOVA")
-        qb_dir = os.path.join(drive_c, "QB45")
-        home = os.path.join(base, "home")
-        for directory in (tova_dir, qb_dir, os.path.join(home, ".dosbox")):
+class UsersDosbox:
+    """C: mounted by the user's own DOSBox configuration, whose [autoexec] sets PATH and LIB; the
+    launcher in C:\\TOVA; no TOVA_DRIVES and nothing of QB's on the host PATH."""
+
+    def __init__(self, binary):
+        self.base = tempfile.mkdtemp(prefix="tova-dosworld-")
+        drive_c = os.path.join(self.base, "c")
+        self.tova_dir = os.path.join(drive_c, "TOVA")
+        self.qb_dir = os.path.join(drive_c, "QB45")
+        self.home = os.path.join(self.base, "home")
+        for directory in (self.tova_dir, self.qb_dir, os.path.join(self.home, ".dosbox")):
             os.makedirs(directory)
-        tova = copy_binary(binary, tova_dir, "tova")
-        shutil.copy(os.path.join(programs, "QB.EXE"), os.path.join(qb_dir, "QB.EXE"))
-        with open(os.path.join(home, ".dosbox", "dosbox-0.74-3.conf"), "w") as f:
+        self.tova = copy_binary(binary, self.tova_dir, "tova")
+        with open(os.path.join(self.home, ".dosbox", "dosbox-0.74-3.conf"), "w") as f:
             f.write("[sdl]\nwaitonerror=true\n\n[autoexec] # my drives\nmount c %s\n"
                     "PATH Z:\\;C:\\QB45\nSET LIB=C:\\QB45\\LIB\nc:\n" % drive_c)
-        args = os.path.join(tova_dir, "ARGS.TXT")
-        with TmuxSession([tova], cwd=tova_dir, home=home,
-                         path="/usr/local/bin:/usr/bin:/bin:/usr/games",
-                         env={"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy"}) as tmux:
+        self.args = os.path.join(self.tova_dir, "ARGS.TXT")
+
+    def session(self):
+        return TmuxSession([self.tova], cwd=self.tova_dir, home=self.home,
+                           path="/usr/local/bin:/usr/bin:/bin:/usr/games",
+                           env={"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy",
+                                "TOVA_DOS_WINDOW": "1"})
+
+    def cleanup(self):
+        shutil.rmtree(self.base, ignore_errors=True)
+
+
+def test_qb_is_found_on_the_users_dos_path_and_runs_in_their_environment(binary, programs):
+    world = UsersDosbox(binary)
+    try:
+        shutil.copy(os.path.join(programs, "QB.EXE"), os.path.join(world.qb_dir, "QB.EXE"))
+        with world.session() as tmux:
             wait_for_qb_screen(tmux)
             send_when_waiting(tmux, "F7")
             tmux.wait_for(r"Running C:\\QB45\\QB\.EXE in the DOSBox window", LONG_S)
-            tmux.wait_until(lambda: os.path.exists(args), LONG_S, "QB to run")
+            tmux.wait_until(lambda: os.path.exists(world.args), LONG_S, "QB to run")
             rows = wait_for_qb_screen(tmux)
             assert "Press any key" not in "\n".join(rows), "\n".join(rows)
-            with open(args, "rb") as f:
+            with open(world.args, "rb") as f:
                 recorded = f.read().decode("ascii").split("\r\n")
             for line in ("ENV=PATH=Z:\\;C:\\QB45", "ENV=LIB=C:\\QB45\\LIB", "CWD=C:\\TOVA",
                          "PROG=C:\\QB45\\QB.EXE"):
@@ -140,8 +155,28 @@ def test_qb_is_found_on_the_users_dos_path_and_runs_in_their_environment(binary,
             send_when_waiting(tmux, "F10")
             assert tmux.wait_exit() == 0
     finally:
-        shutil.rmtree(base, ignore_errors=True)
+        world.cleanup()
 
+
+def test_qb_found_nowhere_is_reported_with_where_it_was_looked_for(binary, programs):
+    world = UsersDosbox(binary)
+    try:
+        with world.session() as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F7")
+            rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
+            lines = [row.rstrip() for row in rows]
+            at = lines.index("Bad command or file name")
+            # The next line, as long as it is, wraps at the pane's edge.
+            looked = "".join(rows[at + 1:at + 3]).rstrip()
+            assert looked == ("Looked for QB (.COM .EXE .BAT, host qb) in C:\\TOVA, "
+                              "DOS PATH Z:\\;C:\\QB45, host PATH"), "\n".join(lines)
+            send_when_waiting(tmux, "Space")
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+    finally:
+        world.cleanup()
 
 if __name__ == "__main__":
     case_runner.main(["BINARY", "PROGRAMS"])

@@ -7,6 +7,9 @@ import time
 
 DEADLINE_S = 30.0
 POLL_S = 0.1
+# How -displayfd reports each display number that another server has.
+PROBING = ("_XSERVTransSocketUNIXCreateListener: ...SocketCreateListener() failed",
+           "_XSERVTransMakeAllCOTSServerListeners: server already running")
 
 
 class XServer:
@@ -71,8 +74,12 @@ class XServer:
                                                           verdict, self.said())
 
     def said(self):
+        """What the server wrote, but the lines of the displays it found taken on its way to a
+        free one."""
         self.log.seek(0)
-        return self.log.read().strip() or "(nothing)"
+        lines = [line for line in self.log.read().splitlines()
+                 if line.strip() and not line.startswith(PROBING)]
+        return "\n".join(lines) or "(nothing)"
 
     def close(self):
         if self.process.poll() is None:

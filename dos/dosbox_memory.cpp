@@ -1,0 +1,192 @@
+#include "dos/dosbox_memory.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+namespace tova {
+namespace {
+
+// DOSBox's BIOS date, at F000:FFF5.
+constexpr std::string_view kBiosDate = "01/01/92";
+constexpr std::uint32_t kBiosDateAddress = 0xFFFF5;
+// The emulated memory is one block of at least 1 MB.
+constexpr std::uint64_t kMinConventionalBlock = 0x100000;
+constexpr std::size_t kSearchChunk = 1 << 20;
+
+}  // namespace
+
+std::vector<std::uint8_t> ScreenMarkerPattern(int cells) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(cells) * 2);
+  std::uint16_t word = 0x1234;
+  for (int i = 0; i < cells; ++i) {
+    bytes.push_back(static_cast<std::uint8_t>(word & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(word >> 8));
+    word = static_cast<std::uint16_t>(word * 5 + 0x3B29);
+  }
+  return bytes;
+}
+
+DosboxMemory::~DosboxMemory() {
+  if (fd_ >= 0) {
+    close(fd_);
+  }
+}
+
+bool DosboxMemory::Open(pid_t pid, std::string& error) {
+  pid_ = pid;
+  const std::string path = "/proc/" + std::to_string(pid) + "/mem";
+  fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) {
+    error = "cannot read DOSBox's screen from " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+std::vector<DosboxMemory::Mapping> DosboxMemory::WritableMappings() const {
+  std::vector<Mapping> mappings;
+  std::ifstream maps("/proc/" + std::to_string(pid_) + "/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    // start-end perms offset dev inode [path]
+    std::istringstream fields(line);
+    std::string range, perms, offset, device, inode, path;
+    fields >> range >> perms >> offset >> device >> inode;
+    std::getline(fields, path);
+    path.erase(0, path.find_first_not_of(' '));
+    if (perms.size() < 2 || perms[0] != 'r' || perms[1] != 'w') {
+      continue;
+    }
+    // The emulator's memory is its own: anonymous or the heap, never a file or the stack.
+    if (!path.empty() && path != "[heap]") {
+      continue;
+    }
+    const std::size_t dash = range.find('-');
+    if (dash == std::string::npos) {
+      continue;
+    }
+    Mapping mapping;
+    mapping.start = std::stoull(range.substr(0, dash), nullptr, 16);
+    mapping.end = std::stoull(range.substr(dash + 1), nullptr, 16);
+    mappings.push_back(mapping);
+  }
+  return mappings;
+}
+
+bool DosboxMemory::Read(std::uint64_t address, std::span<std::uint8_t> out) const {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n =
+        pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(address + done));
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool DosboxMemory::FindConventionalMemory() {
+  if (conventional_ != 0) {
+    return true;
+  }
+  const std::span<const std::uint8_t> date(reinterpret_cast<const std::uint8_t*>(kBiosDate.data()),
+                                           kBiosDate.size());
+  for (const Mapping& mapping : WritableMappings()) {
+    if (mapping.end - mapping.start < kMinConventionalBlock) {
+      continue;
+    }
+    // The date may stand elsewhere too: the block is the one whose keyboard buffer limits are
+    // the BIOS's (001Eh and 003Eh at 0040:0080).
+    for (std::uint64_t at = mapping.start + kBiosDateAddress;
+         (at = Search(at, mapping.end, date)) != 0; at += date.size()) {
+      const std::uint64_t base = at - kBiosDateAddress;
+      std::array<std::uint8_t, 4> limits{};
+      if (Read(base + 0x480, limits) && limits[0] == 0x1E && limits[1] == 0 && limits[2] == 0x3E &&
+          limits[3] == 0) {
+        conventional_ = base;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::uint64_t DosboxMemory::Search(std::uint64_t from,
+                                   std::uint64_t to,
+                                   std::span<const std::uint8_t> pattern) const {
+  const std::boyer_moore_horspool_searcher searcher(pattern.begin(), pattern.end());
+  std::vector<std::uint8_t> chunk;
+  // Chunks overlap by the pattern's length, so that none is missed at a border.
+  for (std::uint64_t at = from; at + pattern.size() <= to;) {
+    const std::uint64_t length = std::min<std::uint64_t>(to - at, kSearchChunk);
+    chunk.resize(length);
+    if (!Read(at, chunk)) {
+      return 0;
+    }
+    const auto found = std::search(chunk.begin(), chunk.end(), searcher);
+    if (found != chunk.end()) {
+      return at + static_cast<std::uint64_t>(found - chunk.begin());
+    }
+    if (at + length >= to) {
+      break;
+    }
+    at += length - pattern.size() + 1;
+  }
+  return 0;
+}
+
+bool DosboxMemory::FindVideoMemory(std::span<const std::uint8_t> pattern) {
+  if (pattern.empty()) {
+    return false;
+  }
+  for (const Mapping& mapping : WritableMappings()) {
+    if (const std::uint64_t at = Search(mapping.start, mapping.end, pattern); at != 0) {
+      video_ = at;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool DosboxMemory::ReadLinear(std::uint32_t address, std::span<std::uint8_t> out) const {
+  return conventional_ != 0 && Read(conventional_ + address, out);
+}
+
+bool DosboxMemory::WriteLinear(std::uint32_t address, std::span<const std::uint8_t> bytes) const {
+  if (conventional_ == 0) {
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                             static_cast<off_t>(conventional_ + address + done));
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool DosboxMemory::ReadVideo(std::uint32_t offset, std::span<std::uint8_t> out) const {
+  return video_ != 0 && Read(video_ + offset, out);
+}
+
+}  // namespace tova

@@ -1,0 +1,97 @@
+#include "dos/private_x_server.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/child_process.h"
+#include "platform/host_file.h"
+
+namespace tova {
+namespace {
+
+constexpr int kStartTimeoutMs = 10000;
+
+}  // namespace
+
+std::string FindXvfb(const std::string& path) {
+  for (const std::string& directory : SplitSearchPath(path)) {
+    const std::string candidate = JoinPath(directory, "Xvfb");
+    if (IsExecutableFile(candidate)) {
+      return candidate;
+    }
+  }
+  return std::string();
+}
+
+PrivateXServer::~PrivateXServer() {
+  Stop();
+}
+
+bool PrivateXServer::Start(const std::string& xvfb, int log_fd, std::string& error) {
+  // The server writes its display number here; only the write end goes to it.
+  int announce[2] = {-1, -1};
+  if (pipe2(announce, O_CLOEXEC) != 0) {
+    error = std::string("cannot start Xvfb: ") + std::strerror(errno);
+    return false;
+  }
+  const int child_end = fcntl(announce[1], F_DUPFD, 3);
+  close(announce[1]);
+  ChildStart start;
+  start.path = xvfb;
+  // Small, 16 bits deep, no TCP, no access control file: only DOSBox and TOVA talk to it.
+  start.argv = {xvfb, "-displayfd", std::to_string(child_end), "-nolisten", "tcp", "-screen",
+                "0",  "720x480x16"};
+  start.output_fd = log_fd;
+  start.own_process_group = true;
+  // A killed launcher takes it along; SIGTERM lets it remove its socket.
+  start.parent_death_signal = SIGTERM;
+  pid_ = StartChild(start, error);
+  close(child_end);
+  if (pid_ < 0) {
+    close(announce[0]);
+    error = "cannot start " + xvfb + ": " + error;
+    return false;
+  }
+  std::string number;
+  pollfd readable{announce[0], POLLIN, 0};
+  while (number.empty() || number.back() != '\n') {
+    const int ready = poll(&readable, 1, kStartTimeoutMs);
+    char c = 0;
+    if (ready <= 0 || read(announce[0], &c, 1) != 1) {
+      break;
+    }
+    number += c;
+  }
+  close(announce[0]);
+  if (number.size() < 2 || number.back() != '\n') {
+    Stop();
+    error = xvfb + " did not start";
+    return false;
+  }
+  number.pop_back();
+  display_ = ":" + number;
+  return true;
+}
+
+void PrivateXServer::Stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    // It ends at once on SIGTERM; one that does not is killed after a second.
+    for (int waited = 0; waitpid(pid_, &status, WNOHANG) == 0; ++waited) {
+      if (waited == 100) {
+        kill(-pid_, SIGKILL);
+      }
+      usleep(10000);
+    }
+    pid_ = -1;
+  }
+}
+
+}  // namespace tova

@@ -1,0 +1,35 @@
+// A private X server (Xvfb) for DOSBox to run on without a window anyone sees, so that keys
+// sent to it through XTEST take DOSBox's own keyboard path: the emulated keyboard controller,
+// which a DOS program that hooks the keyboard interrupt reads.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace tova {
+
+class PrivateXServer {
+ public:
+  PrivateXServer() = default;
+  ~PrivateXServer();
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+  // Starts `xvfb` (the program's path) with its output going to `log_fd`, and waits for it to
+  // name its display. False with `error` saying why.
+  bool Start(const std::string& xvfb, int log_fd, std::string& error);
+  // ":N".
+  const std::string& Display() const { return display_; }
+  // Ends the server and waits for it (it removes its socket itself). Also on destruction.
+  void Stop();
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// Xvfb in `path` (a PATH value), or empty.
+std::string FindXvfb(const std::string& path);
+
+}  // namespace tova

@@ -1,0 +1,46 @@
+; TOVAMARK.COM: runs in DOSBox before the DOS program, so that TOVA can find where DOSBox keeps
+; the text screen. It fills the 80 x 25 screen with words that no program draws (each five times
+; the last plus 3B29h, from 1234h), puts "TOVAMARK" in the BIOS's intra-application area
+; (0040:00F0) to say so, and waits for the key word FFFFh, which TOVA puts in the keyboard
+; buffer once it has found the screen. Then it clears the area, sets mode 3 again (a blank
+; screen, the cursor at the top) and ends.
+        cpu     8086
+        org     100h
+
+start:  mov     ax, 0B800h
+        mov     es, ax
+        xor     di, di
+        mov     cx, 2000
+        mov     ax, 1234h
+        cld
+fill:   stosw
+        mov     bx, ax
+        shl     ax, 1
+        shl     ax, 1
+        add     ax, bx
+        add     ax, 3B29h
+        loop    fill
+
+        mov     ax, 40h
+        mov     es, ax
+        mov     di, 0F0h
+        mov     si, signature
+        mov     cx, 8
+        rep     movsb
+
+ack:    mov     ah, 10h                 ; an enhanced key: FFFFh comes through as it is
+        int     16h
+        cmp     ax, 0FFFFh
+        jne     ack
+
+        mov     di, 0F0h
+        xor     ax, ax
+        mov     cx, 4
+        rep     stosw
+        mov     ax, 3
+        int     10h
+        mov     ax, 4C00h
+        int     21h
+
+signature:
+        db      "TOVAMARK"

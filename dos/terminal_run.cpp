@@ -1,0 +1,442 @@
+#include "dos/terminal_run.h"
+
+#include <sys/wait.h>
+#include <time.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <optional>
+
+#include "dos/dos_keyboard.h"
+#include "dos/dos_screen.h"
+#include "dos/dosbox_memory.h"
+#include "dos/screen_marker_program.h"
+
+namespace tova {
+namespace {
+
+// How often the screen is looked at and the keys passed on: often enough that a change shows
+// within a frame of a fast terminal, seldom enough to cost next to nothing.
+constexpr int kTickMs = 4;
+constexpr int kStartTickMs = 10;
+constexpr int kPictureEveryMs = 40;
+// A lone Esc waits this long for the rest of a sequence.
+constexpr int kEscDelayMs = 25;
+// The Shift, Ctrl and Alt flags of a key stay set this long after it was read, for a program
+// that asks for them once it has the key.
+constexpr int kShiftHoldMs = 120;
+// Another key's flags wait until the buffer has been empty this long: the program that read the
+// last key may not have asked for the flags yet.
+constexpr int kShiftSettleMs = 15;
+constexpr int kGraceMs = 1000;
+// DOSBox takes the X server's key events within a frame or two of the emulated machine.
+constexpr int kWayChangeMs = 40;
+constexpr int kMarkerWaitMs = 20000;
+
+constexpr std::uint32_t kIntraApplicationArea = 0x4F0;
+constexpr std::string_view kMarkerSignature = "TOVAMARK";
+constexpr std::uint16_t kMarkerAck = 0xFFFF;
+constexpr int kPatternSearchBytes = 64;
+
+// BIOS data area fields (linear addresses).
+constexpr std::uint32_t kShiftFlags = 0x417;
+constexpr std::uint32_t kBufferHead = 0x41A;
+constexpr std::uint32_t kBufferStart = 0x480;
+constexpr std::uint32_t kBreakFlag = 0x471;
+
+std::int64_t NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int Word(const std::uint8_t* bytes) {
+  return bytes[0] | bytes[1] << 8;
+}
+
+// The keyboard side: keys typed wait here until the BIOS buffer has room, and the shift flags
+// are those of the key being read.
+class KeyFeeder {
+ public:
+  explicit KeyFeeder(const DosboxMemory& memory) : memory_(memory) {}
+
+  void Add(const DosKey& key) { queue_.push_back(key); }
+
+  // Puts in the buffer what fits; releases the shift flags once the keys are read.
+  void Feed(std::int64_t now) {
+    now_ = now;
+    while (!queue_.empty()) {
+      if (!Put(queue_.front())) {
+        break;
+      }
+      queue_.pop_front();
+      last_put_ = now;
+    }
+    if (queue_.empty() && shift_ != 0 && now - last_put_ >= kShiftHoldMs && BufferEmpty()) {
+      SetShift(0);
+    }
+  }
+
+  // Whether every key given is read and its flags released: another way of giving keys may
+  // take over.
+  bool Idle() {
+    if (!queue_.empty()) {
+      return false;
+    }
+    if (shift_ != 0) {
+      if (!EmptyForAWhile()) {
+        return false;
+      }
+      SetShift(0);
+    }
+    return true;
+  }
+
+  // The acknowledgement for the marker program: a key word no keyboard gives.
+  bool PutWord(std::uint16_t word) { return PutInBuffer(word); }
+
+ private:
+  bool ReadPointers(int& head, int& tail, int& start, int& end) const {
+    std::array<std::uint8_t, 4> pointers{};
+    std::array<std::uint8_t, 4> limits{};
+    if (!memory_.ReadLinear(kBufferHead, pointers) || !memory_.ReadLinear(kBufferStart, limits)) {
+      return false;
+    }
+    head = Word(pointers.data());
+    tail = Word(pointers.data() + 2);
+    start = Word(limits.data());
+    end = Word(limits.data() + 2);
+    // A BIOS that keeps no limits: the standard buffer.
+    if (start == 0 || end <= start) {
+      start = 0x1E;
+      end = 0x3E;
+    }
+    return true;
+  }
+
+  bool BufferEmpty() {
+    int head = 0, tail = 0, start = 0, end = 0;
+    const bool empty = ReadPointers(head, tail, start, end) && head == tail;
+    if (!empty) {
+      empty_since_.reset();
+    } else if (!empty_since_) {
+      empty_since_ = now_;
+    }
+    return empty;
+  }
+
+  bool EmptyForAWhile() { return BufferEmpty() && now_ - *empty_since_ >= kShiftSettleMs; }
+
+  bool PutInBuffer(std::uint16_t word) {
+    int head = 0, tail = 0, start = 0, end = 0;
+    if (!ReadPointers(head, tail, start, end)) {
+      return false;
+    }
+    int next = tail + 2;
+    if (next >= end) {
+      next = start;
+    }
+    if (next == head) {
+      return false;  // full: the key waits for the program to read
+    }
+    empty_since_.reset();
+    const std::array<std::uint8_t, 2> key = {static_cast<std::uint8_t>(word & 0xFF),
+                                             static_cast<std::uint8_t>(word >> 8)};
+    const std::array<std::uint8_t, 2> pointer = {static_cast<std::uint8_t>(next & 0xFF),
+                                                 static_cast<std::uint8_t>(next >> 8)};
+    return memory_.WriteLinear(kBiosDataArea + static_cast<std::uint32_t>(tail), key) &&
+           memory_.WriteLinear(kBufferHead + 2, pointer);
+  }
+
+  void SetShift(std::uint8_t shift) {
+    std::array<std::uint8_t, 2> flags{};
+    if (!memory_.ReadLinear(kShiftFlags, flags)) {
+      return;
+    }
+    // The lock keys and Insert keep their state; left Ctrl and Alt go with Ctrl and Alt.
+    flags[0] = static_cast<std::uint8_t>((flags[0] & 0xF0) | shift);
+    flags[1] = static_cast<std::uint8_t>((flags[1] & 0xFC) | ((shift & kDosCtrl) != 0 ? 1 : 0) |
+                                         ((shift & kDosAlt) != 0 ? 2 : 0));
+    memory_.WriteLinear(kShiftFlags, flags);
+    shift_ = shift;
+  }
+
+  bool Put(const DosKey& key) {
+    if (key.shift != shift_) {
+      // Another key's flags: only once the keys before it are read.
+      if (!EmptyForAWhile()) {
+        return false;
+      }
+      SetShift(key.shift);
+    }
+    if (key.kind == DosKey::Kind::kBreak) {
+      std::array<std::uint8_t, 1> flag{};
+      if (memory_.ReadLinear(kBreakFlag, flag)) {
+        flag[0] = static_cast<std::uint8_t>(flag[0] | 0x80);
+        memory_.WriteLinear(kBreakFlag, flag);
+      }
+      return PutInBuffer(0);
+    }
+    return PutInBuffer(key.word);
+  }
+
+  const DosboxMemory& memory_;
+  std::deque<DosKey> queue_;
+  std::uint8_t shift_ = 0;
+  std::int64_t last_put_ = 0;
+  std::int64_t now_ = 0;
+  std::optional<std::int64_t> empty_since_;
+};
+
+DosScreen StartScreen(std::string_view program) {
+  DosScreen screen;
+  screen.cells.assign(static_cast<std::size_t>(screen.rows * screen.cols), MakeCell(' ', 0x07));
+  const std::string line = StartLine(program);
+  for (std::size_t i = 0; i < line.size() && i < static_cast<std::size_t>(screen.cols); ++i) {
+    screen.cells[i] = MakeCell(static_cast<std::uint8_t>(line[i]), 0x07);
+  }
+  screen.cursor.visible = false;
+  return screen;
+}
+
+// For a graphics mode without a picture here: what to do instead.
+DosScreen NoPictureScreen(int mode) {
+  DosScreen screen;
+  screen.cells.assign(static_cast<std::size_t>(screen.rows * screen.cols), MakeCell(' ', 0x07));
+  char number[8];
+  std::snprintf(number, sizeof number, "%02Xh", mode);
+  const std::string lines[] = {
+      "The DOS program shows graphics (video mode " + std::string(number) + "),",
+      "which TOVA cannot draw in the terminal. TOVA_DOS_WINDOW=1 shows them in a window.",
+      std::string(kStopKeyName) + " stops DOSBox."};
+  for (int row = 0; row < 3; ++row) {
+    for (std::size_t i = 0; i < lines[row].size() && i < 80; ++i) {
+      screen.cells[static_cast<std::size_t>(row * 80) + i] =
+          MakeCell(static_cast<std::uint8_t>(lines[row][i]), 0x07);
+    }
+  }
+  screen.cursor.visible = false;
+  return screen;
+}
+
+}  // namespace
+
+std::span<const std::uint8_t> ScreenMarkerProgram() {
+  return {kScreenMarkerProgram, sizeof kScreenMarkerProgram};
+}
+
+std::string TerminalConfigText(bool on_x_server) {
+  // At full speed DOSBox keeps a processor busy even while the program waits for a key; a fixed
+  // speed lets it rest between the emulated machine's timer ticks.
+  std::string text =
+      "[cpu]\n"
+      "cycles=fixed 10000\n";
+  if (on_x_server) {
+    // Its window is never seen: few frames drawn, and the mouse left alone.
+    text +=
+        "\n[sdl]\n"
+        "output=surface\n"
+        "autolock=false\n"
+        "\n[render]\n"
+        "frameskip=10\n";
+  }
+  return text;
+}
+
+std::string StartLine(std::string_view program) {
+  return "Starting " + std::string(program) + " in DOSBox . . .  " + std::string(kStopKeyName) +
+         " stops it.";
+}
+
+TerminalWait WaitInTerminal(pid_t child,
+                            CellTerminal& terminal,
+                            const sigset_t& waited_for,
+                            std::string_view program,
+                            XTestKeyboard* x_keys) {
+  TerminalWait outcome;
+  std::deque<DosKey> waiting;  // typed, not yet given to the program
+  std::int64_t last_x_key = 0;
+  enum class Phase { kStarting, kClearing, kRunning, kEnding };
+  Phase phase = Phase::kStarting;
+  DosboxMemory memory;
+  KeyFeeder feeder(memory);
+  DosKeyDecoder decoder;
+  const std::vector<std::uint8_t> pattern = ScreenMarkerPattern(kPatternSearchBytes / 2);
+  const std::int64_t started = NowMs();
+  std::optional<std::int64_t> kill_at;
+  std::int64_t last_byte = 0;
+  std::int64_t last_picture = 0;
+  bool input_ended = false;
+
+  const DosScreen start_screen = StartScreen(program);
+  terminal.ShowCells(start_screen.cells, start_screen.rows, start_screen.cols, start_screen.cursor,
+                     true);
+  DosScreen shown = start_screen;
+
+  // Stops DOSBox: at once, or asked first and killed after the grace.
+  const auto stop = [&](bool at_once) {
+    if (at_once) {
+      kill(-child, SIGKILL);
+      kill_at.reset();
+    } else if (!kill_at) {
+      kill(-child, SIGTERM);
+      kill_at = NowMs() + kGraceMs;
+    }
+    phase = Phase::kEnding;
+  };
+  const auto fail = [&](std::string error) {
+    if (outcome.error.empty()) {
+      outcome.error = std::move(error);
+    }
+    stop(true);
+  };
+
+  if (!memory.Open(child, outcome.error)) {
+    stop(true);
+  }
+
+  std::vector<std::uint8_t> bda(kBiosDataAreaSize);
+  std::vector<std::uint8_t> video;
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) {
+      outcome.wait_status = status;
+      break;
+    }
+    if (done < 0 && errno != EINTR) {
+      break;
+    }
+    const timespec zero{0, 0};
+    for (int got = sigtimedwait(&waited_for, nullptr, &zero); got > 0;
+         got = sigtimedwait(&waited_for, nullptr, &zero)) {
+      if (got == SIGTERM || got == SIGHUP) {
+        outcome.exit_signal = got;
+        stop(false);
+      } else if (got == SIGINT || got == SIGQUIT) {
+        outcome.stopped = true;
+        stop(true);
+      }
+    }
+    const std::int64_t now = NowMs();
+    if (kill_at && now >= *kill_at) {
+      kill(-child, SIGKILL);
+      kill_at.reset();
+    }
+
+    if (phase == Phase::kStarting) {
+      std::array<std::uint8_t, 8> signature{};
+      if (memory.FindConventionalMemory() && memory.ReadLinear(kIntraApplicationArea, signature) &&
+          std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()) ==
+              kMarkerSignature) {
+        if (!memory.FindVideoMemory(pattern)) {
+          fail("cannot find DOSBox's text screen in its memory");
+        } else if (feeder.PutWord(kMarkerAck)) {
+          phase = Phase::kClearing;
+        }
+      } else if (now - started > kMarkerWaitMs) {
+        fail("DOSBox did not show its screen within " + std::to_string(kMarkerWaitMs / 1000) +
+             " seconds");
+      }
+    } else if (phase == Phase::kClearing) {
+      std::array<std::uint8_t, 2> first{};
+      if (memory.ReadVideo(0, first) && (first[0] != pattern[0] || first[1] != pattern[1])) {
+        phase = Phase::kRunning;
+        if (x_keys != nullptr) {
+          x_keys->PointAtWindow();
+        }
+      }
+    }
+    if (phase == Phase::kRunning && memory.ReadLinear(kBiosDataArea, bda)) {
+      const DosVideoState state = VideoStateOf(bda);
+      if (state.Text()) {
+        video.resize(static_cast<std::size_t>(state.TextBytes()));
+        if (memory.ReadVideo(state.page_offset, video)) {
+          shown = TextScreen(state, video);
+        }
+      } else if (const GraphicsLayout layout = GraphicsLayoutOf(state.mode); layout.width == 0) {
+        shown = NoPictureScreen(state.mode);
+      } else if (now - last_picture >= kPictureEveryMs) {
+        // A picture is larger than a text screen, and reducing it costs more: less often.
+        last_picture = now;
+        video.resize(static_cast<std::size_t>(layout.Bytes()));
+        if (memory.ReadVideo(0, video)) {
+          shown = GraphicsScreen(layout, video);
+        }
+      }
+      // Every tick: the writer sends only what changed, and nothing when nothing did; a resize
+      // of the terminal is taken up here.
+      terminal.ShowCells(shown.cells, shown.rows, shown.cols, shown.cursor, shown.blink);
+    }
+
+    std::vector<DosKey> keys;
+    if (input_ended) {
+      const timespec tick{0, kTickMs * 1000000L};
+      nanosleep(&tick, nullptr);
+    } else {
+      std::array<char, 256> bytes{};
+      const int n = terminal.ReadBytes(bytes.data(), static_cast<int>(bytes.size()),
+                                       phase == Phase::kStarting ? kStartTickMs : kTickMs);
+      if (n < 0) {
+        // The terminal hung up: as SIGHUP.
+        input_ended = true;
+        if (outcome.exit_signal == 0) {
+          outcome.exit_signal = SIGHUP;
+        }
+        stop(false);
+      } else if (n > 0) {
+        keys = decoder.Feed(std::string_view(bytes.data(), static_cast<std::size_t>(n)));
+        last_byte = NowMs();
+      } else if (decoder.Pending() && NowMs() - last_byte >= kEscDelayMs) {
+        keys = decoder.Flush();
+      }
+    }
+    for (const DosKey& key : keys) {
+      if (key.kind == DosKey::Kind::kStop) {
+        outcome.stopped = true;
+        stop(true);
+      } else if (phase != Phase::kEnding) {
+        waiting.push_back(key);
+      }
+    }
+    if (phase == Phase::kRunning) {
+      const std::int64_t at = NowMs();
+      feeder.Feed(at);
+      for (; !waiting.empty(); waiting.pop_front()) {
+        // Ctrl-Break has no key on DOSBox's keyboard, and its hot keys are its own: those go
+        // into the BIOS's buffer. One way takes over from the other once the keys it gave are
+        // read and their shift keys released, so that neither's shift state leaks into the
+        // other's keys.
+        const DosKey& key = waiting.front();
+        const bool through_x = x_keys != nullptr && key.kind == DosKey::Kind::kKey &&
+                               KeysymOf(key) != 0 && !IsDosboxHotkey(key);
+        if (through_x) {
+          if (!feeder.Idle()) {
+            break;
+          }
+          x_keys->Send(key, at);
+          last_x_key = at;
+        } else {
+          if (x_keys != nullptr && !x_keys->Idle(at)) {
+            break;
+          }
+          if (at - last_x_key < kWayChangeMs) {
+            break;
+          }
+          feeder.Add(key);
+        }
+      }
+      feeder.Feed(at);
+      if (x_keys != nullptr) {
+        x_keys->Tick(at);
+      }
+    }
+  }
+  return outcome;
+}
+
+}  // namespace tova

@@ -1,0 +1,267 @@
+#include "dos/xtest_keyboard.h"
+
+#include <dlfcn.h>
+
+#include <array>
+#include <utility>
+
+namespace tova {
+namespace {
+
+// The modifiers stay pressed this long after the last key that needed them: a program may ask
+// the BIOS for the shift state once it has the key.
+constexpr int kModifierHoldMs = 60;
+
+// X keysyms (X11/keysymdef.h): the protocol's own numbers.
+constexpr unsigned long kXkBackSpace = 0xFF08, kXkTab = 0xFF09, kXkReturn = 0xFF0D,
+                        kXkEscape = 0xFF1B, kXkHome = 0xFF50, kXkLeft = 0xFF51, kXkUp = 0xFF52,
+                        kXkRight = 0xFF53, kXkDown = 0xFF54, kXkPrior = 0xFF55, kXkNext = 0xFF56,
+                        kXkEnd = 0xFF57, kXkInsert = 0xFF63, kXkKpEnter = 0xFF8D, kXkF1 = 0xFFBE,
+                        kXkF11 = 0xFFC8, kXkF12 = 0xFFC9, kXkShiftL = 0xFFE1, kXkControlL = 0xFFE3,
+                        kXkAltL = 0xFFE9, kXkDelete = 0xFFFF;
+
+// The unshifted key of each scan code 01h-39h of the main block, as its character.
+constexpr char kMainBlockChars[] =
+    "\x1b"
+    "1234567890-=\b\tqwertyuiop[]\r\0asdfghjkl;'`\0\\zxcvbnm,./\0*\0 ";
+// With its own length: the text holds NULs (the keys that give no character).
+constexpr std::string_view kMainBlock(kMainBlockChars, sizeof kMainBlockChars - 1);
+
+unsigned long GreyKeysym(std::uint8_t scan) {
+  switch (scan) {
+    case 0x47:
+    case 0x77:
+    case 0x97:
+      return kXkHome;
+    case 0x48:
+    case 0x8D:
+    case 0x98:
+      return kXkUp;
+    case 0x49:
+    case 0x84:
+    case 0x99:
+      return kXkPrior;
+    case 0x4B:
+    case 0x73:
+    case 0x9B:
+      return kXkLeft;
+    case 0x4D:
+    case 0x74:
+    case 0x9D:
+      return kXkRight;
+    case 0x4F:
+    case 0x75:
+    case 0x9F:
+      return kXkEnd;
+    case 0x50:
+    case 0x91:
+    case 0xA0:
+      return kXkDown;
+    case 0x51:
+    case 0x76:
+    case 0xA1:
+      return kXkNext;
+    case 0x52:
+    case 0x92:
+    case 0xA2:
+      return kXkInsert;
+    case 0x53:
+    case 0x93:
+    case 0xA3:
+      return kXkDelete;
+    default:
+      return 0;
+  }
+}
+
+unsigned long FunctionKeysym(std::uint8_t scan) {
+  if (scan >= 0x3B && scan <= 0x44)
+    return kXkF1 + (scan - 0x3B);
+  if (scan >= 0x54 && scan <= 0x5D)
+    return kXkF1 + (scan - 0x54);
+  if (scan >= 0x5E && scan <= 0x67)
+    return kXkF1 + (scan - 0x5E);
+  if (scan >= 0x68 && scan <= 0x71)
+    return kXkF1 + (scan - 0x68);
+  if (scan == 0x85 || scan == 0x87 || scan == 0x89 || scan == 0x8B)
+    return kXkF11;
+  if (scan == 0x86 || scan == 0x88 || scan == 0x8A || scan == 0x8C)
+    return kXkF12;
+  return 0;
+}
+
+}  // namespace
+
+unsigned long KeysymOf(const DosKey& key) {
+  const std::uint8_t scan = key.Scan();
+  if (scan == 0xE0) {
+    return kXkKpEnter;
+  }
+  if (const unsigned long grey = GreyKeysym(scan); grey != 0) {
+    return grey;
+  }
+  if (const unsigned long function = FunctionKeysym(scan); function != 0) {
+    return function;
+  }
+  if (scan >= 0x78 && scan <= 0x83) {  // Alt and the digit row
+    return static_cast<unsigned char>(kMainBlock[scan - 0x78 + 1]);
+  }
+  if (scan == 0xA5) {
+    return kXkTab;
+  }
+  if (scan == 0 || scan > kMainBlock.size()) {
+    return 0;
+  }
+  const char base = kMainBlock[scan - 1];
+  switch (base) {
+    case '\x1b':
+      return kXkEscape;
+    case '\b':
+      return kXkBackSpace;
+    case '\t':
+      return kXkTab;
+    case '\r':
+      return kXkReturn;
+    case '\0':
+      return 0;
+    default:
+      return static_cast<unsigned char>(base);  // Latin-1 keysyms are the characters
+  }
+}
+
+struct XTestKeyboard::Library {
+  struct Display;
+  void* x11 = nullptr;
+  void* xtst = nullptr;
+  Display* display = nullptr;
+  Display* (*open_display)(const char*) = nullptr;
+  int (*close_display)(Display*) = nullptr;
+  unsigned char (*keysym_to_keycode)(Display*, unsigned long) = nullptr;
+  int (*flush)(Display*) = nullptr;
+  int (*query_extension)(Display*, int*, int*, int*, int*) = nullptr;
+  int (*fake_key)(Display*, unsigned int, int, unsigned long) = nullptr;
+  int (*fake_motion)(Display*, int, int, int, unsigned long) = nullptr;
+
+  ~Library() {
+    if (display != nullptr) {
+      close_display(display);
+    }
+    if (xtst != nullptr) {
+      dlclose(xtst);
+    }
+    if (x11 != nullptr) {
+      dlclose(x11);
+    }
+  }
+
+  template <typename F>
+  bool Load(void* library, const char* name, F& function) {
+    function = reinterpret_cast<F>(dlsym(library, name));
+    return function != nullptr;
+  }
+
+  void Key(unsigned long keysym, bool press) {
+    const unsigned char code = keysym_to_keycode(display, keysym);
+    if (code != 0) {
+      fake_key(display, code, press ? 1 : 0, 0);
+    }
+  }
+};
+
+std::unique_ptr<XTestKeyboard> XTestKeyboard::Connect(const std::string& display,
+                                                      std::string& error) {
+  auto x = std::make_unique<Library>();
+  x->x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  x->xtst = x->x11 == nullptr ? nullptr : dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (x->xtst == nullptr) {
+    error = std::string("cannot load the X libraries: ") + dlerror();
+    return nullptr;
+  }
+  if (!x->Load(x->x11, "XOpenDisplay", x->open_display) ||
+      !x->Load(x->x11, "XCloseDisplay", x->close_display) ||
+      !x->Load(x->x11, "XKeysymToKeycode", x->keysym_to_keycode) ||
+      !x->Load(x->x11, "XFlush", x->flush) ||
+      !x->Load(x->xtst, "XTestQueryExtension", x->query_extension) ||
+      !x->Load(x->xtst, "XTestFakeKeyEvent", x->fake_key) ||
+      !x->Load(x->xtst, "XTestFakeMotionEvent", x->fake_motion)) {
+    error = "the X libraries lack XTEST's functions";
+    return nullptr;
+  }
+  x->display = x->open_display(display.c_str());
+  if (x->display == nullptr) {
+    error = "cannot open the private X display " + display;
+    return nullptr;
+  }
+  int event = 0, failure = 0, major = 0, minor = 0;
+  if (x->query_extension(x->display, &event, &failure, &major, &minor) == 0) {
+    error = "the private X server has no XTEST";
+    return nullptr;
+  }
+  return std::unique_ptr<XTestKeyboard>(new XTestKeyboard(std::move(x)));
+}
+
+XTestKeyboard::XTestKeyboard(std::unique_ptr<Library> library) : x_(std::move(library)) {}
+
+XTestKeyboard::~XTestKeyboard() {
+  if (x_ && held_ != 0) {
+    SetModifiers(0);
+    x_->flush(x_->display);
+  }
+}
+
+void XTestKeyboard::PointAtWindow() {
+  // DOSBox's window lies at the top left of the screen, as nothing places it elsewhere.
+  x_->fake_motion(x_->display, -1, 100, 100, 0);
+  x_->flush(x_->display);
+}
+
+void XTestKeyboard::SetModifiers(std::uint8_t shift) {
+  constexpr std::array<std::pair<std::uint8_t, unsigned long>, 3> kModifiers = {
+      {{kDosLeftShift, kXkShiftL}, {kDosCtrl, kXkControlL}, {kDosAlt, kXkAltL}}};
+  for (const auto& [bit, keysym] : kModifiers) {
+    const bool want = (shift & bit) != 0;
+    if (want != ((held_ & bit) != 0)) {
+      x_->Key(keysym, want);
+    }
+  }
+  held_ = shift & (kDosLeftShift | kDosCtrl | kDosAlt);
+}
+
+bool IsDosboxHotkey(const DosKey& key) {
+  const unsigned long keysym = KeysymOf(key);
+  const bool function_key = keysym >= kXkF1 && keysym <= kXkF12;
+  const bool alt = (key.shift & kDosAlt) != 0;
+  return (function_key && (key.shift & kDosCtrl) != 0) ||
+         ((keysym == kXkReturn || keysym == kXkF12) && alt);
+}
+
+bool XTestKeyboard::Send(const DosKey& key, std::int64_t now_ms) {
+  const unsigned long keysym = KeysymOf(key);
+  if (keysym == 0 || IsDosboxHotkey(key)) {
+    return false;
+  }
+  SetModifiers(key.shift);
+  x_->Key(keysym, true);
+  x_->Key(keysym, false);
+  x_->flush(x_->display);
+  release_at_ = now_ms + kModifierHoldMs;
+  return true;
+}
+
+bool XTestKeyboard::Idle(std::int64_t now_ms) {
+  if (held_ != 0) {
+    SetModifiers(0);
+    x_->flush(x_->display);
+    release_at_ = now_ms;
+  }
+  return true;
+}
+
+void XTestKeyboard::Tick(std::int64_t now_ms) {
+  if (held_ != 0 && now_ms >= release_at_) {
+    SetModifiers(0);
+    x_->flush(x_->display);
+  }
+}
+
+}  // namespace tova

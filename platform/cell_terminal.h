@@ -1,0 +1,33 @@
+// A terminal as a DOS program's screen and keyboard: a grid of text cells of any size the DOS
+// program's video mode has, sent through the terminal's own writer so that only what changed is
+// sent, and the bytes typed, every one of them (Ctrl-C and Ctrl-Z too), for the DOS road to
+// decode. The terminal backend implements it; the headless tests use a fake.
+#pragma once
+
+#include <span>
+
+#include "platform/console.h"
+
+namespace tova {
+
+class CellTerminal {
+ public:
+  virtual ~CellTerminal() = default;
+  // Shows `cells` (rows x cols, row by row) and the cursor, centred; attribute bit 7 blinks, or
+  // without `blink` brightens the background. A terminal smaller than the grid shows a notice of
+  // the size it needs instead, and the grid comes back when it grows.
+  virtual void ShowCells(std::span<const Cell> cells,
+                         int rows,
+                         int cols,
+                         const CursorState& cursor,
+                         bool blink) = 0;
+  // Up to `size` bytes typed, waiting up to timeout_ms (0 = only what waits) for the first:
+  // the count, 0 when none came, -1 when the terminal's input has ended (a hang-up).
+  virtual int ReadBytes(char* buffer, int size, int timeout_ms) = 0;
+  // The terminal's size in cells.
+  virtual void Size(int& rows, int& cols) = 0;
+  // Gives the terminal back as it was found. Safe to call more than once.
+  virtual void Close() = 0;
+};
+
+}  // namespace tova

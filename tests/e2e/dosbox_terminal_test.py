@@ -1,0 +1,440 @@
+"""F7 with a DOS environment in TOVA's own terminal, with DISPLAY unset: the fake QB.EXE's
+screen shows in the pane cell for cell, the keys typed there reach it with their scan codes and
+shift state, its end brings TOVA back; the stop key and a killed DOSBox leave a sane terminal
+and nothing behind.
+
+    dosbox_terminal_test.py path/to/tova path/to/fake/dos/programs
+"""
+
+import os
+import signal
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import case_runner  # noqa: E402
+from dosbox_test import DosLaunch, dosbox_log, dosbox_processes  # noqa: E402
+from tmux_session import TmuxSession  # noqa: E402
+from launch_test import (LONG_S, reading_terminal, send_when_waiting,  # noqa: E402
+                         wait_for_qb_screen)
+
+# Terminal colour numbers (256 colours) of the VGA attributes the fake program draws with.
+BLUE, RED, GREY, YELLOW, WHITE, BRIGHT_GREEN, BRIGHT_WHITE = 4, 1, 7, 11, 7, 10, 15
+
+# What the fake program draws: (row, column, text, foreground, background), 0-based.
+KNOWN_SCREEN = [
+    (0, 0, "TOVA KEY SCREEN", YELLOW, BLUE),
+    (2, 10, "RED ON GREY", RED, GREY),
+    (5, 20, "\u2554\u2550\u2550\u2557", BRIGHT_WHITE, 0),
+    (24, 79, "*", BRIGHT_GREEN, 0),
+    (7, 0, "BLINK", BRIGHT_WHITE, RED),
+]
+
+
+def wait_reporting(tmux, predicate, what):
+    """Waits for what DOSBox should bring about; a timeout reports the pane and DOSBox's log."""
+    try:
+        tmux.wait_until(predicate, LONG_S, what)
+    except AssertionError as failure:
+        raise AssertionError("%s\n%s\nDOSBox's log:\n%s" % (
+            failure, tmux.screen_text(), dosbox_log(tmux))) from None
+
+
+class KeyScreen(DosLaunch):
+    """The key-recording program as QB.EXE; its record, KEYS.TXT, lands in C:\\TOVA."""
+
+    def __init__(self, binary, programs, fake="KEYQB.EXE"):
+        super().__init__(binary, programs)
+        self.install(fake, "QB.EXE")
+        self.keys = os.path.join(self.home, "KEYS.TXT")
+        # The scratch folders' parent, to see that none is left.
+        self.tmp = os.path.join(self.base, "tmp")
+        os.makedirs(self.tmp)
+
+    def recorded_keys(self):
+        """The keys read, "ss cc ff", the flags without the lock keys' bits (Ins toggles one)."""
+        try:
+            with open(self.keys, "rb") as f:
+                text = f.read().decode("ascii")
+        except OSError:
+            return []
+        return ["%s %02X" % (line[:5], int(line[6:8], 16) & 0x0F)
+                for line in text.split("\r\n") if line]
+
+
+def wait_for_known_screen(tmux):
+    def drawn(rows):
+        return rows[0].startswith("TOVA KEY SCREEN") and rows[24].endswith("*")
+    return tmux.wait_for(drawn, LONG_S)
+
+
+def assert_known_screen(tmux):
+    cells = tmux.capture_cells()
+    for row, col, text, fg, bg in KNOWN_SCREEN:
+        for i, ch in enumerate(text):
+            cell = cells[row][col + i]
+            assert cell.char == ch, (row, col + i, cell, text)
+            assert cell.style.fg == fg and (cell.style.bg or 0) == bg, (row, col + i, cell.style)
+    assert cells[7][0].style.blink, cells[7][0].style
+    # Everything else is blank.
+    known = {(row, col + i) for row, col, text, _, _ in KNOWN_SCREEN for i in range(len(text))}
+    for row in range(25):
+        for col in range(80):
+            if (row, col) not in known:
+                assert cells[row][col].char == " ", (row, col, cells[row][col])
+    cursor = tmux.display("#{cursor_y} #{cursor_x} #{cursor_flag}")
+    assert cursor == "10 40 1", cursor
+
+
+def test_the_dos_screen_shows_and_the_end_brings_tova_back(binary, programs):
+    launch = KeyScreen(binary, programs)
+    try:
+        with launch.session() as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F7")
+            wait_reporting(tmux, lambda: os.path.exists(launch.keys), "QB to run")
+            wait_for_known_screen(tmux)
+            assert_known_screen(tmux)
+            assert "DOSBox" not in tmux.screen_text()
+            tmux.send_keys("x")
+            tmux.wait_for(lambda rows: rows[12].startswith("KEY 2D 78 00"), LONG_S)
+            tmux.send_keys("Escape")
+            wait_for_qb_screen(tmux)
+            assert launch.recorded_keys() == ["2D 78 00", "01 1B 00"], launch.recorded_keys()
+            assert dosbox_processes(tmux) == ["tova"] or "dosbox" not in dosbox_processes(tmux)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+    finally:
+        launch.cleanup()
+
+def fkeys(prefix, first_scan, flags):
+    """F1..F12 with a modifier: their tmux names and what the program records."""
+    f11 = {0: 0x85, 2: 0x87, 4: 0x89, 8: 0x8B}[flags]
+    scans = [first_scan + n for n in range(10)] + [f11, f11 + 1]
+    return [("%sF%d" % (prefix, n + 1), "%02X 00 %02X" % (scan, flags))
+            for n, scan in enumerate(scans)]
+
+
+def grey(prefix, scans, character, flags):
+    names = ("Up", "Down", "Left", "Right", "Home", "End", "PPage", "NPage", "IC", "DC")
+    return [(prefix + name, "%02X %s %02X" % (scan, character, flags))
+            for name, scan in zip(names, scans)]
+
+
+# Each group of keys typed at once, by tmux name (a literal text when it starts with "="), and
+# what the program reads for each: scan code, character, shift flags.
+KEY_GROUPS = [
+    [("=a", "1E 61 00"), ("=Z", "2C 5A 02"), ("=5", "06 35 00"),
+     ("=%", "06 25 02"), ("=,", "33 2C 00"), ("=/", "35 2F 00")],
+    [("Enter", "1C 0D 00"), ("Tab", "0F 09 00"), ("BTab", "0F 00 02"), ("BSpace", "0E 08 00")],
+    grey("", (0x48, 0x50, 0x4B, 0x4D, 0x47, 0x4F, 0x49, 0x51, 0x52, 0x53), "E0", 0),
+    grey("S-", (0x48, 0x50, 0x4B, 0x4D, 0x47, 0x4F, 0x49, 0x51, 0x52, 0x53), "E0", 2),
+    grey("C-", (0x8D, 0x91, 0x73, 0x74, 0x77, 0x75, 0x84, 0x76, 0x92, 0x93), "E0", 4),
+    fkeys("", 0x3B, 0),
+    fkeys("S-", 0x54, 2),
+    fkeys("C-", 0x5E, 4),
+    fkeys("M-", 0x68, 8),
+    [("C-a", "1E 01 04"), ("C-z", "2C 1A 04"), ("M-a", "1E 00 08"), ("M-z", "2C 00 08"),
+     ("C-\\", "00 00 04")],
+]
+
+
+def type_keys(tmux, keys):
+    for name, _ in keys:
+        if name.startswith("="):
+            tmux.send_literal(name[1:])
+        else:
+            tmux.send_keys(name)
+
+
+def test_every_key_group_reaches_a_bios_program(binary, programs):
+    launch = KeyScreen(binary, programs)
+    try:
+        with launch.session() as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F7")
+            wait_reporting(tmux, lambda: os.path.exists(launch.keys), "QB to run")
+            wait_for_known_screen(tmux)
+            expected = []
+            for group in KEY_GROUPS:
+                type_keys(tmux, group)
+                expected += [key for _, key in group]
+                tmux.wait_until(lambda: len(launch.recorded_keys()) >= len(expected), LONG_S,
+                                "the keys %r" % [name for name, _ in group])
+                assert launch.recorded_keys() == expected, (group, launch.recorded_keys())
+            tmux.send_keys("Escape")
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+    finally:
+        launch.cleanup()
+
+
+class ScanCodes(KeyScreen):
+    """The program that hooks the keyboard interrupt, as QB.EXE; its record is SCANS.TXT."""
+
+    def __init__(self, binary, programs):
+        super().__init__(binary, programs, fake="SCANQB.EXE")
+        self.scans = os.path.join(self.home, "SCANS.TXT")
+
+    def keys_pressed(self):
+        """The controller's bytes as key presses: (make code, grey, the shift keys held), the
+        shift keys themselves left out."""
+        try:
+            with open(self.scans) as f:
+                codes = [int(code, 16) for code in f.read().split()]
+        except OSError:
+            return []
+        modifiers = {0x2A: "Shift", 0x36: "Shift", 0x1D: "Ctrl", 0x38: "Alt"}
+        held, pressed, grey = set(), [], False
+        for code in codes:
+            if code == 0xE0:
+                grey = True
+                continue
+            make, released = code & 0x7F, code & 0x80
+            if make in modifiers and not grey:
+                (held.discard if released else held.add)(modifiers[make])
+            elif not released:
+                pressed.append((make, grey, "+".join(sorted(held))))
+            grey = False
+        return pressed
+
+
+def int9_keys(prefix, names, scans, grey, held):
+    return [(prefix + name, (scan, grey, held)) for name, scan in zip(names, scans)]
+
+
+GREY_NAMES = ("Up", "Down", "Left", "Right", "Home", "End", "PPage", "NPage", "IC", "DC")
+GREY_SCANS = (0x48, 0x50, 0x4B, 0x4D, 0x47, 0x4F, 0x49, 0x51, 0x52, 0x53)
+F_NAMES = ["F%d" % n for n in range(1, 13)]
+F_SCANS = list(range(0x3B, 0x45)) + [0x57, 0x58]
+
+# The keys a program that reads the keyboard controller gets as a keyboard gives them. DOSBox's
+# own hot keys (Ctrl with a function key, Alt-Enter, Alt-F12) and Ctrl-Break reach only the BIOS.
+INT9_KEY_GROUPS = [
+    [("=a", (0x1E, False, "")), ("=Z", (0x2C, False, "Shift")), ("=5", (0x06, False, "")),
+     ("=%", (0x06, False, "Shift")), ("=,", (0x33, False, "")), ("=/", (0x35, False, ""))],
+    [("Enter", (0x1C, False, "")), ("Tab", (0x0F, False, "")), ("BTab", (0x0F, False, "Shift")),
+     ("BSpace", (0x0E, False, ""))],
+    int9_keys("", GREY_NAMES, GREY_SCANS, True, ""),
+    int9_keys("S-", GREY_NAMES, GREY_SCANS, True, "Shift"),
+    int9_keys("C-", GREY_NAMES, GREY_SCANS, True, "Ctrl"),
+    int9_keys("", F_NAMES, F_SCANS, False, ""),
+    int9_keys("S-", F_NAMES, F_SCANS, False, "Shift"),
+    int9_keys("M-", F_NAMES[:11], F_SCANS[:11], False, "Alt"),
+    [("C-a", (0x1E, False, "Ctrl")), ("M-z", (0x2C, False, "Alt"))],
+]
+
+
+def test_every_key_group_reaches_a_program_that_reads_the_keyboard_controller(binary, programs):
+    launch = ScanCodes(binary, programs)
+    try:
+        with launch.session() as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F7")
+            wait_reporting(tmux, lambda: os.path.exists(launch.scans), "QB to run")
+            tmux.wait_for(lambda rows: rows[0].startswith("INT 9 SCAN CODES"), LONG_S)
+            expected = []
+            for group in INT9_KEY_GROUPS:
+                type_keys(tmux, group)
+                expected += [key for _, key in group]
+                tmux.wait_until(lambda: len(launch.keys_pressed()) >= len(expected), LONG_S,
+                                "the keys %r" % [name for name, _ in group])
+                assert launch.keys_pressed() == expected, (group, launch.keys_pressed())
+            tmux.send_keys("Escape")
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+    finally:
+        launch.cleanup()
+
+
+def assert_mode_shown(tmux, rows, cols):
+    """The marks of the mode's program where a grid of rows x cols centred in the pane has them."""
+    top, left = (tmux.rows - rows) // 2, (tmux.cols - cols) // 2
+
+    def shown(screen):
+        return (screen[top][left:left + 3] == "TOP" and
+                screen[top + 1][left + cols - 5:left + cols] == "RIGHT" and
+                screen[top + rows - 1][left:left + 8] == "LAST ROW")
+    screen = tmux.wait_for(shown, LONG_S)
+    assert screen[top][left + 3:left + cols].strip() == "", screen[top]
+    if top > 0:
+        assert screen[top - 1].strip() == "", screen[top - 1]
+    cells = tmux.capture_cells()
+    assert cells[top + rows - 1][left].style.bg == BLUE, cells[top + rows - 1][left].style
+    cursor = tmux.display("#{cursor_y} #{cursor_x}")
+    assert cursor == "%d %d" % (top + rows - 1, left + 9), cursor
+
+
+def test_43_and_50_line_and_40_column_modes_show_whole(binary, programs):
+    for fake, rows, cols, pane_rows in (("LINES50.COM", 50, 80, 50), ("LINES43.COM", 43, 80, 50),
+                                        ("COLS40.COM", 25, 40, 25)):
+        launch = DosLaunch(binary, programs)
+        launch.install(fake, "QB.COM")
+        try:
+            with TmuxSession([launch.tova], cwd=launch.home, rows=pane_rows,
+                             drives="C=%s;D=%s" % (launch.drive_c, launch.drive_d),
+                             path=launch.qb_dir + ":/usr/local/bin:/usr/bin:/bin") as tmux:
+                wait_for_qb_screen(tmux)
+                send_when_waiting(tmux, "F7")
+                assert_mode_shown(tmux, rows, cols)
+                tmux.send_keys("Escape")
+                wait_for_qb_screen(tmux)
+                send_when_waiting(tmux, "F10")
+                assert tmux.wait_exit() == 0
+        finally:
+            launch.cleanup()
+
+
+def test_a_pane_too_small_for_the_mode_gets_the_notice_until_it_grows(binary, programs):
+    launch = DosLaunch(binary, programs)
+    launch.install("LINES50.COM", "QB.COM")
+    try:
+        with launch.session() as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F7")
+            tmux.wait_for(r"TOVA needs a terminal of at least 80 x 50 characters\.", LONG_S)
+            tmux.resize(80, 50)
+            assert_mode_shown(tmux, 50, 80)
+            # Keys still reach it, and it ends as it should.
+            tmux.send_literal("q")
+            tmux.wait_for(lambda screen: screen[2][0] == "q", LONG_S)
+            tmux.send_keys("Escape")
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+    finally:
+        launch.cleanup()
+
+
+def test_graphics_show_as_a_reduced_picture_of_blocks(binary, programs):
+    # 320 x 200 in 80 x 25 cells of upper half blocks: four pixels a column, four a half row.
+    # (row, column): colours of the upper and lower half, in terminal colour numbers.
+    red, blue, yellow, white = 1, 4, 11, 15
+    expected = {(2, 5): (red, red), (11, 10): (red, red), (11, 39): (yellow, yellow), (12, 10): (red, 0),
+                (20, 70): (blue, blue), (12, 79): (0, blue), (10, 30): (yellow, yellow),
+                (7, 40): (0, yellow), (20, 5): (0, 0), (2, 70): (0, 0)}
+    launch = DosLaunch(binary, programs)
+    launch.install("GRAPHICS.COM", "QB.COM")
+    try:
+        with launch.session() as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F7")
+
+            def colours(cells, row, col):
+                cell = cells[row][col]
+                return (cell.style.fg or 0, cell.style.bg or 0) if cell.char == "\u2580" else None
+
+            def drawn(_):
+                cells = tmux.capture_cells()
+                return all(colours(cells, r, c) == want for (r, c), want in expected.items())
+            try:
+                tmux.wait_for(drawn, LONG_S)
+            except AssertionError:
+                cells = tmux.capture_cells()
+                raise AssertionError({rc: colours(cells, *rc) for rc in expected}) from None
+            tmux.send_literal("x")
+            tmux.wait_for(lambda _: colours(tmux.capture_cells(), 24, 3) == (white, white),
+                          LONG_S)
+            tmux.send_keys("Escape")
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+    finally:
+        launch.cleanup()
+
+
+def dosbox_pid(tmux):
+    for pid in tmux.descendants():
+        try:
+            with open("/proc/%d/comm" % pid) as f:
+                if f.read().strip() == "dosbox":
+                    return pid
+        except OSError:
+            pass
+    return None
+
+
+def scratch_folders(launch):
+    return [name for name in os.listdir(launch.tmp) if name.startswith("tova-dos-")]
+
+
+def start_key_screen(launch, tmux):
+    """F7, and the fake program's screen in the pane."""
+    pid = launch.pid(tmux)
+    tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+    tmux.send_keys("F7")
+    wait_reporting(tmux, lambda: os.path.exists(launch.keys), "QB to run")
+    wait_for_known_screen(tmux)
+    return pid
+
+
+def test_the_stop_key_and_a_killed_dosbox_bring_tova_back(binary, programs):
+    # The stop key ends DOSBox at once; a DOSBox killed from outside does not finish either.
+    # Either way the interpreter says so, and TOVA comes back after a key, in a terminal with
+    # the settings it was given and nothing left running or on the disk.
+    for how, message in (("stop key", "DOSBox was stopped with Ctrl-]"),
+                         ("SIGKILL", "DOSBox was killed (signal 9)")):
+        launch = KeyScreen(binary, programs)
+        try:
+            with launch.session_in_a_shell(env={"TMPDIR": launch.tmp}) as tmux:
+                wait_for_qb_screen(tmux)
+                pid = start_key_screen(launch, tmux)
+                assert dosbox_pid(tmux) is not None
+                if how == "stop key":
+                    tmux.send_keys("C-]")
+                else:
+                    os.kill(dosbox_pid(tmux), signal.SIGKILL)
+                rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
+                assert message in "".join(rows), (how, "\n".join(rows))
+                assert dosbox_pid(tmux) is None, how
+                assert scratch_folders(launch) == [], (how, scratch_folders(launch))
+                tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+                tmux.send_keys("Space")
+                wait_for_qb_screen(tmux)
+                tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+                tmux.send_keys("F10")
+                tmux.wait_for(r"STATUS 0", LONG_S)
+                launch.assert_tty_settings_as_found(tmux)
+        finally:
+            launch.cleanup()
+
+
+def test_sigterm_and_sighup_stop_dosbox_and_give_the_terminal_back(binary, programs):
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        launch = KeyScreen(binary, programs)
+        try:
+            with launch.session_in_a_shell(env={"TMPDIR": launch.tmp}) as tmux:
+                wait_for_qb_screen(tmux)
+                pid = start_key_screen(launch, tmux)
+                dosbox = dosbox_pid(tmux)
+                tmux.kill(sig, pid)
+                tmux.wait_for(r"STATUS %d" % (128 + sig), LONG_S)
+                tmux.wait_until(lambda: not os.path.exists("/proc/%d" % dosbox), LONG_S,
+                                "DOSBox to end")
+                assert scratch_folders(launch) == [], scratch_folders(launch)
+                launch.assert_tty_settings_as_found(tmux)
+                assert not tmux.flags()["alternate_on"], tmux.flags()
+        finally:
+            launch.cleanup()
+
+
+def test_a_killed_interpreter_takes_dosbox_with_it(binary, programs):
+    launch = KeyScreen(binary, programs)
+    try:
+        with launch.session_in_a_shell(env={"TMPDIR": launch.tmp}) as tmux:
+            wait_for_qb_screen(tmux)
+            pid = start_key_screen(launch, tmux)
+            dosbox = dosbox_pid(tmux)
+            tmux.kill(signal.SIGKILL, pid)
+            tmux.wait_for(r"STATUS %d" % (128 + signal.SIGKILL), LONG_S)
+            tmux.wait_until(lambda: not os.path.exists("/proc/%d" % dosbox), LONG_S,
+                            "DOSBox to end")
+    finally:
+        launch.cleanup()
+
+
+
+if __name__ == "__main__":
+    case_runner.main(["BINARY", "PROGRAMS"])

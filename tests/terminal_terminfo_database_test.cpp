@@ -1,0 +1,138 @@
+// Compiled terminfo entries read without the terminal library: an entry compiled here (with an
+// absent and a cancelled capability and extended ones), the directories searched, and damaged
+// files.
+#include "platform/terminal/terminfo_database.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tova {
+namespace {
+
+class TerminfoDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/tova-terminfo-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+    for (const char* variable : {"TERMINFO", "TERMINFO_DIRS", "HOME"}) {
+      const char* value = std::getenv(variable);
+      saved_.emplace_back(variable, value == nullptr ? std::optional<std::string>()
+                                                     : std::optional<std::string>(value));
+      unsetenv(variable);
+    }
+  }
+  void TearDown() override {
+    for (const auto& [variable, value] : saved_) {
+      if (value) {
+        setenv(variable.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(variable.c_str());
+      }
+    }
+    std::filesystem::remove_all(dir_);
+  }
+
+  // Compiles `source` with tic into `into` (a directory of entries).
+  void Compile(const std::string& source, const std::string& into) {
+    const std::string file = dir_ + "/entry.src";
+    std::ofstream(file) << source;
+    std::filesystem::create_directories(into);
+    const std::string command = "tic -x -o '" + into + "' '" + file + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+
+  std::string dir_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+const char* const kFixture =
+    "tova-fixture|a terminal made for the test,\n"
+    "\tam, bce,\n"
+    "\tcolors#16,\n"
+    "\tclear=\\E[H\\E[J, cup=\\E[%i%p1%d;%p2%dH, kf1=\\E[11~, khome@, smkx=\\E[?1h,\n"
+    "\tSs=\\E[%p1%d q, kLFT5=\\E[1;5D, XT, Tc@,\n";
+
+TEST_F(TerminfoDatabaseTest, EntryCompiledHereIsReadWhole) {
+  Compile(kFixture, dir_ + "/own");
+  setenv("TERMINFO", (dir_ + "/own").c_str(), 1);
+  TerminalDescription d;
+  std::string error;
+  ASSERT_TRUE(ReadTerminalDescription("tova-fixture", d, error)) << error;
+  EXPECT_EQ(d.name, "tova-fixture");
+  EXPECT_TRUE(d.Flag("am"));
+  EXPECT_TRUE(d.Flag("bce"));
+  EXPECT_FALSE(d.Flag("xenl"));
+  EXPECT_EQ(d.Number("colors"), 16);
+  EXPECT_EQ(d.String("clear"), "\x1b[H\x1b[J");
+  EXPECT_EQ(d.String("cup"), "\x1b[%i%p1%d;%p2%dH");
+  EXPECT_EQ(d.String("kf1"), "\x1b[11~");
+  EXPECT_EQ(d.String("smkx"), "\x1b[?1h");
+  EXPECT_EQ(d.String("khome"), "");           // cancelled
+  EXPECT_EQ(d.String("kend"), "");            // absent
+  EXPECT_EQ(d.String("Ss"), "\x1b[%p1%d q");  // extended
+}
+
+TEST_F(TerminfoDatabaseTest, DirectoriesAreSearchedInOrder) {
+  Compile(kFixture, dir_ + "/second");
+  // The entry lies in the second directory of TERMINFO_DIRS; an empty entry stands for the
+  // system's directories, where xterm-256color is found.
+  setenv("TERMINFO_DIRS", (dir_ + "/first:" + dir_ + "/second:").c_str(), 1);
+  const std::vector<std::string> dirs = TerminfoDirectories();
+  ASSERT_GE(dirs.size(), 3u);
+  EXPECT_EQ(dirs[0], dir_ + "/first");
+  EXPECT_EQ(dirs[1], dir_ + "/second");
+  TerminalDescription d;
+  std::string error;
+  EXPECT_TRUE(ReadTerminalDescription("tova-fixture", d, error)) << error;
+  EXPECT_TRUE(ReadTerminalDescription("xterm-256color", d, error)) << error;
+  // Under HOME's own .terminfo, before TERMINFO_DIRS.
+  setenv("HOME", dir_.c_str(), 1);
+  unsetenv("TERMINFO_DIRS");
+  Compile(kFixture, dir_ + "/.terminfo");
+  EXPECT_EQ(TerminfoDirectories().front(), dir_ + "/.terminfo");
+  EXPECT_TRUE(ReadTerminalDescription("tova-fixture", d, error)) << error;
+}
+
+TEST_F(TerminfoDatabaseTest, DamagedEntriesAndPathsAreRefused) {
+  Compile(kFixture, dir_ + "/own");
+  setenv("TERMINFO", (dir_ + "/own").c_str(), 1);
+  std::string file;
+  {
+    std::ifstream in(dir_ + "/own/t/tova-fixture", std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(file.size(), 40u);
+  TerminalDescription d;
+  // Every cut of the file short of its standard part is refused, never read past its end.
+  for (std::size_t length = 0; length < file.size(); ++length) {
+    TerminalDescription cut;
+    const bool parsed = ParseTerminfo(std::string_view(file).substr(0, length), cut);
+    if (length < 12) {
+      EXPECT_FALSE(parsed) << length;
+    }
+  }
+  EXPECT_FALSE(ParseTerminfo("not an entry at all", d));
+  std::ofstream(dir_ + "/own/t/tova-fixture", std::ios::binary | std::ios::trunc)
+      << file.substr(0, 30);
+  std::string error;
+  EXPECT_FALSE(ReadTerminalDescription("tova-fixture", d, error));
+  EXPECT_NE(error.find(dir_ + "/own/t/tova-fixture"), std::string::npos) << error;
+  // A name is no path.
+  for (const char* name : {"../t/tova-fixture", "x/../../etc", "..", ""}) {
+    EXPECT_FALSE(ReadTerminalDescription(name, d, error)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tova
