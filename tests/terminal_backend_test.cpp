@@ -253,7 +253,7 @@ TEST(TerminalBackendTest, KeysArriveWithTheirCodesUnderEveryTerminalDescription)
     pty.Send("\x1b");
     EXPECT_EQ(pty.NextLine(), "K 27") << term;
     const auto took = std::chrono::steady_clock::now() - sent;
-    // Well under the 1 s that ncurses waits unless told (a loaded machine adds its own delay).
+    // Well under a second (a loaded machine adds its own delay).
     EXPECT_LT(took, std::chrono::milliseconds(900)) << term;
     pty.Send("\x1b[21~");
     EXPECT_EQ(pty.NextLine(), "K -68") << term;

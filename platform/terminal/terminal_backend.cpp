@@ -243,8 +243,9 @@ struct TerminalBackend::State {
 
   void Layout(bool clear);
   // What gives the terminal back: our rendition and cursor reset, the mouse off, the keypad
-  // back in its normal mode and the normal screen back (or, where the terminal has none, the
-  // cursor on its last row, below what is shown).
+  // back in its normal mode, xterm's Alt mode, title and window size as they were, and the
+  // normal screen back (or, where the terminal has none, the cursor on its last row, below what
+  // is shown).
   std::string HandBackBytes(int cursor_row) const;
   void ArmRescue();
   // After a stop: draws the whole screen again on the next frame. Whether it was stopped.

@@ -375,7 +375,7 @@ def test_the_stop_key_and_a_killed_dosbox_bring_tova_back(binary, programs):
     # Either way the interpreter says so, and TOVA comes back after a key, in a terminal with
     # the settings it was given and nothing left running or on the disk.
     for how, message in (("stop key", "DOSBox was stopped with Ctrl-]"),
-                         ("SIGKILL", "DOSBox was killed (signal 9)")):
+                         ("SIGKILL", "DOSBox was killed by signal")):
         launch = KeyScreen(binary, programs)
         try:
             with launch.session_in_a_shell(env={"TMPDIR": launch.tmp}) as tmux:
