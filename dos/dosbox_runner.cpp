@@ -253,8 +253,8 @@ DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch) {
       }
     };
     if (launch.terminal != nullptr) {
-      const TerminalWait wait =
-          WaitInTerminal(child, *launch.terminal, waited_for, launch.program, launch.x_keys);
+      const TerminalWait wait = WaitInTerminal(child, *launch.terminal, waited_for, launch.program,
+                                               launch.marked_file, launch.x_keys);
       outcome.stopped = wait.stopped;
       outcome.exit_signal = wait.exit_signal;
       outcome.wait_status = wait.wait_status;
@@ -353,8 +353,9 @@ int RunInDosbox(const DriveTable& drives,
   const std::string terminal_config_path = JoinPath(scratch, kTerminalConfigName);
   if (in_terminal) {
     // The marker first, quietly (the autoexec has echo off): it shows where the screen is.
-    files[1].second.insert(0, "@" + std::string(1, plan.scratch_letter) + ":\\" +
-                                  std::string(kScreenMarkerName) + "\r\n");
+    const std::string scratch_drive = std::string(1, plan.scratch_letter) + ":\\";
+    files[1].second.insert(0, "@" + scratch_drive + std::string(kScreenMarkerName) + " " +
+                                  scratch_drive + std::string(kScreenMarkedName) + "\r\n");
     const std::span<const std::uint8_t> marker = ScreenMarkerProgram();
     files.emplace_back(JoinPath(scratch, kScreenMarkerName),
                        std::string(reinterpret_cast<const char*>(marker.data()), marker.size()));
@@ -431,6 +432,7 @@ int RunInDosbox(const DriveTable& drives,
       launch.terminal = terminal.get();
       launch.x_keys = x_keys.get();
       launch.program = plan.program;
+      launch.marked_file = JoinPath(scratch, kScreenMarkedName);
     } else {
       print("Running " + plan.program + " in the DOSBox window . . .");
     }
