@@ -105,7 +105,13 @@ bool DosboxMemory::FindConventionalMemory() {
   }
   const std::span<const std::uint8_t> date(reinterpret_cast<const std::uint8_t*>(kBiosDate.data()),
                                            kBiosDate.size());
-  for (const Mapping& mapping : WritableMappings()) {
+  std::vector<Mapping> mappings = WritableMappings();
+  // DOSBox allocates the video memory and the conventional memory one after the other: the
+  // mapping that holds the video memory is looked through first.
+  std::stable_partition(mappings.begin(), mappings.end(), [this](const Mapping& mapping) {
+    return video_ >= mapping.start && video_ < mapping.end;
+  });
+  for (const Mapping& mapping : mappings) {
     if (mapping.end - mapping.start < kMinConventionalBlock) {
       continue;
     }

@@ -25,7 +25,7 @@ class DosboxMemory {
   bool Open(pid_t pid, std::string& error);
 
   // Looks for the emulated conventional memory (again, each call, until it is found): true once
-  // its base is known. DOSBox allocates it early in its start-up.
+  // its base is known. Quicker once the video memory is found, which lies near it.
   bool FindConventionalMemory();
   bool HasConventionalMemory() const { return conventional_ != 0; }
 

@@ -253,8 +253,8 @@ DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch) {
       }
     };
     if (launch.terminal != nullptr) {
-      const TerminalWait wait =
-          WaitInTerminal(child, *launch.terminal, waited_for, launch.program, launch.x_keys);
+      const TerminalWait wait = WaitInTerminal(child, *launch.terminal, waited_for, launch.program,
+                                               launch.marked_file, launch.x_keys);
       outcome.stopped = wait.stopped;
       outcome.exit_signal = wait.exit_signal;
       outcome.wait_status = wait.wait_status;
@@ -353,8 +353,9 @@ int RunInDosbox(const DriveTable& drives,
   const std::string terminal_config_path = JoinPath(scratch, kTerminalConfigName);
   if (in_terminal) {
     // The marker first, quietly (the autoexec has echo off): it shows where the screen is.
-    files[1].second.insert(0, "@" + std::string(1, plan.scratch_letter) + ":\\" +
-                                  std::string(kScreenMarkerName) + "\r\n");
+    const std::string scratch_drive = std::string(1, plan.scratch_letter) + ":\\";
+    files[1].second.insert(0, "@" + scratch_drive + std::string(kScreenMarkerName) + " " +
+                                  scratch_drive + std::string(kScreenMarkedName) + "\r\n");
     const std::span<const std::uint8_t> marker = ScreenMarkerProgram();
     files.emplace_back(JoinPath(scratch, kScreenMarkerName),
                        std::string(reinterpret_cast<const char*>(marker.data()), marker.size()));
@@ -431,6 +432,7 @@ int RunInDosbox(const DriveTable& drives,
       launch.terminal = terminal.get();
       launch.x_keys = x_keys.get();
       launch.program = plan.program;
+      launch.marked_file = JoinPath(scratch, kScreenMarkedName);
     } else {
       print("Running " + plan.program + " in the DOSBox window . . .");
     }
@@ -458,7 +460,8 @@ int RunInDosbox(const DriveTable& drives,
     // The program ran to its end, whatever became of DOSBox after it.
   } else if (outcome.killed || WIFSIGNALED(outcome.wait_status)) {
     const int signal_number = outcome.killed ? SIGKILL : WTERMSIG(outcome.wait_status);
-    error = "DOSBox was killed by signal " + std::to_string(signal_number) + log_named;
+    // Its log tells nothing of what killed it.
+    error = "DOSBox was killed by signal " + std::to_string(signal_number);
   } else if (!batch_ran) {
     error = "DOSBox failed to start" + log_named;
   } else {

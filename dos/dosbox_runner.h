@@ -73,6 +73,7 @@ struct DosboxLaunch {
   CellTerminal* terminal = nullptr;
   XTestKeyboard* x_keys = nullptr;  // keys through DOSBox's keyboard, on a private X server
   std::string program;
+  std::string marked_file;  // what the screen's marker creates once it shows
 };
 
 // What became of a DOSBox process.

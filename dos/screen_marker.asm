@@ -1,9 +1,10 @@
-; TOVAMARK.COM: runs in DOSBox before the DOS program, so that TOVA can find where DOSBox keeps
-; the text screen. It fills the 80 x 25 screen with words that no program draws (each five times
-; the last plus 3B29h, from 1234h), puts "TOVAMARK" in the BIOS's intra-application area
-; (0040:00F0) to say so, and waits for the key word FFFFh, which TOVA puts in the keyboard
-; buffer once it has found the screen. Then it clears the area, sets mode 3 again (a blank
-; screen, the cursor at the top) and ends.
+; TOVAMARK.COM FILE: runs in DOSBox before the DOS program, so that TOVA can find where DOSBox
+; keeps the text screen. It fills the 80 x 25 screen with words that no program draws (each five
+; times the last plus 3B29h, from 1234h), puts "TOVAMARK" in the BIOS's intra-application area
+; (0040:00F0), creates FILE to say so (TOVA looks at DOSBox's memory only then: reading it while
+; DOSBox starts would slow the start), and waits for the key word FFFFh, which TOVA puts in the
+; keyboard buffer once it has found the screen. Then it clears the area, sets mode 3 again (a
+; blank screen, the cursor at the top) and ends.
         cpu     8086
         org     100h
 
@@ -28,11 +29,34 @@ fill:   stosw
         mov     cx, 8
         rep     movsb
 
+        push    ds
+        pop     es
+        mov     si, 81h                 ; the tail: blanks, the file's name, CR
+.blank: cmp     byte [si], ' '
+        jne     .name
+        inc     si
+        jmp     .blank
+.name:  mov     dx, si
+.end:   cmp     byte [si], 0Dh
+        je      .cut
+        inc     si
+        jmp     .end
+.cut:   mov     byte [si], 0
+        mov     ah, 3Ch
+        xor     cx, cx
+        int     21h
+        jc      ack
+        mov     bx, ax
+        mov     ah, 3Eh
+        int     21h
+
 ack:    mov     ah, 10h                 ; an enhanced key: FFFFh comes through as it is
         int     16h
         cmp     ax, 0FFFFh
         jne     ack
 
+        mov     ax, 40h
+        mov     es, ax
         mov     di, 0F0h
         xor     ax, ax
         mov     cx, 4

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -256,6 +257,7 @@ TerminalWait WaitInTerminal(pid_t child,
                             CellTerminal& terminal,
                             const sigset_t& waited_for,
                             std::string_view program,
+                            const std::string& marked_file,
                             XTestKeyboard* x_keys) {
   TerminalWait outcome;
   std::deque<DosKey> waiting;  // typed, not yet given to the program
@@ -330,10 +332,13 @@ TerminalWait WaitInTerminal(pid_t child,
 
     if (phase == Phase::kStarting) {
       std::array<std::uint8_t, 8> signature{};
-      if (memory.FindConventionalMemory() && memory.ReadLinear(kIntraApplicationArea, signature) &&
-          std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()) ==
-              kMarkerSignature) {
-        if (!memory.FindVideoMemory(pattern)) {
+      if (access(marked_file.c_str(), F_OK) == 0) {
+        // The pattern is on the screen, and the signature in the BIOS's area: both are found
+        // once, or never.
+        if (!memory.FindVideoMemory(pattern) || !memory.FindConventionalMemory() ||
+            !memory.ReadLinear(kIntraApplicationArea, signature) ||
+            std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()) !=
+                kMarkerSignature) {
           fail("cannot find DOSBox's text screen in its memory");
         } else if (feeder.PutWord(kMarkerAck)) {
           phase = Phase::kClearing;

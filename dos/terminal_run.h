@@ -19,6 +19,8 @@ namespace tova {
 
 // The marker program, for the scratch folder, and its name there.
 inline constexpr std::string_view kScreenMarkerName = "TOVAMARK.COM";
+// The file it creates in the scratch folder once the screen shows its pattern.
+inline constexpr std::string_view kScreenMarkedName = "MARKED.TXT";
 std::span<const std::uint8_t> ScreenMarkerProgram();
 
 // A second configuration, read after RUN.CONF, with what DOSBox needs to run in the terminal.
@@ -40,7 +42,8 @@ struct TerminalWait {
 };
 
 // Shows DOSBox's screen (process `child`, the leader of its own process group, started with the
-// marker before `program`) on `terminal` and passes the keys on, until DOSBox ends; reaps it.
+// marker before `program`, which creates `marked_file` once its pattern shows) on `terminal` and
+// passes the keys on, until DOSBox ends; reaps it.
 // The signals in `waited_for` are blocked by the caller and taken here: SIGTERM and SIGHUP stop
 // DOSBox's group (killed after a grace of a second) and are reported, SIGINT and SIGQUIT stop it
 // at once like the stop key. With `x_keys` (DOSBox on a private X server) the keys take
@@ -50,6 +53,7 @@ TerminalWait WaitInTerminal(pid_t child,
                             CellTerminal& terminal,
                             const sigset_t& waited_for,
                             std::string_view program,
+                            const std::string& marked_file,
                             XTestKeyboard* x_keys = nullptr);
 
 }  // namespace tova

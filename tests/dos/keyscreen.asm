@@ -7,7 +7,9 @@
 ; Then, for each key from INT 16h AH=10h: row 12 shows "KEY ss cc ff" (scan code, character and
 ; the shift flags of INT 16h AH=02h, in hex) and KEYS.TXT in the current directory gets the same
 ; "ss cc ff" line (the file is opened and closed for each key, so that it can be read meanwhile).
-; Esc is recorded and ends the program with exit code 0.
+; Esc is recorded and ends the program with exit code 0. Assembled with -DONE_CELL it only
+; writes each key's character at row 13, column 0 (in grey on black): one cell a key, for the
+; benchmark.
         cpu     8086
         org     100h
 
@@ -55,6 +57,11 @@ start:  mov     ax, 3
 next:   mov     ah, 10h
         int     16h
         mov     [key], ax
+%ifdef ONE_CELL
+        mov     ah, 07h
+        mov     [es:(13 * 80) * 2], ax
+        jmp     done
+%endif
         mov     ah, 2
         int     16h
         mov     [flags], al

@@ -1,0 +1,395 @@
+#!/usr/bin/env python3
+"""A DOS program in TOVA's own terminal, against DOSBox's window, measured.
+
+    dos_terminal_bench.py path/to/tova path/to/fake/dos/programs [--keys N]
+
+TOVA runs in a pseudo-terminal of 80 x 25 (TERM=xterm-256color, no DISPLAY); F7 starts a fake
+QB.EXE that writes each key's character into one cell. Measured, each for the terminal's two
+ways of giving keys (XTEST on a private Xvfb, and the BIOS keyboard buffer when there is no
+Xvfb) and, where it applies, for the DOSBox window (TOVA_DOS_WINDOW=1 on an Xvfb of its own):
+
+  start-up        F7 to the program's first screen on the terminal (the window: to the program's
+                  first file), beside DOSBox's own start (spawn to a program's first file)
+  key             a key written to the terminal to the changed cell coming out of it: median and
+                  95th percentile over N keys (the window: xdotool key to the changed cell in
+                  DOSBox's memory, the xdotool process start included)
+  screen change   a cell written into DOSBox's video memory to the terminal showing it
+  bytes           sent to the terminal for a one-cell change, against the least that draws it
+                  (a cursor address to the cell, the character, a cursor address back)
+  cpu             DOSBox, TOVA and the X server together while the program waits for a key, in
+                  per cent of one core over 5 s
+
+Python 3 standard library only; reading DOSBox's memory needs the same user (no ptrace
+restriction beyond the default).
+"""
+
+import argparse
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import fcntl
+
+F7 = b"\x1b[18~"
+QB_TITLE = b"QuickBasic 4.5"
+KNOWN = "TOVA KEY SCREEN"
+LEAST_ONE_CELL = len("\x1b[14H") + 1 + len("\x1b[11;41H")
+
+
+def clock_ticks():
+    return os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / clock_ticks()
+    except OSError:
+        return 0.0
+
+
+def descendants(root):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(ppid, []).append(int(entry))
+            except (OSError, ValueError):
+                pass
+    found, queue = [], [root]
+    while queue:
+        for child in children.get(queue.pop(0), []):
+            found.append(child)
+            queue.append(child)
+    return found
+
+
+def comm(pid):
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+def find_video(pid):
+    """The address of the fake program's known text in DOSBox's memory, and an open file."""
+    pattern = b"".join(bytes([ord(c), 0x1E]) for c in KNOWN)
+    mem = open("/proc/%d/mem" % pid, "r+b", buffering=0)
+    with open("/proc/%d/maps" % pid) as f:
+        maps = [line.split() for line in f]
+    for fields in maps:
+        if "rw" not in fields[1] or (len(fields) > 5 and fields[5] != "[heap]"):
+            continue
+        start, end = (int(x, 16) for x in fields[0].split("-"))
+        try:
+            mem.seek(start)
+            data = mem.read(end - start)
+        except OSError:
+            continue
+        at = data.find(pattern)
+        if at >= 0:
+            return mem, start + at
+    mem.close()
+    return None, None
+
+
+class Setup:
+    """C:\\TOVA with a copy of tova, D:\\QB45\\QB.EXE the one-cell program."""
+
+    def __init__(self, binary, programs, fake):
+        self.base = tempfile.mkdtemp(prefix="tova-dosbench-")
+        self.home_dir = os.path.join(self.base, "home")
+        self.tova_dir = os.path.join(self.base, "c", "TOVA")
+        self.qb_dir = os.path.join(self.base, "d", "QB45")
+        for d in (self.home_dir, self.tova_dir, self.qb_dir):
+            os.makedirs(d)
+        self.tova = os.path.join(self.tova_dir, "tova")
+        shutil.copy(binary, self.tova)
+        shutil.copy(os.path.join(programs, fake), os.path.join(self.qb_dir, "QB.COM"))
+        self.keys = os.path.join(self.tova_dir, "KEYS.TXT")
+
+    def env(self, extra):
+        env = {"TERM": "xterm-256color", "LANG": "C.UTF-8", "HOME": self.home_dir,
+               "PATH": self.qb_dir + ":/usr/local/bin:/usr/bin:/bin",
+               "TOVA_DRIVES": "C=%s;D=%s" % (os.path.join(self.base, "c"),
+                                             os.path.join(self.base, "d"))}
+        env.update(extra)
+        return env
+
+    def cleanup(self):
+        shutil.rmtree(self.base, ignore_errors=True)
+
+
+class Pty:
+    def __init__(self, setup, env):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.chdir(setup.tova_dir)
+            os.execve(setup.tova, [setup.tova], setup.env(env))
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.seen = b""
+
+    def read(self, timeout):
+        ready, _, _ = select.select([self.fd], [], [], timeout)
+        if not ready:
+            return b""
+        try:
+            data = os.read(self.fd, 65536)
+        except OSError:
+            return b""
+        self.seen += data
+        return data
+
+    def wait_for(self, needle, timeout=60):
+        deadline = time.monotonic() + timeout
+        while needle not in self.seen:
+            if time.monotonic() > deadline:
+                raise RuntimeError("no %r in %r" % (needle, self.seen[-400:]))
+            self.read(0.05)
+        self.seen = b""
+
+    def write(self, data):
+        os.write(self.fd, data)
+
+    def drain(self, quiet=0.3):
+        while self.read(quiet):
+            pass
+        self.seen = b""
+
+    def close(self):
+        try:
+            os.kill(self.pid, signal.SIGTERM)
+        except OSError:
+            pass
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            self.read(0.05)
+            if os.waitpid(self.pid, os.WNOHANG)[0] == self.pid:
+                break
+        os.close(self.fd)
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
+
+
+def summary(values):
+    return "median %.1f ms, 95th percentile %.1f ms (%d)" % (
+        statistics.median(values), percentile(values, 0.95), len(values))
+
+
+def measure_cpu(pids, seconds=5.0):
+    """Per cent of one core, in all and for each program."""
+    before = {p: cpu_seconds(p) for p in pids}
+    time.sleep(seconds)
+    each = {}
+    for p in pids:
+        name = comm(p)
+        each[name] = each.get(name, 0.0) + 100.0 * (cpu_seconds(p) - before[p]) / seconds
+    return sum(each.values()), each
+
+
+def terminal_way(binary, programs, keys, with_x):
+    """The figures of the terminal's way, with XTEST keys or with the BIOS buffer."""
+    setup = Setup(binary, programs, "ONECELL.COM")
+    extra = {}
+    if not with_x:
+        # No Xvfb on the way: PATH holds only the environment, DOSBox is named.
+        extra = {"PATH": setup.qb_dir, "TOVA_DOSBOX": shutil.which("dosbox")}
+    term = Pty(setup, extra)
+    results = {}
+    try:
+        term.wait_for(QB_TITLE)
+        term.drain()
+        start = time.monotonic()
+        term.write(F7)
+        term.wait_for(KNOWN.encode())
+        results["start-up"] = (time.monotonic() - start) * 1000
+        term.drain(0.5)
+        tree = descendants(term.pid)
+        dosbox = [p for p in tree if comm(p) == "dosbox"]
+        results["cpu"] = measure_cpu([term.pid] + tree)
+        latencies, sizes = [], []
+        letters = "abcdefghijklmnopqrstuvwxyz"
+        for n in range(keys):
+            letter = letters[n % 26].encode()
+            term.seen = b""
+            sent = time.monotonic()
+            term.write(letter)
+            while letter not in term.seen:
+                if not term.read(5):
+                    raise RuntimeError("key %r did not show" % letter)
+            latencies.append((time.monotonic() - sent) * 1000)
+            term.read(0.03)  # the rest of the frame, if it came in pieces
+            sizes.append(len(term.seen))
+        results["key"] = latencies
+        results["bytes"] = sizes
+        if dosbox:
+            mem, video = find_video(dosbox[0])
+            if mem is not None:
+                changes = []
+                for n in range(keys):
+                    letter = letters[n % 26].upper().encode()
+                    term.drain(0.02)
+                    mem.seek(video + 20 * 160)
+                    written = time.monotonic()
+                    mem.write(letter + b"\x07")
+                    while letter not in term.seen:
+                        if not term.read(5):
+                            raise RuntimeError("the change did not show")
+                    changes.append((time.monotonic() - written) * 1000)
+                results["screen change"] = changes
+                mem.close()
+        term.write(b"\x1b")
+        term.wait_for(QB_TITLE, 30)
+    finally:
+        term.close()
+        setup.cleanup()
+    return results
+
+
+def dosbox_own_start(programs, runs=5):
+    """Spawn to the first file a program writes, for DOSBox alone (dummy video driver)."""
+    times = []
+    for _ in range(runs):
+        base = tempfile.mkdtemp(prefix="tova-dosbench-own-")
+        try:
+            shutil.copy(os.path.join(programs, "ARGECHO.COM"), base)
+            conf = os.path.join(base, "RUN.CONF")
+            with open(conf, "w") as f:
+                f.write("[cpu]\ncycles=fixed 10000\n[autoexec]\n@echo off\nmount c \"%s\" >NUL\n"
+                        "c:\nARGECHO.COM\nexit\n" % base)
+            # Sound as the user has it, as TOVA starts DOSBox.
+            env = dict(os.environ, SDL_VIDEODRIVER="dummy", HOME=base)
+            env.pop("SDL_AUDIODRIVER", None)
+            start = time.monotonic()
+            process = subprocess.Popen(["dosbox", "-conf", conf], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            while not os.path.exists(os.path.join(base, "ARGS.TXT")):
+                time.sleep(0.002)
+            times.append((time.monotonic() - start) * 1000)
+            process.wait(timeout=30)
+        finally:
+            shutil.rmtree(base, ignore_errors=True)
+    return statistics.median(times)
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                                "-screen", "0", "1024x768x24"], pass_fds=[write_end],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 1)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    return process, ":" + number.decode().strip()
+
+
+def window_way(binary, programs, keys):
+    """The DOSBox window on a private Xvfb: start-up, key latency through xdotool, cpu."""
+    if shutil.which("xdotool") is None:
+        return {}
+    x, display = start_xvfb()
+    time.sleep(0.3)
+    setup = Setup(binary, programs, "ONECELL.COM")
+    term = Pty(setup, {"DISPLAY": display, "TOVA_DOS_WINDOW": "1"})
+    results = {}
+    try:
+        term.wait_for(QB_TITLE)
+        term.drain()
+        start = time.monotonic()
+        term.write(F7)
+        while not os.path.exists(setup.keys):
+            time.sleep(0.002)
+        results["start-up"] = (time.monotonic() - start) * 1000
+        time.sleep(1.0)
+        tree = descendants(term.pid)
+        dosbox = [p for p in tree if comm(p) == "dosbox"]
+        results["cpu"] = measure_cpu([term.pid, x.pid] + tree)
+        env = dict(os.environ, DISPLAY=display)
+        subprocess.run(["xdotool", "mousemove", "100", "100"], env=env)
+        mem, video = find_video(dosbox[0]) if dosbox else (None, None)
+        if mem is not None:
+            latencies = []
+            letters = "abcdefghijklmnopqrstuvwxyz"
+            for n in range(keys):
+                letter = letters[n % 26]
+                sent = time.monotonic()
+                subprocess.run(["xdotool", "key", letter], env=env)
+                while True:
+                    mem.seek(video + 13 * 160)
+                    if mem.read(1) == letter.encode():
+                        break
+                    if time.monotonic() - sent > 5:
+                        raise RuntimeError("the window's key did not arrive")
+                    time.sleep(0.0005)
+                latencies.append((time.monotonic() - sent) * 1000)
+            results["key"] = latencies
+            mem.close()
+        subprocess.run(["xdotool", "key", "Escape"], env=env)
+        term.wait_for(QB_TITLE, 30)
+    finally:
+        term.close()
+        setup.cleanup()
+        x.terminate()
+        x.wait()
+    return results
+
+
+def report(name, results, own_start):
+    print("== %s" % name)
+    if "start-up" in results:
+        print("  start-up      %.0f ms from F7 (DOSBox's own start: %.0f ms; over it: %.0f ms)"
+              % (results["start-up"], own_start, results["start-up"] - own_start))
+    if "key" in results:
+        print("  key           %s" % summary(results["key"]))
+    if "screen change" in results:
+        print("  screen change %s" % summary(results["screen change"]))
+    if "bytes" in results:
+        sizes = results["bytes"]
+        print("  bytes         median %d for a one-cell change, least %d: %.2fx"
+              % (statistics.median(sizes), LEAST_ONE_CELL,
+                 statistics.median(sizes) / LEAST_ONE_CELL))
+    if "cpu" in results:
+        total, each = results["cpu"]
+        print("  cpu           %.1f%% of one core while the program waits for a key (%s)"
+              % (total, ", ".join("%s %.1f%%" % kv for kv in sorted(each.items()))))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("binary")
+    parser.add_argument("programs")
+    parser.add_argument("--keys", type=int, default=200)
+    args = parser.parse_args()
+    binary = os.path.abspath(args.binary)
+    programs = os.path.abspath(args.programs)
+    own = dosbox_own_start(programs)
+    report("terminal, keys through XTEST (private Xvfb)",
+           terminal_way(binary, programs, args.keys, True), own)
+    report("terminal, keys through the BIOS buffer (no Xvfb)",
+           terminal_way(binary, programs, args.keys, False), own)
+    report("DOSBox window (TOVA_DOS_WINDOW=1)", window_way(binary, programs, args.keys), own)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
