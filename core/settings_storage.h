@@ -1,12 +1,12 @@
 // Loading and saving the settings record inside the launcher's own executable. The record's
-// place is found through settings_format.h; the running program's file through
+// place is found through settings_location.h; the running program's file through
 // platform/self_executable.h.
 #pragma once
 
 #include <string>
 
 #include "core/launch_settings.h"
-#include "core/settings_format.h"
+#include "core/settings_location.h"
 #include "platform/self_executable.h"
 
 namespace tova {
