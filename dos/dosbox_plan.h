@@ -71,7 +71,7 @@ std::string MountProblem(std::string_view directory);
 // "|" in it (a redirection or a pipe to DOSBox, never text), names on the way that are not 8.3,
 // DOS paths longer than 64 characters, a program DOS cannot run by its name, directories DOSBox
 // cannot mount, no spare drive letter. False with `error` saying why.
-bool PlanDosRun(const DriveTable& drives,
+[[nodiscard]] bool PlanDosRun(const DriveTable& drives,
                 const DosProgram& program,
                 DosRunPlan& plan,
                 std::string& error);
