@@ -7,6 +7,7 @@ and nothing behind.
 """
 
 import os
+import shutil
 import signal
 import sys
 import time
@@ -339,6 +340,28 @@ def test_graphics_show_as_a_reduced_picture_of_blocks(binary, programs):
                           LONG_S)
             tmux.send_keys("Escape")
             wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+    finally:
+        launch.cleanup()
+
+
+def test_a_dosbox_started_by_a_wrapper_shows_its_screen_too(binary, programs):
+    # TOVA_DOSBOX names a script that starts DOSBox as a child of its own.
+    launch = KeyScreen(binary, programs)
+    wrapper = os.path.join(launch.base, "my-dosbox")
+    with open(wrapper, "w") as f:
+        f.write('#!/bin/sh\n"%s" "$@"\necho done\n' % shutil.which("dosbox"))
+    os.chmod(wrapper, 0o755)
+    try:
+        with launch.session(env={"TOVA_DOSBOX": wrapper}) as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F7")
+            wait_for_known_screen(tmux)
+            assert_known_screen(tmux)
+            tmux.send_keys("Escape")
+            wait_for_qb_screen(tmux)
+            assert launch.recorded_keys() == ["01 1B 00"], launch.recorded_keys()
             send_when_waiting(tmux, "F10")
             assert tmux.wait_exit() == 0
     finally:
