@@ -460,7 +460,8 @@ int RunInDosbox(const DriveTable& drives,
     // The program ran to its end, whatever became of DOSBox after it.
   } else if (outcome.killed || WIFSIGNALED(outcome.wait_status)) {
     const int signal_number = outcome.killed ? SIGKILL : WTERMSIG(outcome.wait_status);
-    error = "DOSBox was killed by signal " + std::to_string(signal_number) + log_named;
+    // Its log tells nothing of what killed it.
+    error = "DOSBox was killed by signal " + std::to_string(signal_number);
   } else if (!batch_ran) {
     error = "DOSBox failed to start" + log_named;
   } else {

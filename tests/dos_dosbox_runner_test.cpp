@@ -305,8 +305,7 @@ TEST_F(DosboxRunTest, TheEndsOfARunCutShortAreToldApart) {
   } cases[] = {
       {"for last; do :; done\nd=$(dirname \"$last\")\necho go >\"$d/GO.TXT\"\nexit 0\n",
        "the DOSBox window was closed before the program ended"},
-      {"kill -KILL $$\n", "DOSBox was killed by signal 9 (its output is in " +
-                              (base_ / "home/.local/state/tova/dosbox.log").string() + ")"},
+      {"kill -KILL $$\n", "DOSBox was killed by signal 9"},
   };
   for (const Case& c : cases) {
     const fs::path fake = base_ / "bin/fake-dosbox";

@@ -95,7 +95,8 @@ def test_two_commands_on_a_fresh_clone(binary, source):
             assert not os.path.exists(os.path.join(launcher, "tests")), "tests were built"
             with open(os.path.join(launcher, "CMakeCache.txt")) as f:
                 cache = f.read()
-            assert "GTest" not in cache and "benchmark_DIR" not in cache, "test libraries sought"
+            for wanted_by_tests in ("GTest", "benchmark_DIR", "Python3"):
+                assert wanted_by_tests not in cache, "the launcher alone sought " + wanted_by_tests
             tmux.send_keys("F10")
             assert prompts.wait_for(tmux, 2, 60.0, "the first command to end") == (0, clone), \
                 tmux.screen_text()
