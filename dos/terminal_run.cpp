@@ -335,8 +335,9 @@ TerminalWait WaitInTerminal(pid_t child,
     stop(true);
   };
 
-  if (!memory.Open(child, outcome.error)) {
-    stop(true);
+  if (std::string error; !memory.Open(child, error)) {
+    // The system forbids it (ptrace restricted further than for a parent).
+    fail(error + "; TOVA_DOS_WINDOW=1 runs DOS programs in the DOSBox window");
   }
 
   std::vector<std::uint8_t> bda(kBiosDataAreaSize);
@@ -371,9 +372,8 @@ TerminalWait WaitInTerminal(pid_t child,
     if (phase == Phase::kStarting) {
       std::array<std::uint8_t, 8> signature{};
       if (access(marked_file.c_str(), F_OK) == 0) {
-        // The pattern is on the screen, and the signature in the BIOS's area: both are found
-        // once, or never.
-        // DOSBox itself, or (a build started by a wrapper) one of the processes it started.
+        // The pattern is on the screen and the signature in the BIOS's area, in the memory of
+        // DOSBox itself or (a build started by a wrapper) of one of the processes it started.
         const auto found = [&] {
           return memory.FindVideoMemory(pattern) && memory.FindConventionalMemory() &&
                  memory.ReadLinear(kIntraApplicationArea, signature) &&
