@@ -395,6 +395,12 @@ TEST_F(DosboxRunTest, AnEmulatorThatIgnoresTheEndIsKilledWithItsGroup) {
     const auto before = std::chrono::steady_clock::now();
     const auto run_until_signalled = [&] {
       std::thread sender([&pids, signal_number] {
+        // The signal is the process's, as from outside: this thread must not take it itself,
+        // or it ends the process before the interpreter can answer it.
+        sigset_t own;
+        sigemptyset(&own);
+        sigaddset(&own, signal_number);
+        pthread_sigmask(SIG_BLOCK, &own, nullptr);
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
         while (!fs::exists(pids) && std::chrono::steady_clock::now() < deadline) {
