@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/host_file.h"
-#include "platform/string_list.h"
+#include "platform/string_helpers.h"
 
 namespace tova {
 namespace {

@@ -30,36 +30,36 @@ std::string LaunchScriptText(std::string_view command_line,
 // Whether `text` holds a control character (below 32, or 127). In a batch file a line feed or
 // a carriage return starts another command and Ctrl-Z ends the file, so none may come from a
 // value.
-bool HoldsControlCharacter(std::string_view text);
+[[nodiscard]] bool HoldsControlCharacter(std::string_view text);
 
 // Whether the values that the script of the settings' mode ("Q": QB, any other: QBX) would
 // carry (the command line, the start drive and the start directory) are free of control
 // characters.
-bool ScriptValuesArePrintable(const LaunchSettings& settings,
-                              std::string_view start_drive,
-                              std::string_view start_dir);
+[[nodiscard]] bool ScriptValuesArePrintable(const LaunchSettings& settings,
+                                            std::string_view start_drive,
+                                            std::string_view start_dir);
 
 // Whether `text` holds "<", ">" or "|". DOS's shell would take any of them as a redirection or a
 // pipe of the command line and write or read a file the user never named, so none may come from
 // a setting.
-bool HoldsRedirection(std::string_view text);
+[[nodiscard]] bool HoldsRedirection(std::string_view text);
 
 // Whether the command line that the script of the settings' mode would carry is free of "<",
 // ">" and "|".
-bool ScriptCommandLineIsPlain(const LaunchSettings& settings);
+[[nodiscard]] bool ScriptCommandLineIsPlain(const LaunchSettings& settings);
 
 // Writes "QBBAT.BAT" / "QBXBAT.BAT" (or the existing entry whose name differs only in case) in
 // the current directory with the script of the settings: as a new file beside it, renamed over
 // the entry, whatever that entry is. Nothing is written when a value holds a control
 // character, or the command line "<", ">" or "|". On failure `error` names the file and the reason,
 // and the entry is as it was.
-bool WriteQbScript(const LaunchSettings& settings,
-                   std::string_view start_drive,
-                   std::string_view start_dir,
-                   std::string& error);
-bool WriteQbxScript(const LaunchSettings& settings,
-                    std::string_view start_drive,
-                    std::string_view start_dir,
-                    std::string& error);
+[[nodiscard]] bool WriteQbScript(const LaunchSettings& settings,
+                                 std::string_view start_drive,
+                                 std::string_view start_dir,
+                                 std::string& error);
+[[nodiscard]] bool WriteQbxScript(const LaunchSettings& settings,
+                                  std::string_view start_drive,
+                                  std::string_view start_dir,
+                                  std::string& error);
 
 }  // namespace tova

@@ -7,7 +7,7 @@
 #include "core/launch_settings.h"
 #include "core/launcher.h"
 #include "platform/console.h"
-#include "platform/string_list.h"
+#include "platform/string_helpers.h"
 #include "ui/text_in.h"
 
 namespace tova {

@@ -10,7 +10,7 @@
 
 #include "dialogs/picker_context.h"
 #include "platform/disk.h"
-#include "platform/string_list.h"
+#include "platform/string_helpers.h"
 
 namespace tova {
 

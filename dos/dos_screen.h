@@ -40,13 +40,6 @@ struct DosScreen {
   CursorState cursor;
   // Attribute bit 7 blinks; else it brightens the background.
   bool blink = true;
-  bool operator==(const DosScreen& other) const {
-    return rows == other.rows && cols == other.cols && cells == other.cells &&
-           cursor.row == other.cursor.row && cursor.col == other.cursor.col &&
-           cursor.visible == other.cursor.visible &&
-           cursor.first_scan_line == other.cursor.first_scan_line &&
-           cursor.last_scan_line == other.cursor.last_scan_line && blink == other.blink;
-  }
 };
 
 // The text screen of `state` from `video` (at least TextBytes() bytes from the active page).

@@ -4,7 +4,7 @@
 
 #include "platform/dos_name.h"
 #include "platform/host_file.h"
-#include "platform/string_list.h"
+#include "platform/string_helpers.h"
 
 namespace tova {
 namespace {

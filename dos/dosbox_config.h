@@ -30,7 +30,7 @@ std::vector<DosboxMount> ReadDosboxMounts(std::string_view config_text, const st
 // Whether a configuration line is the header of the [autoexec] section; a comment may follow
 // the closing bracket ("[autoexec] # my drives"), as DOSBox allows. Sets `is_header` for any
 // section header.
-bool IsAutoexecHeader(std::string_view line, bool& is_header);
+[[nodiscard]] bool IsAutoexecHeader(std::string_view line, bool& is_header);
 
 // The DOS environment after the SET and PATH lines of the [autoexec] sections, in order, as
 // DOSBox's shell takes them: "SET NAME=VALUE" (an empty VALUE removes NAME), "PATH X", "PATH=X"

@@ -43,6 +43,12 @@ DosboxMemory::~DosboxMemory() {
 }
 
 bool DosboxMemory::Open(pid_t pid, std::string& error) {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  conventional_ = 0;
+  video_ = 0;
   pid_ = pid;
   const std::string path = "/proc/" + std::to_string(pid) + "/mem";
   fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);

@@ -21,7 +21,8 @@ class DosboxMemory {
   DosboxMemory(const DosboxMemory&) = delete;
   DosboxMemory& operator=(const DosboxMemory&) = delete;
 
-  // Opens the memory of process `pid`. False with `error` naming the file and the reason.
+  // Opens the memory of process `pid` (forgetting another's). False with `error` naming the file
+  // and the reason.
   bool Open(pid_t pid, std::string& error);
 
   // Looks for the emulated conventional memory (again, each call, until it is found): true once

@@ -71,10 +71,10 @@ std::string MountProblem(std::string_view directory);
 // "|" in it (a redirection or a pipe to DOSBox, never text), names on the way that are not 8.3,
 // DOS paths longer than 64 characters, a program DOS cannot run by its name, directories DOSBox
 // cannot mount, no spare drive letter. False with `error` saying why.
-bool PlanDosRun(const DriveTable& drives,
-                const DosProgram& program,
-                DosRunPlan& plan,
-                std::string& error);
+[[nodiscard]] bool PlanDosRun(const DriveTable& drives,
+                              const DosProgram& program,
+                              DosRunPlan& plan,
+                              std::string& error);
 
 // RUN.CONF for a scratch folder at `scratch_directory`: the settings the launch must fix, given
 // to DOSBox after the user's own, and the [autoexec] that mounts the scratch folder and calls

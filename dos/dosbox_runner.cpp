@@ -23,7 +23,7 @@
 #include "dos/xtest_keyboard.h"
 #include "platform/child_process.h"
 #include "platform/host_file.h"
-#include "platform/string_list.h"
+#include "platform/string_helpers.h"
 #include "platform/terminal_modes.h"
 
 extern char** environ;

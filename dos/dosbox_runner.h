@@ -54,7 +54,7 @@ std::string DosboxConfigInUse(const std::string& dosbox, const DosboxEnvironment
 std::string DisplayProblem(const DosboxEnvironment& environment);
 
 // Whether DOS programs run in the DOSBox window: TOVA_DOS_WINDOW set to anything but "0".
-bool WantsDosboxWindow(const DosboxEnvironment& environment);
+[[nodiscard]] bool WantsDosboxWindow(const DosboxEnvironment& environment);
 
 // Takes the terminal over for a DOS program's screen; nullptr with `error` saying why.
 using CellTerminalOpener = std::function<std::unique_ptr<CellTerminal>(std::string& error)>;

@@ -1,5 +1,6 @@
 #include "dos/terminal_run.h"
 
+#include <dirent.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "dos/dos_screen.h"
 #include "dos/dosbox_memory.h"
 #include "dos/screen_marker_program.h"
+#include "platform/host_file.h"
 
 namespace tova {
 namespace {
@@ -204,6 +207,41 @@ DosScreen StartScreen(std::string_view program) {
   return screen;
 }
 
+// The processes below `root`, nearest first.
+std::vector<pid_t> Descendants(pid_t root) {
+  std::vector<std::pair<pid_t, pid_t>> parents;  // (pid, parent)
+  if (DIR* proc = opendir("/proc")) {
+    while (const dirent* entry = readdir(proc)) {
+      const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+      if (pid <= 0) {
+        continue;
+      }
+      std::string stat;
+      if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", stat)) {
+        continue;
+      }
+      // pid (name) state ppid ...: the name may hold blanks and parentheses.
+      const std::size_t close = stat.rfind(')');
+      if (close == std::string::npos || close + 4 > stat.size()) {
+        continue;
+      }
+      parents.emplace_back(pid, static_cast<pid_t>(std::atoi(stat.c_str() + close + 4)));
+    }
+    closedir(proc);
+  }
+  std::vector<pid_t> found;
+  std::vector<pid_t> queue = {root};
+  for (std::size_t next = 0; next < queue.size(); ++next) {
+    for (const auto& [pid, parent] : parents) {
+      if (parent == queue[next]) {
+        found.push_back(pid);
+        queue.push_back(pid);
+      }
+    }
+  }
+  return found;
+}
+
 // For a graphics mode without a picture here: what to do instead.
 DosScreen NoPictureScreen(int mode) {
   DosScreen screen;
@@ -297,8 +335,9 @@ TerminalWait WaitInTerminal(pid_t child,
     stop(true);
   };
 
-  if (!memory.Open(child, outcome.error)) {
-    stop(true);
+  if (std::string error; !memory.Open(child, error)) {
+    // The system forbids it (ptrace restricted further than for a parent).
+    fail(error + "; TOVA_DOS_WINDOW=1 runs DOS programs in the DOSBox window");
   }
 
   std::vector<std::uint8_t> bda(kBiosDataAreaSize);
@@ -333,12 +372,23 @@ TerminalWait WaitInTerminal(pid_t child,
     if (phase == Phase::kStarting) {
       std::array<std::uint8_t, 8> signature{};
       if (access(marked_file.c_str(), F_OK) == 0) {
-        // The pattern is on the screen, and the signature in the BIOS's area: both are found
-        // once, or never.
-        if (!memory.FindVideoMemory(pattern) || !memory.FindConventionalMemory() ||
-            !memory.ReadLinear(kIntraApplicationArea, signature) ||
-            std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()) !=
-                kMarkerSignature) {
+        // The pattern is on the screen and the signature in the BIOS's area, in the memory of
+        // DOSBox itself or (a build started by a wrapper) of one of the processes it started.
+        const auto found = [&] {
+          return memory.FindVideoMemory(pattern) && memory.FindConventionalMemory() &&
+                 memory.ReadLinear(kIntraApplicationArea, signature) &&
+                 std::string_view(reinterpret_cast<const char*>(signature.data()),
+                                  signature.size()) == kMarkerSignature;
+        };
+        bool located = found();
+        for (const pid_t below : located ? std::vector<pid_t>() : Descendants(child)) {
+          std::string ignored;
+          if (memory.Open(below, ignored) && found()) {
+            located = true;
+            break;
+          }
+        }
+        if (!located) {
           fail("cannot find DOSBox's text screen in its memory");
         } else if (feeder.PutWord(kMarkerAck)) {
           phase = Phase::kClearing;

@@ -13,7 +13,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_name.h"
 #include "platform/drive_table.h"
-#include "platform/string_list.h"
+#include "platform/string_helpers.h"
 
 namespace tova {
 

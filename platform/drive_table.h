@@ -17,7 +17,7 @@ class DriveTable {
   // `home`, D: is "/"). Empty entries are skipped. On a malformed entry returns false and sets
   // `error` to a message naming TOVA_DRIVES and the entry. Directories need not exist: a missing
   // one is a drive that is not ready.
-  bool Parse(const char* tova_drives, const std::string& home, std::string& error);
+  [[nodiscard]] bool Parse(const char* tova_drives, const std::string& home, std::string& error);
 
   // Maps `drive` to the absolute `directory`, replacing an earlier mapping of the letter.
   void Map(int drive, const std::string& directory);
@@ -26,7 +26,7 @@ class DriveTable {
   void SetOrigin(std::string origin) { origin_ = std::move(origin); }
 
   // `drive` is 0 for A: to 25 for Z:.
-  bool IsMapped(int drive) const;
+  [[nodiscard]] bool IsMapped(int drive) const;
   // The host directory of a mapped drive, without a trailing slash except for "/" itself.
   const std::string& RootOf(int drive) const;
 
@@ -40,6 +40,6 @@ class DriveTable {
 };
 
 // Whether `host_path` is `root` or lies below it (whole components only).
-bool HostPathIsWithin(std::string_view host_path, std::string_view root);
+[[nodiscard]] bool HostPathIsWithin(std::string_view host_path, std::string_view root);
 
 }  // namespace tova

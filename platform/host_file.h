@@ -25,7 +25,7 @@ class ReadOnlyFile {
   ~ReadOnlyFile();
 
   // False, with errno set, when the file cannot be opened.
-  bool Open(const std::string& path);
+  [[nodiscard]] bool Open(const std::string& path);
   // -1 until Open has succeeded.
   int fd() const { return fd_; }
 
@@ -48,21 +48,25 @@ std::vector<std::string> SplitSearchPath(std::string_view search_path);
 enum class FileKind { kMissing, kRegular, kDirectory, kOther };
 FileKind KindOf(const std::string& path);
 // A regular file the user may execute.
-bool IsExecutableFile(const std::string& path);
+[[nodiscard]] bool IsExecutableFile(const std::string& path);
 
 // The absolute path with no link, "." or ".." in it; nullopt, with errno set, on failure.
-std::optional<std::string> CanonicalPath(const std::string& path);
+[[nodiscard]] std::optional<std::string> CanonicalPath(const std::string& path);
 
 // The names in `directory`, without "." and "..", in directory order. False, with errno set,
 // when it cannot be listed.
-bool ListDirectory(const std::string& directory, std::vector<std::string>& names);
+[[nodiscard]] bool ListDirectory(const std::string& directory, std::vector<std::string>& names);
 
 // Reads up to `size` bytes at `offset` of the file open as `fd`; `got` < `size` only at the end
 // of the file. False, with errno set, when a read fails.
-bool ReadRange(int fd, void* buffer, std::size_t size, std::uint64_t offset, std::size_t& got);
+[[nodiscard]] bool ReadRange(int fd,
+                             void* buffer,
+                             std::size_t size,
+                             std::uint64_t offset,
+                             std::size_t& got);
 
 // Reads the whole file at `path` into `text`. False, with errno set, on failure.
-bool ReadWholeFile(const std::string& path, std::string& text);
+[[nodiscard]] bool ReadWholeFile(const std::string& path, std::string& text);
 
 // Writes all `size` bytes to `fd`, through interruptions, short writes and a descriptor that is
 // not ready yet. False, with errno set, when a write fails.
@@ -71,7 +75,7 @@ bool WriteAll(int fd, std::string_view bytes);
 
 // Creates the file at `path`, which must not exist yet, with `permissions`, and writes `text`
 // into it. False, with errno set, on failure (a file that was created stays).
-bool WriteNewFile(const std::string& path, std::string_view text, mode_t permissions);
+[[nodiscard]] bool WriteNewFile(const std::string& path, std::string_view text, mode_t permissions);
 
 // The step of a file operation below that failed, with the errno it gave.
 struct HostFileFailure {
@@ -121,19 +125,19 @@ using ContentWriter = std::function<bool(const ContentSink& sink)>;
 // where the file system allows that (so a process killed meanwhile leaves nothing behind);
 // otherwise, and just before the rename, it is ".NAME.XXXXXX". A failure before the rename
 // leaves the entry as it was and removes the new file.
-bool ReplaceFile(const std::string& target,
-                 const NewFileAttributes& attributes,
-                 const ContentWriter& write_content,
-                 HostFileFailure& failure);
-bool ReplaceFile(const std::string& target,
-                 const NewFileAttributes& attributes,
-                 std::string_view content,
-                 HostFileFailure& failure);
+[[nodiscard]] bool ReplaceFile(const std::string& target,
+                               const NewFileAttributes& attributes,
+                               const ContentWriter& write_content,
+                               HostFileFailure& failure);
+[[nodiscard]] bool ReplaceFile(const std::string& target,
+                               const NewFileAttributes& attributes,
+                               std::string_view content,
+                               HostFileFailure& failure);
 
 // Whether the user may write the file at `path`, whose mode is `mode`, by the effective user and
 // group. Root may write any file; one that grants nobody write permission has been made
 // read-only on purpose and counts as not writable then too. False, with errno set, when not.
-bool MayWrite(const std::string& path, mode_t mode);
+[[nodiscard]] bool MayWrite(const std::string& path, mode_t mode);
 
 // Tells from its descriptor and size whether a file is a leftover copy of the caller's own.
 using LeftoverTest = std::function<bool(int fd, std::uint64_t size)>;
@@ -145,7 +149,7 @@ using LeftoverTest = std::function<bool(int fd, std::uint64_t size)>;
 int RemoveLeftoverReplacements(const std::string& target, const LeftoverTest& is_ours);
 
 // Removes the directory entry at `path`. False, with errno set, on failure.
-bool DeleteHostFile(const std::string& path);
+[[nodiscard]] bool DeleteHostFile(const std::string& path);
 
 // Removes the entry `name` of the current directory in every spelling that differs from it only
 // in the case of ASCII letters, the spelling given first, by name alone: the directory is never
@@ -153,7 +157,7 @@ bool DeleteHostFile(const std::string& path);
 // obstacle. A spelling that names nothing, or names a directory, is passed over. False, with
 // errno set and `spelling` the entry that could not be removed, when a removal fails; the
 // spellings after it are then not tried.
-bool RemoveInEveryCase(std::string_view name, std::string& spelling);
+[[nodiscard]] bool RemoveInEveryCase(std::string_view name, std::string& spelling);
 
 // The name under which `name` is an entry of `directory`, compared without regard to ASCII
 // case: `name` itself when that entry exists or none matches.

@@ -10,7 +10,7 @@
 #include "platform/dos_name.h"
 #include "platform/executable_format.h"
 #include "platform/host_file.h"
-#include "platform/string_list.h"
+#include "platform/string_helpers.h"
 
 namespace tova {
 namespace {

@@ -696,8 +696,9 @@ TEST_F(TempDirTest, SavesKilledMidwayLeaveNothingBehind) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       for (int i = 0;; ++i) {
-        std::string error;
-        SaveSettings("tova", i % 2 == 0 ? ChangedSettings() : ShippedSettings(), error);
+        std::string error;  // the parent kills the loop; what a save says is not looked at
+        static_cast<void>(
+            SaveSettings("tova", i % 2 == 0 ? ChangedSettings() : ShippedSettings(), error));
       }
     }
     usleep(std::uniform_int_distribution<useconds_t>(0, 60000)(random));

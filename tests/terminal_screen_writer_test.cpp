@@ -211,6 +211,8 @@ class FakeTerminal {
         pen_.fg = v - 90 + 8;
       } else if (v >= 40 && v <= 47) {
         pen_.bg = v - 40;
+      } else if (v >= 100 && v <= 107) {
+        pen_.bg = v - 100 + 8;
       } else if (v == 39) {
         pen_.fg = -1;
       } else if (v == 49) {
@@ -434,6 +436,26 @@ TEST(ScreenWriterTest, GridsOfOtherSizesShowWholeAndAOneCellChangeCostsAFewBytes
   const VideoMemory video = Background();
   term.Feed(writer.Render(video, Hidden()));
   ExpectShows(term, video);
+}
+
+TEST(ScreenWriterTest, WithoutBlinkingTheTopBitBrightensTheBackground) {
+  // A VGA told not to blink (a DOS program may) shows attribute bit 7 as a bright background;
+  // switching back repaints the cells as blinking.
+  ScreenWriter writer(Tmux());
+  writer.Reset(25, 80, 0, 0, false);
+  FakeTerminal term(25, 80);
+  VideoMemory video = Background();
+  WriteText(video, 1, 1, "A", 0x9F);  // bright white on blue, blinking or bright blue
+  WriteText(video, 1, 2, "B", 0x1F);
+  writer.SetBlink(false);
+  term.Feed(writer.Render(video, Hidden()));
+  EXPECT_EQ(term.At(0, 0).bg, 12);
+  EXPECT_FALSE(term.At(0, 0).blink);
+  EXPECT_EQ(term.At(0, 1).bg, 4);
+  writer.SetBlink(true);
+  term.Feed(writer.Render(video, Hidden()));
+  EXPECT_EQ(term.At(0, 0).bg, 4);
+  EXPECT_TRUE(term.At(0, 0).blink);
 }
 
 TEST(ScreenWriterTest, EightColoursMakeBrightForegroundsBold) {

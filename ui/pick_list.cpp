@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/string_list.h"
+#include "platform/string_helpers.h"
 
 namespace tova {
 namespace {

@@ -7,6 +7,7 @@ and nothing behind.
 """
 
 import os
+import shutil
 import signal
 import sys
 import time
@@ -14,6 +15,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
 from dosbox_test import DosLaunch, dosbox_log, dosbox_processes  # noqa: E402
+from dosbox_world_test import gone  # noqa: E402
 from tmux_session import TmuxSession  # noqa: E402
 from launch_test import (LONG_S, reading_terminal, send_when_waiting,  # noqa: E402
                          wait_for_qb_screen)
@@ -101,7 +103,7 @@ def test_the_dos_screen_shows_and_the_end_brings_tova_back(binary, programs):
             tmux.send_keys("Escape")
             wait_for_qb_screen(tmux)
             assert launch.recorded_keys() == ["2D 78 00", "01 1B 00"], launch.recorded_keys()
-            assert dosbox_processes(tmux) == ["tova"] or "dosbox" not in dosbox_processes(tmux)
+            assert "dosbox" not in dosbox_processes(tmux), dosbox_processes(tmux)
             send_when_waiting(tmux, "F10")
             assert tmux.wait_exit() == 0
     finally:
@@ -343,6 +345,56 @@ def test_graphics_show_as_a_reduced_picture_of_blocks(binary, programs):
             assert tmux.wait_exit() == 0
     finally:
         launch.cleanup()
+
+
+def test_a_dosbox_started_by_a_wrapper_shows_its_screen_too(binary, programs):
+    # TOVA_DOSBOX names a script that starts DOSBox as a child of its own.
+    launch = KeyScreen(binary, programs)
+    wrapper = os.path.join(launch.base, "my-dosbox")
+    with open(wrapper, "w") as f:
+        f.write('#!/bin/sh\n"%s" "$@"\necho done\n' % shutil.which("dosbox"))
+    os.chmod(wrapper, 0o755)
+    try:
+        with launch.session(env={"TOVA_DOSBOX": wrapper}) as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F7")
+            wait_for_known_screen(tmux)
+            assert_known_screen(tmux)
+            tmux.send_keys("Escape")
+            wait_for_qb_screen(tmux)
+            assert launch.recorded_keys() == ["01 1B 00"], launch.recorded_keys()
+            send_when_waiting(tmux, "F10")
+            assert tmux.wait_exit() == 0
+    finally:
+        launch.cleanup()
+
+
+def test_a_hang_up_of_the_pane_stops_dosbox_and_leaves_nothing(binary, programs):
+    launch = KeyScreen(binary, programs)
+    try:
+        with launch.session(env={"TMPDIR": launch.tmp}) as tmux:
+            wait_for_qb_screen(tmux)
+            send_when_waiting(tmux, "F7")
+            wait_for_known_screen(tmux)
+            interpreter = tmux.pane_pid()
+            below = tmux.descendants()
+            assert any(comm_of(pid) == "dosbox" for pid in below), below
+            # The pane goes, and its terminal with it.
+            tmux._tmux("kill-pane", "-t", tmux.target)
+            for pid in below + [interpreter]:
+                tmux.wait_until(lambda: gone(pid), LONG_S, "%s to end" % comm_of(pid))
+            tmux.wait_until(lambda: scratch_folders(launch) == [], LONG_S,
+                            "the scratch folder to go")
+    finally:
+        launch.cleanup()
+
+
+def comm_of(pid):
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().strip()
+    except OSError:
+        return "(gone)"
 
 
 def dosbox_pid(tmux):

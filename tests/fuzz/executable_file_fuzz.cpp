@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "core/launch_settings.h"
-#include "core/settings_format.h"
+#include "core/settings_location.h"
 #include "core/settings_storage.h"
 #include "fuzz_support.h"
 

@@ -1,4 +1,4 @@
-#include "platform/string_list.h"
+#include "platform/string_helpers.h"
 
 #include <gtest/gtest.h>
 

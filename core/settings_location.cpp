@@ -1,4 +1,4 @@
-#include "core/settings_format.h"
+#include "core/settings_location.h"
 
 #include <sys/stat.h>
 
