@@ -107,7 +107,8 @@ void KeepDosboxConfig(const std::string& cache_path,
   NewFileAttributes attributes;
   attributes.permissions = 0600;
   HostFileFailure ignored;
-  ReplaceFile(cache_path, attributes, text, ignored);
+  // A cache that cannot be written costs only the question at the next start.
+  (void)!ReplaceFile(cache_path, attributes, text, ignored);
 }
 
 }  // namespace tova
