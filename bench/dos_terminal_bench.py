@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """A DOS program in TOVA's own terminal, against DOSBox's window, measured.
 
-    dos_terminal_bench.py path/to/tova path/to/fake/dos/programs [--keys N]
+    dos_terminal_bench.py path/to/tova path/to/fake/dos/programs [--keys N] [--starts N]
 
 TOVA runs in a pseudo-terminal of 80 x 25 (TERM=xterm-256color, no DISPLAY); F7 starts a fake
 QB.EXE that writes each key's character into one cell. Measured, each for the terminal's two
 ways of giving keys (XTEST on a private Xvfb, and the BIOS keyboard buffer when there is no
 Xvfb) and, where it applies, for the DOSBox window (TOVA_DOS_WINDOW=1 on an Xvfb of its own):
 
-  start-up        F7 to the program's first screen on the terminal (the window: to the program's
-                  first file), beside DOSBox's own start (spawn to a program's first file)
+  start-up        F7 to the program's first screen on the terminal, the median of --starts
+                  runs (the window: once, to the program's first file), beside DOSBox's own
+                  start (spawn to a program's first file)
   key             a key written to the terminal to the changed cell coming out of it: median and
                   95th percentile over N keys (the window: xdotool key to the changed cell in
                   DOSBox's memory, the xdotool process start included)
@@ -203,7 +204,7 @@ def measure_cpu(pids, seconds=5.0):
     return sum(each.values()), each
 
 
-def terminal_way(binary, programs, keys, with_x):
+def terminal_way(binary, programs, keys, starts, with_x):
     """The figures of the terminal's way, with XTEST keys or with the BIOS buffer."""
     setup = Setup(binary, programs, "ONECELL.COM")
     extra = {}
@@ -215,10 +216,18 @@ def terminal_way(binary, programs, keys, with_x):
     try:
         term.wait_for(QB_TITLE)
         term.drain()
-        start = time.monotonic()
-        term.write(F7)
-        term.wait_for(KNOWN.encode())
-        results["start-up"] = (time.monotonic() - start) * 1000
+        times = []
+        for n in range(starts):
+            if n > 0:
+                term.write(b"\x1b")
+                term.wait_for(QB_TITLE, 30)
+                term.drain()
+            start = time.monotonic()
+            term.write(F7)
+            term.wait_for(KNOWN.encode())
+            times.append((time.monotonic() - start) * 1000)
+        results["start-up"] = statistics.median(times)
+        results["start-ups"] = times
         term.drain(0.5)
         tree = descendants(term.pid)
         dosbox = [p for p in tree if comm(p) == "dosbox"]
@@ -360,6 +369,9 @@ def report(name, results, own_start):
     if "start-up" in results:
         print("  start-up      %.0f ms from F7 (DOSBox's own start: %.0f ms; over it: %.0f ms)"
               % (results["start-up"], own_start, results["start-up"] - own_start))
+        if len(results.get("start-ups", [])) > 1:
+            print("                median of %d starts: %s ms" % (
+                len(results["start-ups"]), " ".join("%.0f" % t for t in results["start-ups"])))
     if "key" in results:
         print("  key           %s" % summary(results["key"]))
     if "screen change" in results:
@@ -380,14 +392,16 @@ def main():
     parser.add_argument("binary")
     parser.add_argument("programs")
     parser.add_argument("--keys", type=int, default=200)
+    parser.add_argument("--starts", type=int, default=5,
+                        help="F7 to the first screen this many times (the median is reported)")
     args = parser.parse_args()
     binary = os.path.abspath(args.binary)
     programs = os.path.abspath(args.programs)
-    own = dosbox_own_start(programs)
+    own = dosbox_own_start(programs, max(5, args.starts))
     report("terminal, keys through XTEST (private Xvfb)",
-           terminal_way(binary, programs, args.keys, True), own)
+           terminal_way(binary, programs, args.keys, args.starts, True), own)
     report("terminal, keys through the BIOS buffer (no Xvfb)",
-           terminal_way(binary, programs, args.keys, False), own)
+           terminal_way(binary, programs, args.keys, args.starts, False), own)
     report("DOSBox window (TOVA_DOS_WINDOW=1)", window_way(binary, programs, args.keys), own)
 
 

@@ -366,6 +366,30 @@ int RunInDosbox(const DriveTable& drives,
   if (!error.empty()) {
     return finish(-1);
   }
+  std::string log_path = DosboxLogPath(environment);
+  const bool log_kept = !log_path.empty();
+  if (!log_kept) {
+    log_path = JoinPath(scratch, "DOSBOX.LOG");
+  } else {
+    MakeParentDirectories(log_path);
+  }
+  const int log_fd =
+      open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (log_fd < 0) {
+    error = "cannot write the DOSBox log " + log_path + ": " + std::strerror(errno);
+    return finish(-1);
+  }
+  // No window: DOSBox draws into a private X server if there is one, for the keys to take its
+  // own keyboard path, else nowhere (and the keys go into the BIOS's buffer). The server starts
+  // while the run's files are written and the terminal is taken over.
+  PrivateXServer x_server;
+  std::string x_problem;
+  bool x_launched = false;
+  if (in_terminal) {
+    const std::string xvfb = FindXvfb(environment.path);
+    x_problem = xvfb.empty() ? "there is no Xvfb" : "";
+    x_launched = !xvfb.empty() && x_server.Launch(xvfb, log_fd, x_problem);
+  }
   const std::string config_path = JoinPath(scratch, kDosboxConfigName);
   std::vector<std::pair<std::string, std::string>> files = {
       {config_path, DosboxConfigText(plan, scratch)},
@@ -391,21 +415,9 @@ int RunInDosbox(const DriveTable& drives,
   for (const auto& [path, text] : files) {
     if (!WriteNewFile(path, text, 0600)) {
       error = "cannot write " + path + ": " + std::strerror(errno);
+      close(log_fd);
       return finish(-1);
     }
-  }
-  std::string log_path = DosboxLogPath(environment);
-  const bool log_kept = !log_path.empty();
-  if (!log_kept) {
-    log_path = JoinPath(scratch, "DOSBOX.LOG");
-  } else {
-    MakeParentDirectories(log_path);
-  }
-  const int log_fd =
-      open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (log_fd < 0) {
-    error = "cannot write the DOSBox log " + log_path + ": " + std::strerror(errno);
-    return finish(-1);
   }
 
   DosboxLaunch launch;
@@ -418,7 +430,6 @@ int RunInDosbox(const DriveTable& drives,
     // Saved before the terminal is taken over for the program's screen.
     const TerminalModesGuard modes(STDIN_FILENO);
     std::unique_ptr<CellTerminal> terminal;
-    PrivateXServer x_server;
     std::unique_ptr<XTestKeyboard> x_keys;
     if (in_terminal) {
       terminal = open_terminal(error);
@@ -428,11 +439,7 @@ int RunInDosbox(const DriveTable& drives,
                 "); TOVA_DOS_WINDOW=1 runs it in the DOSBox window";
         return finish(-1);
       }
-      // No window: DOSBox draws into a private X server if there is one, for the keys to take
-      // its own keyboard path, else nowhere (and the keys go into the BIOS's buffer).
-      const std::string xvfb = FindXvfb(environment.path);
-      std::string x_problem = xvfb.empty() ? "there is no Xvfb" : "";
-      if (!xvfb.empty() && x_server.Start(xvfb, log_fd, x_problem)) {
+      if (x_launched && x_server.WaitForDisplay(x_problem)) {
         x_keys = XTestKeyboard::Connect(x_server.Display(), x_problem);
         if (!x_keys) {
           x_server.Stop();

@@ -33,7 +33,7 @@ PrivateXServer::~PrivateXServer() {
   Stop();
 }
 
-bool PrivateXServer::Start(const std::string& xvfb, int log_fd, std::string& error) {
+bool PrivateXServer::Launch(const std::string& xvfb, int log_fd, std::string& error) {
   // The server writes its display number here; only the write end goes to it.
   int announce[2] = {-1, -1};
   if (pipe2(announce, O_CLOEXEC) != 0) {
@@ -44,9 +44,13 @@ bool PrivateXServer::Start(const std::string& xvfb, int log_fd, std::string& err
   close(announce[1]);
   ChildStart start;
   start.path = xvfb;
-  // Small, 16 bits deep, no TCP, no access control file: only DOSBox and TOVA talk to it.
-  start.argv = {xvfb, "-displayfd", std::to_string(child_end), "-nolisten", "tcp", "-screen",
-                "0",  "720x480x16"};
+  // Only DOSBox and TOVA talk to it: no TCP, no access control file. Without GLX it starts in
+  // a third of the time (the extension loads Mesa's renderer, which DOSBox's surface output
+  // never uses); the screen holds DOSBox's window in any mode, at the depth Xvfb draws fastest.
+  start.argv = {xvfb,        "-displayfd", std::to_string(child_end),
+                "-nolisten", "tcp",        "-extension",
+                "GLX",       "-screen",    "0",
+                "640x480x24"};
   start.output_fd = log_fd;
   start.own_process_group = true;
   // A killed launcher takes it along; SIGTERM lets it remove its socket.
@@ -58,20 +62,31 @@ bool PrivateXServer::Start(const std::string& xvfb, int log_fd, std::string& err
     error = "cannot start " + xvfb + ": " + error;
     return false;
   }
+  announce_ = announce[0];
+  xvfb_ = xvfb;
+  return true;
+}
+
+bool PrivateXServer::WaitForDisplay(std::string& error) {
+  if (announce_ < 0) {
+    error = "Xvfb was not started";
+    return false;
+  }
   std::string number;
-  pollfd readable{announce[0], POLLIN, 0};
+  pollfd readable{announce_, POLLIN, 0};
   while (number.empty() || number.back() != '\n') {
     const int ready = poll(&readable, 1, kStartTimeoutMs);
     char c = 0;
-    if (ready <= 0 || read(announce[0], &c, 1) != 1) {
+    if (ready <= 0 || read(announce_, &c, 1) != 1) {
       break;
     }
     number += c;
   }
-  close(announce[0]);
+  close(announce_);
+  announce_ = -1;
   if (number.size() < 2 || number.back() != '\n') {
     Stop();
-    error = xvfb + " did not start";
+    error = xvfb_ + " did not start";
     return false;
   }
   number.pop_back();
@@ -80,6 +95,10 @@ bool PrivateXServer::Start(const std::string& xvfb, int log_fd, std::string& err
 }
 
 void PrivateXServer::Stop() {
+  if (announce_ >= 0) {
+    close(announce_);
+    announce_ = -1;
+  }
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     int status = 0;
