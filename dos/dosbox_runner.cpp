@@ -456,8 +456,22 @@ int RunInDosbox(const DriveTable& drives,
         (void)!write(log_fd, note.data(), note.size());
         launch.environment.push_back("SDL_VIDEODRIVER=dummy");
       }
+      // DOSBox 0.74 (as the name of the configuration it reads tells) takes a mapper file in
+      // which its hot keys are bound to nothing, so that they reach the program as typed;
+      // another build keeps its own, and its hot keys go into the BIOS's buffer.
+      std::string mapper_path;
+      if (x_keys && BaseNameOf(DosboxConfigInUse(dosbox, environment)).starts_with("dosbox-0.74")) {
+        mapper_path = JoinPath(scratch, kDosboxMapperName);
+        if (!WriteNewFile(mapper_path, DosboxMapperText(), 0600)) {
+          close(log_fd);
+          error = "cannot write " + mapper_path + ": " + std::strerror(errno);
+          return finish(-1);
+        }
+        x_keys->HotkeysUnbound();
+      }
       // DOSBox reads a second configuration after the first, for the terminal's way.
-      if (!WriteNewFile(terminal_config_path, TerminalConfigText(x_keys != nullptr), 0600)) {
+      if (!WriteNewFile(terminal_config_path, TerminalConfigText(x_keys != nullptr, mapper_path),
+                        0600)) {
         close(log_fd);
         error = "cannot write " + terminal_config_path + ": " + std::strerror(errno);
         return finish(-1);

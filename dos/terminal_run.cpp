@@ -268,7 +268,7 @@ std::span<const std::uint8_t> ScreenMarkerProgram() {
   return {kScreenMarkerProgram, sizeof kScreenMarkerProgram};
 }
 
-std::string TerminalConfigText(bool on_x_server) {
+std::string TerminalConfigText(bool on_x_server, const std::string& mapper_file) {
   // At full speed DOSBox keeps a processor busy even while the program waits for a key; a fixed
   // speed lets it rest between the emulated machine's timer ticks.
   std::string text =
@@ -279,7 +279,11 @@ std::string TerminalConfigText(bool on_x_server) {
     text +=
         "\n[sdl]\n"
         "output=surface\n"
-        "autolock=false\n"
+        "autolock=false\n";
+    if (!mapper_file.empty()) {
+      text += "mapperfile=" + mapper_file + "\n";
+    }
+    text +=
         "\n[render]\n"
         "frameskip=10\n";
   }
@@ -467,8 +471,7 @@ TerminalWait WaitInTerminal(pid_t child,
         // read and their shift keys released, so that neither's shift state leaks into the
         // other's keys.
         const DosKey& key = waiting.front();
-        const bool through_x = x_keys != nullptr && key.kind == DosKey::Kind::kKey &&
-                               KeysymOf(key) != 0 && !IsDosboxHotkey(key);
+        const bool through_x = x_keys != nullptr && x_keys->Takes(key);
         if (through_x) {
           if (!feeder.Idle()) {
             break;

@@ -25,8 +25,9 @@ std::span<const std::uint8_t> ScreenMarkerProgram();
 
 // A second configuration, read after RUN.CONF, with what DOSBox needs to run in the terminal.
 inline constexpr std::string_view kTerminalConfigName = "TERMINAL.CONF";
-// `on_x_server`: DOSBox draws into a private X server, which nobody looks at.
-std::string TerminalConfigText(bool on_x_server);
+// `on_x_server`: DOSBox draws into a private X server, which nobody looks at; `mapper_file`,
+// when given, is the mapper file DOSBox reads there.
+std::string TerminalConfigText(bool on_x_server, const std::string& mapper_file = std::string());
 
 // The key that stops DOSBox at once, as the start line names it.
 inline constexpr std::string_view kStopKeyName = "Ctrl-]";

@@ -235,11 +235,16 @@ bool IsDosboxHotkey(const DosKey& key) {
          ((keysym == kXkReturn || keysym == kXkF12) && alt);
 }
 
+bool XTestKeyboard::Takes(const DosKey& key) const {
+  return key.kind == DosKey::Kind::kKey && KeysymOf(key) != 0 &&
+         (hotkeys_unbound_ || !IsDosboxHotkey(key));
+}
+
 bool XTestKeyboard::Send(const DosKey& key, std::int64_t now_ms) {
-  const unsigned long keysym = KeysymOf(key);
-  if (keysym == 0 || IsDosboxHotkey(key)) {
+  if (!Takes(key)) {
     return false;
   }
+  const unsigned long keysym = KeysymOf(key);
   SetModifiers(key.shift);
   x_->Key(keysym, true);
   x_->Key(keysym, false);
@@ -262,6 +267,125 @@ void XTestKeyboard::Tick(std::int64_t now_ms) {
     SetModifiers(0);
     x_->flush(x_->display);
   }
+}
+
+std::string DosboxMapperText() {
+  // DOSBox's name of each key and its SDL 1.2 key number, as DOSBox 0.74's mapper saves its
+  // default bindings. The hot keys' events ("hand_...") and the modifiers that only they use
+  // ("mod_...") are left out: an event the file does not name is bound to nothing.
+  struct Bind {
+    const char* event;
+    int key;
+  };
+  static constexpr Bind kKeys[] = {
+      {"esc", 27},
+      {"f1", 282},
+      {"f2", 283},
+      {"f3", 284},
+      {"f4", 285},
+      {"f5", 286},
+      {"f6", 287},
+      {"f7", 288},
+      {"f8", 289},
+      {"f9", 290},
+      {"f10", 291},
+      {"f11", 292},
+      {"f12", 293},
+      {"grave", 96},
+      {"1", 49},
+      {"2", 50},
+      {"3", 51},
+      {"4", 52},
+      {"5", 53},
+      {"6", 54},
+      {"7", 55},
+      {"8", 56},
+      {"9", 57},
+      {"0", 48},
+      {"minus", 45},
+      {"equals", 61},
+      {"bspace", 8},
+      {"tab", 9},
+      {"q", 113},
+      {"w", 119},
+      {"e", 101},
+      {"r", 114},
+      {"t", 116},
+      {"y", 121},
+      {"u", 117},
+      {"i", 105},
+      {"o", 111},
+      {"p", 112},
+      {"lbracket", 91},
+      {"rbracket", 93},
+      {"enter", 13},
+      {"capslock", 301},
+      {"a", 97},
+      {"s", 115},
+      {"d", 100},
+      {"f", 102},
+      {"g", 103},
+      {"h", 104},
+      {"j", 106},
+      {"k", 107},
+      {"l", 108},
+      {"semicolon", 59},
+      {"quote", 39},
+      {"backslash", 92},
+      {"lshift", 304},
+      {"lessthan", 60},
+      {"z", 122},
+      {"x", 120},
+      {"c", 99},
+      {"v", 118},
+      {"b", 98},
+      {"n", 110},
+      {"m", 109},
+      {"comma", 44},
+      {"period", 46},
+      {"slash", 47},
+      {"rshift", 303},
+      {"lctrl", 306},
+      {"lalt", 308},
+      {"space", 32},
+      {"ralt", 307},
+      {"rctrl", 305},
+      {"printscreen", 316},
+      {"scrolllock", 302},
+      {"pause", 19},
+      {"insert", 277},
+      {"home", 278},
+      {"pageup", 280},
+      {"delete", 127},
+      {"end", 279},
+      {"pagedown", 281},
+      {"up", 273},
+      {"left", 276},
+      {"down", 274},
+      {"right", 275},
+      {"numlock", 300},
+      {"kp_divide", 267},
+      {"kp_multiply", 268},
+      {"kp_minus", 269},
+      {"kp_7", 263},
+      {"kp_8", 264},
+      {"kp_9", 265},
+      {"kp_plus", 270},
+      {"kp_4", 260},
+      {"kp_5", 261},
+      {"kp_6", 262},
+      {"kp_1", 257},
+      {"kp_2", 258},
+      {"kp_3", 259},
+      {"kp_enter", 271},
+      {"kp_0", 256},
+      {"kp_period", 266},
+  };
+  std::string text;
+  for (const Bind& bind : kKeys) {
+    text += "key_" + std::string(bind.event) + " \"key " + std::to_string(bind.key) + "\" \n";
+  }
+  return text;
 }
 
 }  // namespace tova

@@ -211,8 +211,9 @@ GREY_SCANS = (0x48, 0x50, 0x4B, 0x4D, 0x47, 0x4F, 0x49, 0x51, 0x52, 0x53)
 F_NAMES = ["F%d" % n for n in range(1, 13)]
 F_SCANS = list(range(0x3B, 0x45)) + [0x57, 0x58]
 
-# The keys a program that reads the keyboard controller gets as a keyboard gives them. DOSBox's
-# own hot keys (Ctrl with a function key, Alt-Enter, Alt-F12) and Ctrl-Break reach only the BIOS.
+# The keys a program that reads the keyboard controller gets as a keyboard gives them, DOSBox's
+# own hot keys among them (Ctrl with a function key, Alt-F12, Alt-Enter: its mapper file binds
+# them to nothing). Ctrl-Break, which DOSBox's keyboard has no key for, reaches only the BIOS.
 INT9_KEY_GROUPS = [
     [("=a", (0x1E, False, "")), ("=Z", (0x2C, False, "Shift")), ("=5", (0x06, False, "")),
      ("=%", (0x06, False, "Shift")), ("=,", (0x33, False, "")), ("=/", (0x35, False, ""))],
@@ -223,8 +224,10 @@ INT9_KEY_GROUPS = [
     int9_keys("C-", GREY_NAMES, GREY_SCANS, True, "Ctrl"),
     int9_keys("", F_NAMES, F_SCANS, False, ""),
     int9_keys("S-", F_NAMES, F_SCANS, False, "Shift"),
-    int9_keys("M-", F_NAMES[:11], F_SCANS[:11], False, "Alt"),
-    [("C-a", (0x1E, False, "Ctrl")), ("M-z", (0x2C, False, "Alt"))],
+    int9_keys("M-", F_NAMES, F_SCANS, False, "Alt"),
+    int9_keys("C-", F_NAMES, F_SCANS, False, "Ctrl"),
+    [("C-a", (0x1E, False, "Ctrl")), ("M-z", (0x2C, False, "Alt")),
+     ("M-Enter", (0x1C, False, "Alt"))],
 ]
 
 
