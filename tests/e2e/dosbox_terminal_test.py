@@ -7,6 +7,7 @@ and nothing behind.
 """
 
 import os
+import re
 import shutil
 import signal
 import sys
@@ -454,6 +455,41 @@ def test_the_stop_key_and_a_killed_dosbox_bring_tova_back(binary, programs):
                 launch.assert_tty_settings_as_found(tmux)
         finally:
             launch.cleanup()
+
+
+def test_a_system_that_refuses_reading_dosboxs_memory_gets_the_reason_and_tova_back(binary,
+                                                                                   programs):
+    # Where ptrace is restricted (yama's ptrace_scope 2 or 3) /proc/PID/mem cannot be opened; a
+    # preloaded library stands in for that. The run stops with the file, the reason and the way
+    # out, leaves no DOSBox, X server or scratch folder, and TOVA comes back in the terminal as
+    # it was.
+    launch = KeyScreen(binary, programs)
+    env = {"TMPDIR": launch.tmp, "LD_PRELOAD": os.path.join(programs, "refuse_proc_mem.so"),
+           "ASAN_OPTIONS": "detect_leaks=0:verify_asan_link_order=0"}
+    try:
+        with launch.session_in_a_shell(env=env) as tmux:
+            wait_for_qb_screen(tmux)
+            pid = launch.pid(tmux)
+            tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+            tmux.send_keys("F7")
+            rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
+            text = "".join(rows)
+            assert re.search(r"cannot read DOSBox's screen from /proc/\d+/mem: Permission denied",
+                             text), "\n".join(rows)
+            assert "TOVA_DOS_WINDOW=1 runs DOS programs in the DOSBox window" in text, text
+            left = [name for name in dosbox_processes(tmux) if name in ("dosbox", "Xvfb")]
+            assert left == [], left
+            assert scratch_folders(launch) == [], scratch_folders(launch)
+            assert not os.path.exists(launch.keys)
+            tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+            tmux.send_keys("Space")
+            wait_for_qb_screen(tmux)
+            tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+            tmux.send_keys("F10")
+            tmux.wait_for(r"STATUS 0", LONG_S)
+            launch.assert_tty_settings_as_found(tmux)
+    finally:
+        launch.cleanup()
 
 
 def test_sigterm_and_sighup_stop_dosbox_and_give_the_terminal_back(binary, programs):
