@@ -15,7 +15,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
-from launch_test import LONG_S, send_when_waiting, wait_for_qb_screen  # noqa: E402
+from launch_test import LONG_S, wait_for_qb_screen  # noqa: E402
 from row_actions_test import CMD_ROW, MAGENTA, VALUE_COL, go_to, value  # noqa: E402
 
 BINARY = None
@@ -120,7 +120,7 @@ class TerminalTest(unittest.TestCase):
         modes = tmux.flags()
         self.assertTrue(modes["alternate_on"])
         self.assertFalse(modes["cursor_flag"], "the cursor should be hidden")
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10", pid=self.program_pid(tmux))
         self.wait_finished(tmux)
         self.assertEqual(self.file("status"), "0")
         self.assert_terminal_given_back(tmux)
@@ -136,7 +136,7 @@ class TerminalTest(unittest.TestCase):
                 style = tmux.capture_cells()[0][0].style
                 self.assertEqual((style.fg, style.bg, style.bold), (fg, 4, bold), term)
                 # Esc first: F10 still counts after it, once the Esc delay has passed.
-                tmux.send_keys("Escape", "F10")
+                tmux.send_when_waiting("Escape", "F10")
                 self.assertEqual(tmux.wait_exit(), 0, term)
 
     def test_signals_give_the_terminal_back(self):
@@ -160,13 +160,13 @@ class TerminalTest(unittest.TestCase):
         # Keys typed while the screen cannot be seen do nothing (but those that leave): had this
         # F9 counted, the QBX screen would show. (The resize to another small size, awaited,
         # makes sure the key has been read before the terminal grows.)
-        tmux.send_keys("F9")
+        tmux.send_when_waiting("F9")
         tmux.resize(70, 22)
         tmux.wait_for(r"70 x 22")
         tmux.resize(80, 25)
         tmux.wait_for(shade_outside_window)
         wait_for_qb_screen(tmux)
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
     def test_stock_size_notice_says_how_to_leave_and_each_way_leaves_cleanly(self):
@@ -180,7 +180,7 @@ class TerminalTest(unittest.TestCase):
                 tmux = self.start(cols=80, rows=24)
                 tmux.wait_for(r"Press Esc, F10 or q to leave\.")
                 self.assertIn("This one has 80 x 24.", tmux.screen_text())
-                tmux.send_keys(key)
+                tmux.send_when_waiting(key, pid=self.program_pid(tmux))
                 self.wait_finished(tmux)
                 self.assertEqual(self.file("status"), "0")
                 self.assert_terminal_given_back(tmux)
@@ -189,7 +189,7 @@ class TerminalTest(unittest.TestCase):
         tmux = self.start(wrapped=False)
         tmux.wait_for(shade_outside_window)
         # F3: the mask editor shows its cursor on its field (row 18, column 30).
-        tmux.send_keys("F3")
+        tmux.send_when_waiting("F3")
         tmux.wait_until(lambda: tmux.flags()["cursor_flag"], what="the editor's cursor")
         tmux.resize(60, 20)
         tmux.wait_for(r"60 x 20")
@@ -202,14 +202,14 @@ class TerminalTest(unittest.TestCase):
                         what="the editor's cursor back on its field")
         tmux.send_keys("Enter")
         tmux.wait_until(lambda: not tmux.flags()["cursor_flag"], what="the editor closed")
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
     def test_glyphs_of_control_codes_are_not_keys_in_an_editor(self):
         tmux = self.start(wrapped=False)
         tmux.wait_for(shade_outside_window)
         go_to(tmux, CMD_ROW)
-        send_when_waiting(tmux, "Enter")
+        tmux.send_when_waiting("Enter")
 
         def editing():
             return tmux.capture_cells()[CMD_ROW - 1][VALUE_COL - 1].style.bg == MAGENTA
@@ -222,7 +222,7 @@ class TerminalTest(unittest.TestCase):
         tmux.send_keys("Enter")
         tmux.wait_until(lambda: not editing(), LONG_S, "the editor closed")
         self.assertEqual(value(tmux.capture(), CMD_ROW, 6), "ABCDEF")
-        send_when_waiting(tmux, "F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
     def test_eight_bit_alt_keys_act_as_the_esc_prefixed_ones_in_an_editor(self):
@@ -235,13 +235,13 @@ class TerminalTest(unittest.TestCase):
 
         def field(text):
             tmux.wait_for(lambda rows: value(rows, CMD_ROW, 8) == text.ljust(8), LONG_S)
-        send_when_waiting(tmux, "Enter")
+        tmux.send_when_waiting("Enter")
         tmux.wait_until(editing, LONG_S, "the /CMD editor")
         tmux.send_literal("abc")
         tmux.send_keys("Enter")
         tmux.wait_until(lambda: not editing(), LONG_S, "the editor closed")
         field("ABC")
-        send_when_waiting(tmux, "Enter")
+        tmux.send_when_waiting("Enter")
         tmux.wait_until(editing, LONG_S, "the /CMD editor again")
         # Alt-C clears the field and Alt-R brings the value back, whether the terminal sends Alt
         # as the letter with the high bit set (a stock xterm: "\u00e3" for Alt-c, "\u00d2" for
@@ -262,7 +262,7 @@ class TerminalTest(unittest.TestCase):
         tmux.send_keys("Enter")
         tmux.wait_until(lambda: not editing(), LONG_S, "the editor closed")
         field("ABC")
-        send_when_waiting(tmux, "F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
     def test_larger_terminal_shows_the_screen_centred(self):
@@ -276,7 +276,7 @@ class TerminalTest(unittest.TestCase):
             self.assertEqual(rows[r][90:].strip(), "", "right of the screen, row %d" % (r + 1))
         self.assertEqual(rows[2].strip(), "")
         self.assertEqual(rows[27][10:90].strip(), "")
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
     def test_monochrome_switch_shows_light_backgrounds_reversed_and_bright_as_bold(self):
@@ -289,7 +289,7 @@ class TerminalTest(unittest.TestCase):
         # The highlight bar (black on light grey) on the first parameter: reverse video.
         highlight = [c.style for c in cells[3][11:15]]
         self.assertTrue(all(s.reverse and not s.bold for s in highlight), highlight)
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
     def test_without_utf8_the_shade_falls_back_to_line_drawing(self):
@@ -299,7 +299,7 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(len(set(rows[0])), 1, rows[0])
         self.assertNotEqual(rows[0][0], " ")
         self.assertEqual(rows[24].strip(), "")
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
     def test_without_utf8_every_terminal_type_draws_the_pickers_in_line_drawing_or_ascii(self):
@@ -336,7 +336,7 @@ class TerminalTest(unittest.TestCase):
         screens = []
         tmux.wait_for(r"F10-Exit")
         screens.append(shot("parameter screen"))
-        tmux.send_keys("F4")
+        tmux.send_when_waiting("F4")
         tmux.wait_for(r"Drive C")
         tmux.send_keys("Down", "Down", "Space")
         tmux.wait_for(lambda rows: marks(rows, 44) == 1)
@@ -352,13 +352,11 @@ class TerminalTest(unittest.TestCase):
         tmux.send_keys("Escape")
         tmux.wait_for(r"Only one directory may be")
         screens.append(shot("message box"))
-        # The box drops keys typed while its alert sounds: Esc again until it closes (Esc on the
-        # parameter screen does nothing).
-        def box_closed():
-            tmux.send_keys("Escape")
-            return "Only one directory" not in tmux.screen_text()
-        tmux.wait_until(box_closed, what="the message box closed")
-        tmux.send_keys("F10")
+        # The box drops keys typed while its alert sounds: Esc once it waits for one.
+        tmux.send_when_waiting("Escape")
+        tmux.wait_until(lambda: "Only one directory" not in tmux.screen_text(),
+                        what="the message box closed")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
         return screens
 
@@ -375,7 +373,7 @@ class TerminalTest(unittest.TestCase):
         tmux = self.start(term="xterm-256color", wrapped=False)
         tmux.wait_for(shade_outside_window)
         tmux.wait_until(lambda: tmux.display("#{pane_title}") == "TOVA", what="the title")
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
     def test_not_a_terminal_is_a_clear_error(self):

@@ -40,21 +40,6 @@ def launcher_screen(rows):
     return rows[0] == SHADE * 80 and rows[24].strip() == ""
 
 
-def reading_terminal(pid):
-    """Whether `pid` is blocked reading its standard input."""
-    try:
-        with open("/proc/%d/syscall" % pid) as f:
-            fields = f.read().split()
-        return len(fields) > 1 and fields[0] in ("0", "63") and int(fields[1], 16) == 0
-    except (OSError, ValueError):
-        pass
-    try:
-        with open("/proc/%d/wchan" % pid) as f:
-            return f.read().strip() in ("wait_woken", "n_tty_read")
-    except OSError:
-        return False
-
-
 class WaysOutTest(unittest.TestCase):
     def setUp(self):
         self.base = tempfile.mkdtemp(prefix="tova-ways-out-")
@@ -98,9 +83,7 @@ class WaysOutTest(unittest.TestCase):
         return find()
 
     def send_when_waiting(self, tmux, key):
-        pid = self.program_pid(tmux)
-        tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
-        tmux.send_keys(key)
+        tmux.send_when_waiting(key, pid=self.program_pid(tmux), timeout=LONG_S)
 
     def wait_status(self, tmux):
         rows = tmux.wait_for(r"STATUS \d+", LONG_S)
@@ -155,7 +138,7 @@ class WaysOutTest(unittest.TestCase):
         self.send_when_waiting(tmux, "F7")
         tmux.wait_for(r"Press any key to continue", LONG_S)
         pid = self.program_pid(tmux)
-        tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "the key wait")
+        tmux.wait_reading(pid, LONG_S)
         tmux.kill(signal.SIGTERM, pid)
         status, rows = self.wait_status(tmux)
         self.assertEqual(status, 128 + signal.SIGTERM)
@@ -213,7 +196,7 @@ class WaysOutTest(unittest.TestCase):
         tmux = self.start([self.binary], stdin='<"%s"' % slave_path)
         tmux.wait_for(launcher_screen, LONG_S)
         pid = self.program_pid(tmux)
-        tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+        tmux.wait_reading(pid, LONG_S)
         os.close(slave)
         slave_path = None
         os.close(master)

@@ -12,6 +12,18 @@ PROBING = ("_XSERVTransSocketUNIXCreateListener: ...SocketCreateListener() faile
            "_XSERVTransMakeAllCOTSServerListeners: server already running")
 
 
+def poll_until(probe, what, timeout=DEADLINE_S):
+    """Polls `probe()` until it gives something true, and returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise AssertionError("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(POLL_S)
+
+
 class XServer:
     """A private Xvfb; DISPLAY is its `display`."""
 

@@ -22,12 +22,12 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from x_server import XServer  # noqa: E402
+from tmux_session import bytes_read, process_running, wait_for_key_wait  # noqa: E402
+from x_server import XServer, poll_until  # noqa: E402
 
 BINARY = None
 TOOLS = ("Xvfb", "xterm", "xdotool", "xwd", "xwininfo", "xdpyinfo", "objcopy")
 DEADLINE_S = 30.0
-POLL_S = 0.1
 # Between the X events of one gesture (press, each step of a drag, release), so that the
 # launcher's polls see each of them.
 EVENT_PAUSE_S = 0.05
@@ -115,6 +115,9 @@ class XtermSession:
 
     def __init__(self, display, binary, cwd, drives):
         self.display = display
+        self.binary = binary
+        self.pid = None
+        self.read_when_sent = None
         self.name = "tova-xterm-%d" % os.getpid()
         env = {"DISPLAY": display, "PATH": "/usr/bin:/bin", "HOME": cwd, "LANG": "C.UTF-8",
                "TOVA_DRIVES": drives}
@@ -153,14 +156,7 @@ class XtermSession:
 
     def wait_until(self, probe, what):
         """Polls `probe()` until it gives something true, and returns that."""
-        deadline = time.monotonic() + DEADLINE_S
-        while True:
-            value = probe()
-            if value:
-                return value
-            if time.monotonic() >= deadline:
-                raise AssertionError("timed out after %.0f s waiting for %s" % (DEADLINE_S, what))
-            time.sleep(POLL_S)
+        return poll_until(probe, what, DEADLINE_S)
 
     def wait_for(self, condition, what):
         """Polls screenshots until `condition(shot)` is true; returns the screenshot."""
@@ -183,6 +179,13 @@ class XtermSession:
                      str(row * self.cell_h + self.cell_h // 2))
 
     def key(self, name):
+        """Presses a key once the launcher waits for one: its key waits drop keys typed ahead."""
+        if self.pid is None:
+            # Found once: F6 renames a new copy over the executable the process runs.
+            self.pid = self.wait_until(lambda: process_running(self.binary, self.process.pid),
+                                       "the launcher to start")
+        wait_for_key_wait(self.pid, self.read_when_sent, DEADLINE_S)
+        self.read_when_sent = bytes_read(self.pid)
         # Without a window manager the keyboard goes to the window under the pointer.
         self.point(12, 40)
         self.xdotool("key", name)
