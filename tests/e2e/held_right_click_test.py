@@ -12,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from tmux_session import DIRECTORY_PROMPT, TmuxSession, copy_binary, open_drive_list  # noqa: E402
+from tmux_session import DIRECTORY_PROMPT, launcher_on_two_drives, open_drive_list  # noqa: E402
 
 BINARY = None
 DEADLINE_S = 30.0
@@ -27,14 +27,7 @@ RIGHT, LEFT = 2, 0
 class HeldRightClickTest(unittest.TestCase):
     def setUp(self):
         self.base = tempfile.mkdtemp(prefix="tova-right-click-")
-        self.home = os.path.join(self.base, "c", "TOVA")
-        self.data = os.path.join(self.base, "d")
-        os.makedirs(self.home)
-        for name in ("GAMES", "TOOLS"):
-            os.makedirs(os.path.join(self.data, name))
-        self.binary = copy_binary(BINARY, self.home, "tova")
-        self.tmux = TmuxSession([self.binary], cwd=self.home,
-                                drives="C=%s;D=%s" % (os.path.join(self.base, "c"), self.data))
+        self.tmux = launcher_on_two_drives(BINARY, self.base, ("GAMES", "TOOLS"))
 
     def tearDown(self):
         self.tmux.teardown()

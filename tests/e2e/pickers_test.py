@@ -12,7 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from tmux_session import (DIRECTORY_PROMPT, QB_TITLE, TmuxSession, copy_binary,  # noqa: E402
+from tmux_session import (DIRECTORY_PROMPT, QB_TITLE, launcher_on_two_drives,  # noqa: E402
                           open_drive_list)
 
 BINARY = None
@@ -22,14 +22,8 @@ DEADLINE_S = 30.0
 class PickersTest(unittest.TestCase):
     def setUp(self):
         self.base = tempfile.mkdtemp(prefix="tova-pickers-")
-        self.home = os.path.join(self.base, "c", "TOVA")
-        self.data = os.path.join(self.base, "d")
-        os.makedirs(self.home)
-        for name in ("GAMES", "TOOLS", os.path.join("GAMES", "SPACE")):
-            os.makedirs(os.path.join(self.data, name))
-        self.binary = copy_binary(BINARY, self.home, "tova")
-        self.tmux = TmuxSession([self.binary], cwd=self.home,
-                                drives="C=%s;D=%s" % (os.path.join(self.base, "c"), self.data))
+        self.tmux = launcher_on_two_drives(BINARY, self.base,
+                                           ("GAMES", "TOOLS", os.path.join("GAMES", "SPACE")))
 
     def tearDown(self):
         self.tmux.teardown()

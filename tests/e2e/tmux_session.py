@@ -50,6 +50,18 @@ DIRECTORY_PROMPT = "Use the space bar or enter key to mark the directory you wan
 PASS_THROUGH = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
 
 
+def launcher_on_two_drives(binary, base, directories):
+    """A session of a copy of `binary` in C:\\TOVA, with C: at `base`/c and D: at `base`/d, which
+    holds `directories` (paths relative to D:)."""
+    home = os.path.join(base, "c", "TOVA")
+    data = os.path.join(base, "d")
+    os.makedirs(home)
+    for name in directories:
+        os.makedirs(os.path.join(data, name))
+    return TmuxSession([copy_binary(binary, home, "tova")], cwd=home,
+                       drives="C=%s;D=%s" % (os.path.join(base, "c"), data))
+
+
 def open_drive_list(tmux, timeout=DEFAULT_TIMEOUT_S):
     """F4 on the launcher's QB screen; returns the rows once the drive list shows up to drive D."""
     tmux.wait_for(lambda r: QB_TITLE in r[1], timeout)

@@ -44,13 +44,7 @@ class XtermHeldRightClickTest(unittest.TestCase):
 
     def test_the_directory_list_outlives_the_held_click_that_ended_the_drive_list(self):
         xterm = self.xterm
-        shot = xterm.wait_for(lambda s: not s.has_glyph(15, 40) and not s.has_glyph(24, 40)
-                              and s.background(15, 40) != s.background(24, 40),
-                              "the parameter screen")
-        window_inside = shot.background(15, 40)
-        xterm.key("F4")
-        xterm.wait_for(lambda s: all(s.has_glyph(r, DRIVE_NAME_COL) for r in DRIVE_ROWS),
-                       "the drive list")
+        window_inside = xterm.open_drive_list()
         xterm.click(DRIVE_C_ROW, DRIVE_NAME_COL + 2, repeat=2)
         xterm.wait_for(lambda s: marked(s, DRIVE_ROWS, DRIVE_MARK_COL) == [DRIVE_C_ROW],
                        "Drive C marked")

@@ -178,6 +178,17 @@ class XtermSession:
                      str(col * self.cell_w + self.cell_w // 2),
                      str(row * self.cell_h + self.cell_h // 2))
 
+    def open_drive_list(self):
+        """F4 once the parameter screen shows: the window's inside (row 15) blue, the empty row 25
+        black. Returns the colour of the window's inside, once the drive list shows."""
+        shot = self.wait_for(lambda s: not s.has_glyph(15, 40) and not s.has_glyph(24, 40)
+                             and s.background(15, 40) != s.background(24, 40),
+                             "the parameter screen")
+        self.key("F4")
+        self.wait_for(lambda s: all(s.has_glyph(r, DRIVE_NAME_COL) for r in DRIVE_ROWS),
+                      "the drive list")
+        return shot.background(15, 40)
+
     def key(self, name):
         """Presses a key once the launcher waits for one: its key waits drop keys typed ahead."""
         if self.pid is None:
@@ -245,15 +256,7 @@ class XtermMouseTest(unittest.TestCase):
 
     def test_click_double_click_drags_and_the_right_button_pick_a_directory(self):
         xterm = self.xterm
-        # The parameter screen: the window's inside (row 15) blue, the empty row 25 black.
-        shot = xterm.wait_for(lambda s: not s.has_glyph(15, 40) and not s.has_glyph(24, 40)
-                              and s.background(15, 40) != s.background(24, 40),
-                              "the parameter screen")
-        window_inside = shot.background(15, 40)
-
-        xterm.key("F4")
-        xterm.wait_for(lambda s: all(s.has_glyph(r, DRIVE_NAME_COL) for r in DRIVE_ROWS),
-                       "the drive list")
+        window_inside = xterm.open_drive_list()
         # A click on Drive C moves the highlight there; a double click marks it.
         xterm.click(7, DRIVE_NAME_COL + 2)
         xterm.wait_for(lambda s: highlighted(s, DRIVE_ROWS, DRIVE_BAR_COL) == 7,
