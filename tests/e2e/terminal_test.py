@@ -14,7 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from tmux_session import TmuxSession, copy_binary  # noqa: E402
+from tmux_session import TmuxSession, copy_binary, process_running  # noqa: E402
 from launch_test import LONG_S, wait_for_qb_screen  # noqa: E402
 from row_actions_test import CMD_ROW, MAGENTA, VALUE_COL, go_to, value  # noqa: E402
 
@@ -105,10 +105,9 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(self.file("before"), self.file("after"), "tty settings changed")
 
     def program_pid(self, tmux):
-        pids = [p for p in tmux.descendants() if os.path.realpath("/proc/%d/exe" % p)
-                == os.path.realpath(self.binary)]
-        self.assertTrue(pids, "the program is not running")
-        return pids[0]
+        pid = process_running(self.binary, tmux.pane_pid())
+        self.assertTrue(pid, "the program is not running")
+        return pid
 
     def test_background_then_f10_ends_and_gives_the_terminal_back(self):
         tmux = self.start()

@@ -17,7 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from tmux_session import TmuxSession, copy_binary  # noqa: E402
+from tmux_session import TmuxSession, copy_binary, process_running  # noqa: E402
 
 BINARY = None
 SHADE = "\u2591"
@@ -72,13 +72,7 @@ class WaysOutTest(unittest.TestCase):
 
     def program_pid(self, tmux):
         def find():
-            for pid in tmux.descendants():
-                try:
-                    if os.path.realpath("/proc/%d/exe" % pid) == os.path.realpath(self.binary):
-                        return pid
-                except OSError:
-                    pass
-            return None
+            return process_running(self.binary, tmux.pane_pid())
         tmux.wait_until(lambda: find() is not None, LONG_S, "the program to start")
         return find()
 
