@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/command_interpreter.h"
-#include "platform/disk.h"
 #include "dos/dosbox_runner.h"
+#include "platform/disk.h"
+#include "shell/command_interpreter.h"
 
 namespace {
 

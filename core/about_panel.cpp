@@ -26,7 +26,7 @@ constexpr Line kLines[] = {
     {2, 23, "Version 1.0", kLightCyan},
     {4, 24, "Built with", kYellow},
     {5, 23, "C++20, POSIX", kBrightWhite},
-    {6, 23, "and ncursesw", kBrightWhite},
+    {6, 23, "and terminfo", kBrightWhite},
     {8, 16, "A front end for QB and QBX", kLightCyan},
     {10, 23, "Many thanks", kYellow},
     {11, 18, "to all who tested it", kLightCyan},

@@ -36,8 +36,8 @@ std::string LaunchScriptText(std::string_view command_line,
 // carry (the command line, the start drive and the start directory) are free of control
 // characters.
 [[nodiscard]] bool ScriptValuesArePrintable(const LaunchSettings& settings,
-                              std::string_view start_drive,
-                              std::string_view start_dir);
+                                            std::string_view start_drive,
+                                            std::string_view start_dir);
 
 // Whether `text` holds "<", ">" or "|". DOS's shell would take any of them as a redirection or a
 // pipe of the command line and write or read a file the user never named, so none may come from
@@ -54,12 +54,12 @@ std::string LaunchScriptText(std::string_view command_line,
 // character, or the command line "<", ">" or "|". On failure `error` names the file and the reason,
 // and the entry is as it was.
 [[nodiscard]] bool WriteQbScript(const LaunchSettings& settings,
-                   std::string_view start_drive,
-                   std::string_view start_dir,
-                   std::string& error);
+                                 std::string_view start_drive,
+                                 std::string_view start_dir,
+                                 std::string& error);
 [[nodiscard]] bool WriteQbxScript(const LaunchSettings& settings,
-                    std::string_view start_drive,
-                    std::string_view start_dir,
-                    std::string& error);
+                                  std::string_view start_drive,
+                                  std::string_view start_dir,
+                                  std::string& error);
 
 }  // namespace tova

@@ -19,14 +19,14 @@ std::string SettingsFailure(const std::string& file_name,
 // `file_name` and the reason when the format is neither MZ nor ELF, the image is missing, or
 // the file ends before the record's last byte.
 [[nodiscard]] bool LocateSettingsImage(int fd,
-                         const std::string& file_name,
-                         std::uint32_t& offset,
-                         std::string& error);
+                                       const std::string& file_name,
+                                       std::uint32_t& offset,
+                                       std::string& error);
 // The same for a file whose size the caller has already taken.
 [[nodiscard]] bool LocateSettingsImage(int fd,
-                         std::uint64_t file_size,
-                         const std::string& file_name,
-                         std::uint32_t& offset,
-                         std::string& error);
+                                       std::uint64_t file_size,
+                                       const std::string& file_name,
+                                       std::uint32_t& offset,
+                                       std::string& error);
 
 }  // namespace tova

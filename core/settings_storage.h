@@ -15,9 +15,11 @@ namespace tova {
 // sets `error` to a message naming the file and the reason. A load opens the file read-only; a
 // save writes a copy with the new record beside the file, with its mode, and renames it over
 // the entry.
-[[nodiscard]] bool LoadSettings(const std::string& self_file_name, LaunchSettings& settings, std::string& error);
+[[nodiscard]] bool LoadSettings(const std::string& self_file_name,
+                                LaunchSettings& settings,
+                                std::string& error);
 [[nodiscard]] bool SaveSettings(const std::string& self_file_name,
-                  const LaunchSettings& settings,
-                  std::string& error);
+                                const LaunchSettings& settings,
+                                std::string& error);
 
 }  // namespace tova

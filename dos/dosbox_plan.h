@@ -72,9 +72,9 @@ std::string MountProblem(std::string_view directory);
 // DOS paths longer than 64 characters, a program DOS cannot run by its name, directories DOSBox
 // cannot mount, no spare drive letter. False with `error` saying why.
 [[nodiscard]] bool PlanDosRun(const DriveTable& drives,
-                const DosProgram& program,
-                DosRunPlan& plan,
-                std::string& error);
+                              const DosProgram& program,
+                              DosRunPlan& plan,
+                              std::string& error);
 
 // RUN.CONF for a scratch folder at `scratch_directory`: the settings the launch must fix, given
 // to DOSBox after the user's own, and the [autoexec] that mounts the scratch folder and calls

@@ -23,17 +23,17 @@ struct DriveTableChoice {
 // a reason other than its absence is an error naming the file and the reason, as is a malformed
 // TOVA_DRIVES.
 [[nodiscard]] bool ChooseDriveTable(const char* tova_drives,
-                      const std::string& home,
-                      DriveTableChoice& choice,
-                      std::string& error);
+                                    const std::string& home,
+                                    DriveTableChoice& choice,
+                                    std::string& error);
 
 // The drive table as ChooseDriveTable chooses it, but from the configuration that the DOSBox in
 // use reads (DosboxConfigInUse). Without TOVA_DRIVES the world of that configuration
 // (FindDosWorld) comes with it; with TOVA_DRIVES it is not known yet.
 [[nodiscard]] bool ChooseDosWorld(const DosboxEnvironment& environment,
-                    const std::string& home,
-                    DriveTableChoice& choice,
-                    std::string& error);
+                                  const std::string& home,
+                                  DriveTableChoice& choice,
+                                  std::string& error);
 
 // The DOS world of the configuration text `config_text` read from `config_path` (empty when
 // there is none): its SET and PATH lines, and its settings without the [autoexec].

@@ -59,7 +59,11 @@ FileKind KindOf(const std::string& path);
 
 // Reads up to `size` bytes at `offset` of the file open as `fd`; `got` < `size` only at the end
 // of the file. False, with errno set, when a read fails.
-[[nodiscard]] bool ReadRange(int fd, void* buffer, std::size_t size, std::uint64_t offset, std::size_t& got);
+[[nodiscard]] bool ReadRange(int fd,
+                             void* buffer,
+                             std::size_t size,
+                             std::uint64_t offset,
+                             std::size_t& got);
 
 // Reads the whole file at `path` into `text`. False, with errno set, on failure.
 [[nodiscard]] bool ReadWholeFile(const std::string& path, std::string& text);
@@ -122,13 +126,13 @@ using ContentWriter = std::function<bool(const ContentSink& sink)>;
 // otherwise, and just before the rename, it is ".NAME.XXXXXX". A failure before the rename
 // leaves the entry as it was and removes the new file.
 [[nodiscard]] bool ReplaceFile(const std::string& target,
-                 const NewFileAttributes& attributes,
-                 const ContentWriter& write_content,
-                 HostFileFailure& failure);
+                               const NewFileAttributes& attributes,
+                               const ContentWriter& write_content,
+                               HostFileFailure& failure);
 [[nodiscard]] bool ReplaceFile(const std::string& target,
-                 const NewFileAttributes& attributes,
-                 std::string_view content,
-                 HostFileFailure& failure);
+                               const NewFileAttributes& attributes,
+                               std::string_view content,
+                               HostFileFailure& failure);
 
 // Whether the user may write the file at `path`, whose mode is `mode`, by the effective user and
 // group. Root may write any file; one that grants nobody write permission has been made

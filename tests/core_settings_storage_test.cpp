@@ -697,7 +697,8 @@ TEST_F(TempDirTest, SavesKilledMidwayLeaveNothingBehind) {
     if (child == 0) {
       for (int i = 0;; ++i) {
         std::string error;  // the parent kills the loop; what a save says is not looked at
-        static_cast<void>(SaveSettings("tova", i % 2 == 0 ? ChangedSettings() : ShippedSettings(), error));
+        static_cast<void>(
+            SaveSettings("tova", i % 2 == 0 ? ChangedSettings() : ShippedSettings(), error));
       }
     }
     usleep(std::uniform_int_distribution<useconds_t>(0, 60000)(random));

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "shell/command_interpreter.h"
 #include "platform/disk.h"
+#include "shell/command_interpreter.h"
 #include "stub_interpreter_host.h"
 
 namespace tova::fuzz {
