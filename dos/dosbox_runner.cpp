@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "dos/dosbox_config.h"
+#include "dos/dosbox_config_cache.h"
 #include "dos/private_x_server.h"
 #include "dos/terminal_run.h"
 #include "dos/xtest_keyboard.h"
@@ -97,6 +98,8 @@ DosboxEnvironment DosboxEnvironment::FromProcess() {
   environment.sdl_videodriver = Environment("SDL_VIDEODRIVER");
   environment.home = Environment("HOME");
   environment.state_home = Environment("XDG_STATE_HOME");
+  environment.cache_home = Environment("XDG_CACHE_HOME");
+  environment.config_home = Environment("XDG_CONFIG_HOME");
   environment.temporary_directory = Environment("TMPDIR");
   environment.dos_window = Environment("TOVA_DOS_WINDOW");
   environment.tova_drives_set = std::getenv("TOVA_DRIVES") != nullptr;
@@ -131,13 +134,13 @@ bool WantsDosboxWindow(const DosboxEnvironment& environment) {
   return !environment.dos_window.empty() && environment.dos_window != "0";
 }
 
-std::string DosboxConfigInUse(const std::string& dosbox, const DosboxEnvironment& environment) {
-  const std::string fallback = environment.home.empty() || environment.home.front() != '/'
-                                   ? std::string()
-                                   : DosboxUserConfigPath(environment.home);
+namespace {
+
+// The absolute path that `dosbox -printconf` answers within a second, or empty.
+std::string AskDosboxForItsConfig(const std::string& dosbox, const DosboxEnvironment& environment) {
   int answer[2] = {-1, -1};
-  if (dosbox.empty() || pipe2(answer, O_CLOEXEC) != 0) {
-    return fallback;
+  if (pipe2(answer, O_CLOEXEC) != 0) {
+    return std::string();
   }
   ChildStart start;
   start.path = dosbox;
@@ -184,7 +187,32 @@ std::string DosboxConfigInUse(const std::string& dosbox, const DosboxEnvironment
       return std::string(line);
     }
   }
-  return fallback;
+  return std::string();
+}
+
+}  // namespace
+
+std::string DosboxConfigInUse(const std::string& dosbox, const DosboxEnvironment& environment) {
+  const std::string fallback = environment.home.empty() || environment.home.front() != '/'
+                                   ? std::string()
+                                   : DosboxUserConfigPath(environment.home);
+  if (dosbox.empty()) {
+    return fallback;
+  }
+  // What decides where DOSBox looks for its configuration, besides the program itself.
+  const std::string key = DosboxConfigCacheKey(
+      dosbox, {{"HOME", environment.home}, {"XDG_CONFIG_HOME", environment.config_home}});
+  const std::string cache_path = DosboxConfigCachePath(environment.cache_home, environment.home);
+  if (std::string kept = ReadCachedDosboxConfig(cache_path, key); !kept.empty()) {
+    return kept;
+  }
+  const std::string answer = AskDosboxForItsConfig(dosbox, environment);
+  if (answer.empty()) {
+    // Not kept: a DOSBox that was too slow this once may answer next time.
+    return fallback;
+  }
+  KeepDosboxConfig(cache_path, key, answer);
+  return answer;
 }
 
 std::string DisplayProblem(const DosboxEnvironment& environment) {

@@ -26,6 +26,8 @@ struct DosboxEnvironment {
   std::string sdl_videodriver;      // SDL_VIDEODRIVER, as the user chose it
   std::string home;                 // HOME
   std::string state_home;           // XDG_STATE_HOME
+  std::string cache_home;           // XDG_CACHE_HOME
+  std::string config_home;          // XDG_CONFIG_HOME
   std::string temporary_directory;  // TMPDIR
   std::string dos_window;           // TOVA_DOS_WINDOW: DOS programs in the DOSBox window
   bool tova_drives_set = false;     // TOVA_DRIVES, set (even empty)
@@ -42,7 +44,9 @@ std::string FindDosbox(const DosboxEnvironment& environment, std::string& error)
 
 // The configuration file that `dosbox` reads of its own, as `dosbox -printconf` names it (a
 // DOSBox that does not answer within a second, or answers no absolute path, is taken to read
-// HOME/.dosbox/dosbox-0.74-3.conf); empty when there is no HOME to fall back on.
+// HOME/.dosbox/dosbox-0.74-3.conf); empty when there is no HOME to fall back on. An answer is
+// kept in the user's cache (dosbox_config_cache.h) and DOSBox asked again only once the program
+// file, HOME or XDG_CONFIG_HOME changed.
 std::string DosboxConfigInUse(const std::string& dosbox, const DosboxEnvironment& environment);
 
 // Why DOSBox could not open a window, or empty. Without DISPLAY and without a video driver of the
