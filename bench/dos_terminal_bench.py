@@ -203,6 +203,15 @@ def measure_cpu(pids, seconds=5.0):
     return sum(each.values()), each
 
 
+def press_f7(term):
+    """F7 once TOVA's screen is up, anything it drew before read away; when it was written."""
+    term.wait_for(QB_TITLE)
+    term.drain()
+    start = time.monotonic()
+    term.write(F7)
+    return start
+
+
 def terminal_way(binary, programs, keys, with_x):
     """The figures of the terminal's way, with XTEST keys or with the BIOS buffer."""
     setup = Setup(binary, programs, "ONECELL.COM")
@@ -213,10 +222,7 @@ def terminal_way(binary, programs, keys, with_x):
     term = Pty(setup, extra)
     results = {}
     try:
-        term.wait_for(QB_TITLE)
-        term.drain()
-        start = time.monotonic()
-        term.write(F7)
+        start = press_f7(term)
         term.wait_for(KNOWN.encode())
         results["start-up"] = (time.monotonic() - start) * 1000
         term.drain(0.5)
@@ -314,10 +320,7 @@ def window_way(binary, programs, keys):
     term = Pty(setup, {"DISPLAY": display, "TOVA_DOS_WINDOW": "1"})
     results = {}
     try:
-        term.wait_for(QB_TITLE)
-        term.drain()
-        start = time.monotonic()
-        term.write(F7)
+        start = press_f7(term)
         while not os.path.exists(setup.keys):
             time.sleep(0.002)
         results["start-up"] = (time.monotonic() - start) * 1000
