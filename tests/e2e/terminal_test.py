@@ -68,6 +68,11 @@ def fallback(ch, letters):
     return (letter, True) if letter in letters else (ascii, False)
 
 
+def editing_cmd(tmux):
+    """Whether the "/CMD" editor is open: its field's first cell is magenta."""
+    return tmux.capture_cells()[CMD_ROW - 1][VALUE_COL - 1].style.bg == MAGENTA
+
+
 class TerminalTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="tova-terminal-")
@@ -209,17 +214,14 @@ class TerminalTest(unittest.TestCase):
         tmux.wait_for(shade_outside_window)
         go_to(tmux, CMD_ROW)
         tmux.send_when_waiting("Enter")
-
-        def editing():
-            return tmux.capture_cells()[CMD_ROW - 1][VALUE_COL - 1].style.bg == MAGENTA
-        tmux.wait_until(editing, LONG_S, "the /CMD editor")
+        tmux.wait_until(lambda: editing_cmd(tmux), LONG_S, "the /CMD editor")
         # The arrow of Esc, the note of Enter, the bullet of Backspace, the circle of Tab and the
         # house of DEL, pasted between letters: only the letters are typed, and the editor stays.
         tmux.send_literal("a\u2190b\u266ac\u25d8d\u25cbe\u2302f")
         tmux.wait_for(lambda rows: value(rows, CMD_ROW, 6) == "ABCDEF", LONG_S)
-        self.assertTrue(editing(), "a glyph acted as a key that leaves the editor")
+        self.assertTrue(editing_cmd(tmux), "a glyph acted as a key that leaves the editor")
         tmux.send_keys("Enter")
-        tmux.wait_until(lambda: not editing(), LONG_S, "the editor closed")
+        tmux.wait_until(lambda: not editing_cmd(tmux), LONG_S, "the editor closed")
         self.assertEqual(value(tmux.capture(), CMD_ROW, 6), "ABCDEF")
         tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
@@ -229,19 +231,16 @@ class TerminalTest(unittest.TestCase):
         tmux.wait_for(shade_outside_window)
         go_to(tmux, CMD_ROW)
 
-        def editing():
-            return tmux.capture_cells()[CMD_ROW - 1][VALUE_COL - 1].style.bg == MAGENTA
-
         def field(text):
             tmux.wait_for(lambda rows: value(rows, CMD_ROW, 8) == text.ljust(8), LONG_S)
         tmux.send_when_waiting("Enter")
-        tmux.wait_until(editing, LONG_S, "the /CMD editor")
+        tmux.wait_until(lambda: editing_cmd(tmux), LONG_S, "the /CMD editor")
         tmux.send_literal("abc")
         tmux.send_keys("Enter")
-        tmux.wait_until(lambda: not editing(), LONG_S, "the editor closed")
+        tmux.wait_until(lambda: not editing_cmd(tmux), LONG_S, "the editor closed")
         field("ABC")
         tmux.send_when_waiting("Enter")
-        tmux.wait_until(editing, LONG_S, "the /CMD editor again")
+        tmux.wait_until(lambda: editing_cmd(tmux), LONG_S, "the /CMD editor again")
         # Alt-C clears the field and Alt-R brings the value back, whether the terminal sends Alt
         # as the letter with the high bit set (a stock xterm: "\u00e3" for Alt-c, "\u00d2" for
         # Alt-R) or as Esc and the letter.
@@ -257,9 +256,9 @@ class TerminalTest(unittest.TestCase):
                 else:
                     tmux.send_literal(restore)
                 field("ABC")
-        self.assertTrue(editing())
+        self.assertTrue(editing_cmd(tmux))
         tmux.send_keys("Enter")
-        tmux.wait_until(lambda: not editing(), LONG_S, "the editor closed")
+        tmux.wait_until(lambda: not editing_cmd(tmux), LONG_S, "the editor closed")
         field("ABC")
         tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
