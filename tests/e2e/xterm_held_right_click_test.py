@@ -14,10 +14,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from x_server import XServer  # noqa: E402
-from xterm_mouse_test import (CLICK_GAP_S, DRIVE_MARK_COL, DRIVE_NAME_COL,  # noqa: E402
-                              DRIVE_ROWS, LIST_MARK_COL, LIST_NAME_COL, TOOLS, XtermSession,
-                              marked, missing_tools)
+from x_server import (CLICK_GAP_S, DRIVE_MARK_COL, DRIVE_NAME_COL, DRIVE_ROWS,  # noqa: E402
+                      LIST_MARK_COL, LIST_NAME_COL, TOOLS, XServer, XtermSession, marked,
+                      missing_tools)
 
 BINARY = None
 # How long a person holds a click.
