@@ -204,6 +204,15 @@ def measure_cpu(pids, seconds=5.0):
     return sum(each.values()), each
 
 
+def press_f7(term):
+    """F7 once TOVA's screen is up, anything it drew before read away; when it was written."""
+    term.wait_for(QB_TITLE)
+    term.drain()
+    start = time.monotonic()
+    term.write(F7)
+    return start
+
+
 def terminal_way(binary, programs, keys, starts, with_x):
     """The figures of the terminal's way, with XTEST keys or with the BIOS buffer."""
     setup = Setup(binary, programs, "ONECELL.COM")
@@ -214,16 +223,11 @@ def terminal_way(binary, programs, keys, starts, with_x):
     term = Pty(setup, extra)
     results = {}
     try:
-        term.wait_for(QB_TITLE)
-        term.drain()
         times = []
         for n in range(starts):
             if n > 0:
                 term.write(b"\x1b")
-                term.wait_for(QB_TITLE, 30)
-                term.drain()
-            start = time.monotonic()
-            term.write(F7)
+            start = press_f7(term)
             term.wait_for(KNOWN.encode())
             times.append((time.monotonic() - start) * 1000)
         results["start-up"] = statistics.median(times)
@@ -323,10 +327,7 @@ def window_way(binary, programs, keys):
     term = Pty(setup, {"DISPLAY": display, "TOVA_DOS_WINDOW": "1"})
     results = {}
     try:
-        term.wait_for(QB_TITLE)
-        term.drain()
-        start = time.monotonic()
-        term.write(F7)
+        start = press_f7(term)
         while not os.path.exists(setup.keys):
             time.sleep(0.002)
         results["start-up"] = (time.monotonic() - start) * 1000

@@ -22,6 +22,24 @@ constexpr std::uint32_t kBiosDateAddress = 0xFFFF5;
 constexpr std::uint64_t kMinConventionalBlock = 0x100000;
 constexpr std::size_t kSearchChunk = 1 << 20;
 
+// Moves `size` bytes through `step` (a pread or pwrite of what is left, from the `done`th byte
+// on), through interruptions and short transfers; false when a step fails or moves nothing.
+template <typename Step>
+bool TransferAll(std::size_t size, Step step) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = step(done);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> ScreenMarkerPattern(int cells) {
@@ -90,19 +108,9 @@ std::vector<DosboxMemory::Mapping> DosboxMemory::WritableMappings() const {
 }
 
 bool DosboxMemory::Read(std::uint64_t address, std::span<std::uint8_t> out) const {
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n =
-        pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(address + done));
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  return TransferAll(out.size(), [&](std::size_t done) {
+    return pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(address + done));
+  });
 }
 
 bool DosboxMemory::FindConventionalMemory() {
@@ -182,19 +190,10 @@ bool DosboxMemory::WriteLinear(std::uint32_t address, std::span<const std::uint8
   if (conventional_ == 0) {
     return false;
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                             static_cast<off_t>(conventional_ + address + done));
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  return TransferAll(bytes.size(), [&](std::size_t done) {
+    return pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                  static_cast<off_t>(conventional_ + address + done));
+  });
 }
 
 bool DosboxMemory::ReadVideo(std::uint32_t offset, std::span<std::uint8_t> out) const {

@@ -289,13 +289,7 @@ DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch) {
       outcome.error = wait.error;
     }
     while (launch.terminal == nullptr) {
-      int status = 0;
-      const pid_t done = waitpid(child, &status, WNOHANG);
-      if (done == child) {
-        outcome.wait_status = status;
-        break;
-      }
-      if (done < 0 && errno != EINTR) {
+      if (ChildGone(child, outcome.wait_status)) {
         break;
       }
       if (kill_at && !outcome.killed && Clock::now() >= *kill_at) {

@@ -18,6 +18,7 @@
 #include "dos/dos_screen.h"
 #include "dos/dosbox_memory.h"
 #include "dos/screen_marker_program.h"
+#include "platform/child_process.h"
 #include "platform/host_file.h"
 
 namespace tova {
@@ -347,13 +348,7 @@ TerminalWait WaitInTerminal(pid_t child,
   std::vector<std::uint8_t> bda(kBiosDataAreaSize);
   std::vector<std::uint8_t> video;
   for (;;) {
-    int status = 0;
-    const pid_t done = waitpid(child, &status, WNOHANG);
-    if (done == child) {
-      outcome.wait_status = status;
-      break;
-    }
-    if (done < 0 && errno != EINTR) {
+    if (ChildGone(child, outcome.wait_status)) {
       break;
     }
     const timespec zero{0, 0};

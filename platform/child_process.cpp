@@ -133,6 +133,16 @@ int WaitForChild(pid_t child) {
   return waited == child ? ExitStatusOf(wait_status) : -1;
 }
 
+bool ChildGone(pid_t child, int& wait_status) {
+  int status = 0;
+  const pid_t done = waitpid(child, &status, WNOHANG);
+  if (done == child) {
+    wait_status = status;
+    return true;
+  }
+  return done < 0 && errno != EINTR;
+}
+
 void ReplaceProcessWith(const std::string& path, const std::vector<std::string>& argv) {
   const std::vector<char*> args = ArgVector(argv);
   PrepareForExec();

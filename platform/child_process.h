@@ -44,6 +44,10 @@ pid_t StartChild(const ChildStart& start, std::string& error);
 // it, or -1 with errno set when it cannot be waited for.
 int WaitForChild(pid_t child);
 
+// Looks without waiting whether `child` is gone: true once it is reaped, its status as waitpid
+// gave it in `wait_status`, or when it cannot be waited for (`wait_status` left as it was).
+bool ChildGone(pid_t child, int& wait_status);
+
 // The status `waitpid` gave, as WaitForChild returns it.
 int ExitStatusOf(int wait_status);
 

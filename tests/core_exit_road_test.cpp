@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,14 +20,19 @@
 
 #include "core/launch_settings.h"
 #include "tests/core_launcher_fixture.h"
+#include "tests/support/child_check.h"
 
 namespace tova {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using testing_support::BecomeNobody;
+using testing_support::ChildReport;
+using testing_support::kNobodyId;
 using testing_support::LauncherFixture;
 using testing_support::QbxSettings;
+using testing_support::RunInChild;
 
 void Touch(const fs::path& path) {
   std::ofstream(path) << "echo off\r\n";
@@ -148,7 +152,6 @@ TEST_F(ExitRoadTest, AScriptThatCannotBeWrittenIsAnErrorAndNothingIsStuffed) {
 // Directories that cannot be listed, and one whose scripts cannot be removed: the removal runs in
 // a child as an ordinary user (root may list and write any directory), from inside the
 // directory, and reports its result and which of the scripts are left.
-constexpr uid_t kNobody = 65534;
 
 struct UnlistableCase {
   const char* name;
@@ -204,7 +207,7 @@ class ExitRoadUnlistable : public ::testing::TestWithParam<UnlistableCase> {
       Touch(name);
     }
     if (geteuid() == 0) {
-      ASSERT_EQ(chown(".", kNobody, kNobody), 0) << std::strerror(errno);
+      ASSERT_EQ(chown(".", kNobodyId, kNobodyId), 0) << std::strerror(errno);
     }
     ASSERT_EQ(chmod(".", c.mode), 0);
   }
@@ -222,41 +225,27 @@ TEST_P(ExitRoadUnlistable, ScriptsAreRemovedByNameOrTheFailureNamesTheFile) {
     char buffer[PATH_MAX];
     ASSERT_EQ(getcwd(buffer, sizeof buffer), nullptr) << "the path is short enough to name";
   }
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipe_fds[0]);
-    alarm(30);
-    std::string out;
-    if (geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-      out = "skip";
-    } else if (c.depth == 0 && opendir(".") != nullptr) {
-      out = "listable";
-    } else {
-      std::string error;
-      out = RemoveLeftOverScripts(error) ? "removed" : error;
-      for (const char* name : kPlanted) {
-        struct stat entry;
-        if (lstat(name, &entry) == 0) {
-          out += std::string(" left:") + name;
+  ChildReport child;
+  ASSERT_NO_FATAL_FAILURE(RunInChild(
+      [&](std::string& out) {
+        if (geteuid() == 0 && !BecomeNobody()) {
+          out = "skip";
+        } else if (c.depth == 0 && opendir(".") != nullptr) {
+          out = "listable";
+        } else {
+          std::string error;
+          out = RemoveLeftOverScripts(error) ? "removed" : error;
+          for (const char* name : kPlanted) {
+            struct stat entry;
+            if (lstat(name, &entry) == 0) {
+              out += std::string(" left:") + name;
+            }
+          }
         }
-      }
-    }
-    [[maybe_unused]] const ssize_t written = write(pipe_fds[1], out.data(), out.size());
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(pipe_fds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+      },
+      child, 30));
+  const std::string& text = child.text;
+  const int status = child.status;
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   if (text == "skip") {
     GTEST_SKIP() << "cannot become an ordinary user to take the right to list away";

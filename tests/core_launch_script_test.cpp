@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_check.h"
 #include "tests/support/temp_tree.h"
 
 namespace tova {
@@ -304,28 +305,18 @@ TEST_F(ScriptFileTest, FailureNamesTheFileAndTheReason) {
 // The copy cannot be written in full (a file size limit stands in for a full disk): the failure
 // is reported and no half-written script is left in the script's place.
 TEST_F(ScriptFileTest, WriteFailureIsReported) {
-  int channel[2];
-  ASSERT_EQ(pipe(channel), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    const rlimit file_size{10, 10};
-    signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &file_size);
-    std::string error;
-    const bool written = WriteQbxScript(AllOff(), "C", "\\", error);
-    const std::string report = (written ? "1" : "0") + error;
-    _exit(write(channel[1], report.data(), report.size()) > 0 ? 0 : 1);
-  }
-  close(channel[1]);
-  std::string report;
-  char buffer[256];
-  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) {
-    report.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(channel[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  testing_support::ChildReport child;
+  ASSERT_NO_FATAL_FAILURE(testing_support::RunInChild(
+      [](std::string& report) {
+        const rlimit file_size{10, 10};
+        signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &file_size);
+        std::string error;
+        const bool written = WriteQbxScript(AllOff(), "C", "\\", error);
+        report = (written ? "1" : "0") + error;
+      },
+      child));
+  const std::string& report = child.text;
   ASSERT_FALSE(report.empty());
   EXPECT_EQ(report[0], '0');
   EXPECT_NE(report.find("QBXBAT.BAT"), std::string::npos) << report;

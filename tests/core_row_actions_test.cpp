@@ -413,6 +413,18 @@ void ExpectEditorShown(const HeadlessBackend::Delivery& delivery,
   EXPECT_TRUE(delivery.shown.cursor.visible);
 }
 
+// The shipped settings in `mode`, with a value in each field whose editor the cases below open.
+LaunchSettings WithEditedValues(char mode) {
+  LaunchSettings start = ShippedSettings();
+  start.ModeFlag[0] = mode;
+  StoreField(start.QbBufferSize, "512");
+  StoreField(start.QbxBufferSize, "512");
+  StoreField(start.QbxEValue, "640");
+  StoreField(start.QbCmdText, "/X");
+  StoreField(start.QbxCmdText, "/X");
+  return start;
+}
+
 TEST_F(RowActionScreenTest, EditorFieldsCoverTheValuesTheyEdit) {
   EXPECT_EQ(EditColor(), kEditColor);
   struct Case {
@@ -433,13 +445,7 @@ TEST_F(RowActionScreenTest, EditorFieldsCoverTheValuesTheyEdit) {
       {'B', 5, false, key::kF3, {18, 26, 12}, ""},
   };
   for (const Case& c : cases) {
-    LaunchSettings start = ShippedSettings();
-    start.ModeFlag[0] = c.mode;
-    StoreField(start.QbBufferSize, "512");
-    StoreField(start.QbxBufferSize, "512");
-    StoreField(start.QbxEValue, "640");
-    StoreField(start.QbCmdText, "/X");
-    StoreField(start.QbxCmdText, "/X");
+    LaunchSettings start = WithEditedValues(c.mode);
     StoreField(start.QbProgramMask, "*.BAS");
     StoreField(start.QbxProgramMask, "*.BAS");
     StartWith(start);
@@ -490,14 +496,7 @@ TEST_F(RowActionScreenTest, EditorFieldsStandOutOnAMonochromeDisplay) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message()
                    << (slash_b ? "/B " : "no colours ") << c.mode << " row " << c.current_row);
-      LaunchSettings start = ShippedSettings();
-      start.ModeFlag[0] = c.mode;
-      StoreField(start.QbBufferSize, "512");
-      StoreField(start.QbxBufferSize, "512");
-      StoreField(start.QbxEValue, "640");
-      StoreField(start.QbCmdText, "/X");
-      StoreField(start.QbxCmdText, "/X");
-      StartWith(start, slash_b);
+      StartWith(WithEditedValues(c.mode), slash_b);
       launcher().CurrentRow = c.current_row;
       launcher().LeftColumnActive = c.left_column;
       const std::size_t first = backend_.Deliveries().size();

@@ -1,7 +1,6 @@
 #include "core/settings_storage.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "core/launch_settings.h"
+#include "tests/support/child_check.h"
 #include "tests/support/temp_tree.h"
 
 namespace tova {
@@ -30,6 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using testing_support::BecomeNobody;
+using testing_support::kNobodyId;
 
 using Bytes = std::vector<unsigned char>;
 
@@ -478,7 +480,7 @@ TEST_P(StorageTest, SaveIntoALockedDirectoryLosesNothing) {
     ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
     ASSERT_EQ(chmod(path_.c_str(), 0644), 0);
     original_ = ReadBytes(path_);
-    outcome = SaveInChild([] { return setgid(65534) == 0 && setuid(65534) == 0; });
+    outcome = SaveInChild(BecomeNobody);
   } else {
     ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
     outcome.saved = SaveSettings("tova", ChangedSettings(), outcome.error);
@@ -513,10 +515,6 @@ Identity IdentityOf(const fs::path& path) {
   return {status.st_uid, status.st_gid, status.st_mode & 07777};
 }
 
-bool BecomeNobody() {
-  return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
-}
-
 // A file the user may not write is refused, not replaced and taken over: a read-only file, and
 // another user's file in a directory the user may write.
 TEST_P(StorageTest, SaveRefusesAFileTheUserMayNotWrite) {
@@ -532,7 +530,7 @@ TEST_P(StorageTest, SaveRefusesAFileTheUserMayNotWrite) {
   }
   // The user's own read-only file, without the privilege that root has.
   ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
-  ASSERT_EQ(chown(path_.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(path_.c_str(), kNobodyId, kNobodyId), 0);
   before = IdentityOf(path_);
   outcome = SaveInChild(BecomeNobody);
   EXPECT_SAVE_FAILED_CLEANLY(outcome, EACCES);
@@ -669,7 +667,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      // Root's own copy stands in when the test cannot give one
                                      // away.
                                      if (geteuid() == 0) {
-                                       ASSERT_EQ(chown(e.c_str(), 65534, 65534), 0);
+                                       ASSERT_EQ(chown(e.c_str(), kNobodyId, kNobodyId), 0);
                                      } else {
                                        fs::rename(e, e.parent_path() / ".tova.AbC-12");
                                      }

@@ -17,17 +17,21 @@
 #include <gtest/gtest.h>
 
 #include "tests/dialogs_picker_fixture.h"
+#include "tests/support/child_check.h"
 
 namespace tova {
 namespace {
 
 using testing_support::AttrAt;
+using testing_support::BecomeNobody;
+using testing_support::ChildReport;
 using testing_support::Field;
 using testing_support::kBar;
 using testing_support::kInstructionAttr;
 using testing_support::kListAttr;
 using testing_support::kMark;
 using testing_support::PickerFixture;
+using testing_support::RunInChild;
 using testing_support::TextAt;
 
 // The directory list's frame starts at row 5, column 5: items from row 6, text from column 7,
@@ -300,32 +304,19 @@ TEST_F(DirectoryPickerTest, ADirectoryTheUserCannotEnterIsSkipped) {
     listed = ScanD();
   } else {
     // Permissions do not hold for root: the scan runs in a child as an ordinary user.
-    int pipe_fds[2];
-    ASSERT_EQ(pipe(pipe_fds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(pipe_fds[0]);
-      if (setgid(65534) != 0 || setuid(65534) != 0) {
-        _exit(2);
-      }
-      std::string text;
-      for (const std::string& path : ScanD()) {
-        text += path + "\n";
-      }
-      const bool written =
-          write(pipe_fds[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
-      _exit(written ? 0 : 3);
-    }
-    close(pipe_fds[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(pipe_fds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ChildReport child;
+    ASSERT_NO_FATAL_FAILURE(RunInChild(
+        [&](std::string& text) {
+          if (!BecomeNobody()) {
+            _exit(2);
+          }
+          for (const std::string& path : ScanD()) {
+            text += path + "\n";
+          }
+        },
+        child));
+    const std::string& text = child.text;
+    const int status = child.status;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     for (std::size_t begin = 0, end; (end = text.find('\n', begin)) != std::string::npos;
          begin = end + 1) {

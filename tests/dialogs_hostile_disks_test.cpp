@@ -9,7 +9,6 @@
 // as an ordinary user, since permissions do not hold for root.
 
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,15 +30,18 @@
 #include "dialogs/directory_picker.h"
 #include "dialogs/file_pickers.h"
 #include "tests/dialogs_picker_fixture.h"
+#include "tests/support/child_check.h"
 
 namespace tova {
 namespace {
 
+using testing_support::BecomeNobody;
+using testing_support::ChildReport;
 using testing_support::Field;
 using testing_support::PickerFixture;
+using testing_support::RunInChild;
 using testing_support::TextAt;
 
-constexpr int kNobody = 65534;
 // Generous for a loaded machine under sanitizers; a passing case takes a fraction of it.
 constexpr unsigned kCaseSeconds = 120;
 constexpr int kBarAttr = 0x70;
@@ -421,38 +423,18 @@ TEST_P(HostileDisks, ListOnlyWhatDosCouldAddressAndEnd) {
   const std::string home = Location();
 
   const bool drop = c.as_user && geteuid() == 0;
-  int pipe_fds[2];
-  ASSERT_EQ(pipe(pipe_fds), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(pipe_fds[0]);
-    alarm(kCaseSeconds);
-    std::string out;
-    if (drop && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-      out = "S\n";
-    } else {
-      RunCase(out);
-    }
-    std::size_t written = 0;
-    while (written < out.size()) {
-      const ssize_t n = write(pipe_fds[1], out.data() + written, out.size() - written);
-      if (n <= 0) {
-        _exit(3);
-      }
-      written += static_cast<std::size_t>(n);
-    }
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(pipe_fds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ChildReport child;
+  ASSERT_NO_FATAL_FAILURE(RunInChild(
+      [&](std::string& out) {
+        if (drop && !BecomeNobody()) {
+          out = "S\n";
+        } else {
+          RunCase(out);
+        }
+      },
+      child, kCaseSeconds));
+  const std::string& text = child.text;
+  const int status = child.status;
   ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
       << "the picker did not end within " << kCaseSeconds << " s";
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)

@@ -1,7 +1,6 @@
 #include "platform/disk.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_check.h"
 #include "tests/support/temp_tree.h"
 
 namespace tova {
@@ -54,8 +54,6 @@ std::string Cwd() {
   char buffer[PATH_MAX];
   return getcwd(buffer, sizeof buffer) ? buffer : "";
 }
-
-constexpr unsigned kNobody = 65534;
 
 bool RunningAsRoot() {
   return geteuid() == 0;
@@ -491,7 +489,7 @@ TEST_F(DiskTest, UnreadableDirectories) {
   // Permissions do not bind root: then the checks run in a child that is "nobody".
   const bool as_nobody = RunningAsRoot();
   if (as_nobody) {
-    tree_.GiveTo(kNobody);
+    tree_.GiveTo(testing_support::kNobodyId);
   }
   tree_.Lock("c/LOCKED", 0000);
   tree_.Lock("c/LISTLESS", 0311);  // can be entered, not listed
@@ -521,16 +519,7 @@ TEST_F(DiskTest, UnreadableDirectories) {
     checks();
     return;
   }
-  GTEST_FLAG_SET(death_test_style, "fast");
-  EXPECT_EXIT(
-      {
-        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
-          std::_Exit(2);
-        }
-        checks();
-        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
-      },
-      testing::ExitedWithCode(0), "");
+  testing_support::ExpectPassesAsNobody(checks);
 }
 
 TEST_F(DiskTest, PathLengthLimit) {

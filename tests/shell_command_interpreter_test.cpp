@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/posix_interpreter_host.h"
+#include "tests/support/child_check.h"
 #include "tests/support/temp_tree.h"
 
 namespace tova {
@@ -501,9 +501,11 @@ TEST_F(InterpreterTest, LaunchScriptRunsInADirectoryThatCannotBeListed) {
   const bool as_nobody = geteuid() == 0;
   if (as_nobody) {
     for (const auto& entry : fs::recursive_directory_iterator(base_)) {
-      ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+      ASSERT_EQ(
+          lchown(entry.path().c_str(), testing_support::kNobodyId, testing_support::kNobodyId), 0)
+          << entry.path();
     }
-    ASSERT_EQ(chown(base_.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(base_.c_str(), testing_support::kNobodyId, testing_support::kNobodyId), 0);
   }
   ASSERT_EQ(chmod((base_ / "c/tova").c_str(), 0311), 0);
   const auto checks = [&] {
@@ -520,16 +522,7 @@ TEST_F(InterpreterTest, LaunchScriptRunsInADirectoryThatCannotBeListed) {
     EXPECT_EQ(host_.replaced[0].directory, (base_ / "c/tova").string());
   };
   if (as_nobody) {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    EXPECT_EXIT(
-        {
-          if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
-            std::_Exit(2);
-          }
-          checks();
-          std::_Exit(testing::Test::HasFailure() ? 1 : 0);
-        },
-        testing::ExitedWithCode(0), "");
+    testing_support::ExpectPassesAsNobody(checks);
   } else {
     checks();
   }

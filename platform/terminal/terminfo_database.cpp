@@ -74,6 +74,18 @@ class Reader {
     pos_ += static_cast<std::size_t>(n);
     return out;
   }
+  // `count` numbers in a row (shorts unless `wide`), or none if any is cut off.
+  std::optional<std::vector<int>> Numbers(int count, bool wide) {
+    std::vector<int> out;
+    for (int i = 0; i < count; ++i) {
+      const auto n = Number(wide);
+      if (!n) {
+        return std::nullopt;
+      }
+      out.push_back(*n);
+    }
+    return out;
+  }
   void AlignToEven() { pos_ += pos_ % 2; }
   bool AtEnd() const { return pos_ >= bytes_.size(); }
 
@@ -128,21 +140,10 @@ bool ParseExtended(Reader& in, bool wide, TerminalDescription& d) {
     return false;
   }
   in.AlignToEven();
-  std::vector<int> numbers;
-  for (int i = 0; i < *number_count; ++i) {
-    const auto n = in.Number(wide);
-    if (!n) {
-      return false;
-    }
-    numbers.push_back(*n);
-  }
-  std::vector<int> offsets;
-  for (int i = 0; i < offset_count; ++i) {
-    const auto o = in.Short();
-    if (!o) {
-      return false;
-    }
-    offsets.push_back(*o);
+  const auto numbers = in.Numbers(*number_count, wide);
+  const auto offsets = in.Numbers(offset_count, false);
+  if (!numbers || !offsets) {
+    return false;
   }
   const auto table = in.Bytes(*table_size);
   if (!table) {
@@ -153,16 +154,16 @@ bool ParseExtended(Reader& in, bool wide, TerminalDescription& d) {
   std::vector<std::optional<std::string>> values;
   std::size_t names_start = 0;
   for (int i = 0; i < *string_count; ++i) {
-    values.push_back(StringAt(*table, offsets[static_cast<std::size_t>(i)]));
+    values.push_back(StringAt(*table, (*offsets)[static_cast<std::size_t>(i)]));
     if (values.back()) {
       names_start =
-          std::max(names_start, static_cast<std::size_t>(offsets[static_cast<std::size_t>(i)]) +
+          std::max(names_start, static_cast<std::size_t>((*offsets)[static_cast<std::size_t>(i)]) +
                                     values.back()->size() + 1);
     }
   }
   const std::string_view names = table->substr(std::min(names_start, table->size()));
   for (int i = 0; i < name_count; ++i) {
-    const auto name = StringAt(names, offsets[static_cast<std::size_t>(*string_count + i)]);
+    const auto name = StringAt(names, (*offsets)[static_cast<std::size_t>(*string_count + i)]);
     if (!name) {
       return false;
     }
@@ -171,7 +172,7 @@ bool ParseExtended(Reader& in, bool wide, TerminalDescription& d) {
         d.flags.insert(*name);
       }
     } else if (i < *flag_count + *number_count) {
-      const int n = numbers[static_cast<std::size_t>(i - *flag_count)];
+      const int n = (*numbers)[static_cast<std::size_t>(i - *flag_count)];
       if (n >= 0 && Wanted(DescriptionNumbers(), *name)) {
         d.numbers[*name] = n;
       }
@@ -206,21 +207,10 @@ bool ParseTerminfo(std::string_view file, TerminalDescription& d) {
     return false;
   }
   in.AlignToEven();
-  std::vector<int> numbers;
-  for (int i = 0; i < *number_count; ++i) {
-    const auto n = in.Number(wide);
-    if (!n) {
-      return false;
-    }
-    numbers.push_back(*n);
-  }
-  std::vector<int> offsets;
-  for (int i = 0; i < *string_count; ++i) {
-    const auto o = in.Short();
-    if (!o) {
-      return false;
-    }
-    offsets.push_back(*o);
+  const auto numbers = in.Numbers(*number_count, wide);
+  const auto offsets = in.Numbers(*string_count, false);
+  if (!numbers || !offsets) {
+    return false;
   }
   const auto table = in.Bytes(*table_size);
   if (!table) {
@@ -232,15 +222,15 @@ bool ParseTerminfo(std::string_view file, TerminalDescription& d) {
     }
   }
   for (const Place& p : kNumberPlaces) {
-    if (p.index < *number_count && numbers[static_cast<std::size_t>(p.index)] >= 0) {
-      d.numbers[p.name] = numbers[static_cast<std::size_t>(p.index)];
+    if (p.index < *number_count && (*numbers)[static_cast<std::size_t>(p.index)] >= 0) {
+      d.numbers[p.name] = (*numbers)[static_cast<std::size_t>(p.index)];
     }
   }
   for (const Place& p : kStringPlaces) {
     if (p.index >= *string_count) {
       continue;
     }
-    const int offset = offsets[static_cast<std::size_t>(p.index)];
+    const int offset = (*offsets)[static_cast<std::size_t>(p.index)];
     if (offset == kAbsent || offset == kCancelled) {
       continue;
     }

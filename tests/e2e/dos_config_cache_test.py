@@ -15,7 +15,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from launch_test import LONG_S, send_when_waiting, wait_for_qb_screen  # noqa: E402
+from launch_test import LONG_S, wait_for_qb_screen  # noqa: E402
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
 COUNTING_DOSBOX = """#!/bin/sh
@@ -51,7 +51,7 @@ class CountingDosbox:
         with TmuxSession([self.tova], cwd=self.tova_dir, home=self.home,
                          env={"TOVA_DOSBOX": self.dosbox}) as tmux:
             wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F10")
+            tmux.send_when_waiting("F10")
             assert tmux.wait_exit(LONG_S) == 0
 
     def asked(self):

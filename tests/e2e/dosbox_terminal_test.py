@@ -6,6 +6,7 @@ and nothing behind.
     dosbox_terminal_test.py path/to/tova path/to/fake/dos/programs
 """
 
+import contextlib
 import os
 import re
 import shutil
@@ -41,6 +42,25 @@ def wait_reporting(tmux, predicate, what):
     except AssertionError as failure:
         raise AssertionError("%s\n%s\nDOSBox's log:\n%s" % (
             failure, tmux.screen_text(), dosbox_log(tmux))) from None
+
+
+def run_qb(tmux):
+    """F7 once TOVA's screen waits for a key."""
+    wait_for_qb_screen(tmux)
+    send_when_waiting(tmux, "F7")
+
+
+def quit_tova(tmux):
+    """F10 once TOVA waits for a key, and TOVA ends well."""
+    send_when_waiting(tmux, "F10")
+    assert tmux.wait_exit() == 0
+
+
+def end_qb_and_quit_tova(tmux):
+    """Escape ends the fake program; TOVA comes back, and F10 ends it."""
+    tmux.send_keys("Escape")
+    wait_for_qb_screen(tmux)
+    quit_tova(tmux)
 
 
 class KeyScreen(DosLaunch):
@@ -93,8 +113,7 @@ def test_the_dos_screen_shows_and_the_end_brings_tova_back(binary, programs):
     launch = KeyScreen(binary, programs)
     try:
         with launch.session() as tmux:
-            wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F7")
+            run_qb(tmux)
             wait_reporting(tmux, lambda: os.path.exists(launch.keys), "QB to run")
             wait_for_known_screen(tmux)
             assert_known_screen(tmux)
@@ -105,8 +124,7 @@ def test_the_dos_screen_shows_and_the_end_brings_tova_back(binary, programs):
             wait_for_qb_screen(tmux)
             assert launch.recorded_keys() == ["2D 78 00", "01 1B 00"], launch.recorded_keys()
             assert "dosbox" not in dosbox_processes(tmux), dosbox_processes(tmux)
-            send_when_waiting(tmux, "F10")
-            assert tmux.wait_exit() == 0
+            quit_tova(tmux)
     finally:
         launch.cleanup()
 
@@ -150,25 +168,26 @@ def type_keys(tmux, keys):
             tmux.send_keys(name)
 
 
+def type_key_groups(tmux, groups, recorded):
+    """Types each group in turn; after each, `recorded()` is what all the groups so far give."""
+    expected = []
+    for group in groups:
+        type_keys(tmux, group)
+        expected += [key for _, key in group]
+        tmux.wait_until(lambda: len(recorded()) >= len(expected), LONG_S,
+                        "the keys %r" % [name for name, _ in group])
+        assert recorded() == expected, (group, recorded())
+
+
 def test_every_key_group_reaches_a_bios_program(binary, programs):
     launch = KeyScreen(binary, programs)
     try:
         with launch.session() as tmux:
-            wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F7")
+            run_qb(tmux)
             wait_reporting(tmux, lambda: os.path.exists(launch.keys), "QB to run")
             wait_for_known_screen(tmux)
-            expected = []
-            for group in KEY_GROUPS:
-                type_keys(tmux, group)
-                expected += [key for _, key in group]
-                tmux.wait_until(lambda: len(launch.recorded_keys()) >= len(expected), LONG_S,
-                                "the keys %r" % [name for name, _ in group])
-                assert launch.recorded_keys() == expected, (group, launch.recorded_keys())
-            tmux.send_keys("Escape")
-            wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F10")
-            assert tmux.wait_exit() == 0
+            type_key_groups(tmux, KEY_GROUPS, launch.recorded_keys)
+            end_qb_and_quit_tova(tmux)
     finally:
         launch.cleanup()
 
@@ -236,21 +255,11 @@ def test_every_key_group_reaches_a_program_that_reads_the_keyboard_controller(bi
     launch = ScanCodes(binary, programs)
     try:
         with launch.session() as tmux:
-            wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F7")
+            run_qb(tmux)
             wait_reporting(tmux, lambda: os.path.exists(launch.scans), "QB to run")
             tmux.wait_for(lambda rows: rows[0].startswith("INT 9 SCAN CODES"), LONG_S)
-            expected = []
-            for group in INT9_KEY_GROUPS:
-                type_keys(tmux, group)
-                expected += [key for _, key in group]
-                tmux.wait_until(lambda: len(launch.keys_pressed()) >= len(expected), LONG_S,
-                                "the keys %r" % [name for name, _ in group])
-                assert launch.keys_pressed() == expected, (group, launch.keys_pressed())
-            tmux.send_keys("Escape")
-            wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F10")
-            assert tmux.wait_exit() == 0
+            type_key_groups(tmux, INT9_KEY_GROUPS, launch.keys_pressed)
+            end_qb_and_quit_tova(tmux)
     finally:
         launch.cleanup()
 
@@ -282,13 +291,9 @@ def test_43_and_50_line_and_40_column_modes_show_whole(binary, programs):
             with TmuxSession([launch.tova], cwd=launch.home, rows=pane_rows,
                              drives="C=%s;D=%s" % (launch.drive_c, launch.drive_d),
                              path=launch.qb_dir + ":/usr/local/bin:/usr/bin:/bin") as tmux:
-                wait_for_qb_screen(tmux)
-                send_when_waiting(tmux, "F7")
+                run_qb(tmux)
                 assert_mode_shown(tmux, rows, cols)
-                tmux.send_keys("Escape")
-                wait_for_qb_screen(tmux)
-                send_when_waiting(tmux, "F10")
-                assert tmux.wait_exit() == 0
+                end_qb_and_quit_tova(tmux)
         finally:
             launch.cleanup()
 
@@ -298,18 +303,14 @@ def test_a_pane_too_small_for_the_mode_gets_the_notice_until_it_grows(binary, pr
     launch.install("LINES50.COM", "QB.COM")
     try:
         with launch.session() as tmux:
-            wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F7")
+            run_qb(tmux)
             tmux.wait_for(r"TOVA needs a terminal of at least 80 x 50 characters\.", LONG_S)
             tmux.resize(80, 50)
             assert_mode_shown(tmux, 50, 80)
             # Keys still reach it, and it ends as it should.
             tmux.send_literal("q")
             tmux.wait_for(lambda screen: screen[2][0] == "q", LONG_S)
-            tmux.send_keys("Escape")
-            wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F10")
-            assert tmux.wait_exit() == 0
+            end_qb_and_quit_tova(tmux)
     finally:
         launch.cleanup()
 
@@ -325,8 +326,7 @@ def test_graphics_show_as_a_reduced_picture_of_blocks(binary, programs):
     launch.install("GRAPHICS.COM", "QB.COM")
     try:
         with launch.session() as tmux:
-            wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F7")
+            run_qb(tmux)
 
             def colours(cells, row, col):
                 cell = cells[row][col]
@@ -343,10 +343,7 @@ def test_graphics_show_as_a_reduced_picture_of_blocks(binary, programs):
             tmux.send_literal("x")
             tmux.wait_for(lambda _: colours(tmux.capture_cells(), 24, 3) == (white, white),
                           LONG_S)
-            tmux.send_keys("Escape")
-            wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F10")
-            assert tmux.wait_exit() == 0
+            end_qb_and_quit_tova(tmux)
     finally:
         launch.cleanup()
 
@@ -360,15 +357,13 @@ def test_a_dosbox_started_by_a_wrapper_shows_its_screen_too(binary, programs):
     os.chmod(wrapper, 0o755)
     try:
         with launch.session(env={"TOVA_DOSBOX": wrapper}) as tmux:
-            wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F7")
+            run_qb(tmux)
             wait_for_known_screen(tmux)
             assert_known_screen(tmux)
             tmux.send_keys("Escape")
             wait_for_qb_screen(tmux)
             assert launch.recorded_keys() == ["01 1B 00"], launch.recorded_keys()
-            send_when_waiting(tmux, "F10")
-            assert tmux.wait_exit() == 0
+            quit_tova(tmux)
     finally:
         launch.cleanup()
 
@@ -377,8 +372,7 @@ def test_a_hang_up_of_the_pane_stops_dosbox_and_leaves_nothing(binary, programs)
     launch = KeyScreen(binary, programs)
     try:
         with launch.session(env={"TMPDIR": launch.tmp}) as tmux:
-            wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F7")
+            run_qb(tmux)
             wait_for_known_screen(tmux)
             interpreter = tmux.pane_pid()
             below = tmux.descendants()
@@ -403,12 +397,8 @@ def comm_of(pid):
 
 def dosbox_pid(tmux):
     for pid in tmux.descendants():
-        try:
-            with open("/proc/%d/comm" % pid) as f:
-                if f.read().strip() == "dosbox":
-                    return pid
-        except OSError:
-            pass
+        if comm_of(pid) == "dosbox":
+            return pid
     return None
 
 
@@ -426,35 +416,51 @@ def start_key_screen(launch, tmux):
     return pid
 
 
+def kill_interpreter(tmux, pid, sig):
+    """Sends `sig` to the interpreter running DOSBox: the shell sees it end of the signal, and
+    DOSBox goes with it."""
+    dosbox = dosbox_pid(tmux)
+    tmux.kill(sig, pid)
+    tmux.wait_for(r"STATUS %d" % (128 + sig), LONG_S)
+    tmux.wait_until(lambda: not os.path.exists("/proc/%d" % dosbox), LONG_S, "DOSBox to end")
+
+
+@contextlib.contextmanager
+def key_screen_in_a_shell(binary, programs):
+    """TOVA in a shell, F7 pressed and the fake program's screen shown: the launch, the session
+    and TOVA's pid. The launch is cleaned up after, whatever happened."""
+    launch = KeyScreen(binary, programs)
+    try:
+        with launch.session_in_a_shell(env={"TMPDIR": launch.tmp}) as tmux:
+            wait_for_qb_screen(tmux)
+            yield launch, tmux, start_key_screen(launch, tmux)
+    finally:
+        launch.cleanup()
+
+
 def test_the_stop_key_and_a_killed_dosbox_bring_tova_back(binary, programs):
     # The stop key ends DOSBox at once; a DOSBox killed from outside does not finish either.
     # Either way the interpreter says so, and TOVA comes back after a key, in a terminal with
     # the settings it was given and nothing left running or on the disk.
     for how, message in (("stop key", "DOSBox was stopped with Ctrl-]"),
                          ("SIGKILL", "DOSBox was killed by signal")):
-        launch = KeyScreen(binary, programs)
-        try:
-            with launch.session_in_a_shell(env={"TMPDIR": launch.tmp}) as tmux:
-                wait_for_qb_screen(tmux)
-                pid = start_key_screen(launch, tmux)
-                assert dosbox_pid(tmux) is not None
-                if how == "stop key":
-                    tmux.send_keys("C-]")
-                else:
-                    os.kill(dosbox_pid(tmux), signal.SIGKILL)
-                rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
-                assert message in "".join(rows), (how, "\n".join(rows))
-                assert dosbox_pid(tmux) is None, how
-                assert scratch_folders(launch) == [], (how, scratch_folders(launch))
-                tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
-                tmux.send_keys("Space")
-                wait_for_qb_screen(tmux)
-                tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
-                tmux.send_keys("F10")
-                tmux.wait_for(r"STATUS 0", LONG_S)
-                launch.assert_tty_settings_as_found(tmux)
-        finally:
-            launch.cleanup()
+        with key_screen_in_a_shell(binary, programs) as (launch, tmux, pid):
+            assert dosbox_pid(tmux) is not None
+            if how == "stop key":
+                tmux.send_keys("C-]")
+            else:
+                os.kill(dosbox_pid(tmux), signal.SIGKILL)
+            rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
+            assert message in "".join(rows), (how, "\n".join(rows))
+            assert dosbox_pid(tmux) is None, how
+            assert scratch_folders(launch) == [], (how, scratch_folders(launch))
+            tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+            tmux.send_keys("Space")
+            wait_for_qb_screen(tmux)
+            tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+            tmux.send_keys("F10")
+            tmux.wait_for(r"STATUS 0", LONG_S)
+            launch.assert_tty_settings_as_found(tmux)
 
 
 def test_a_system_that_refuses_reading_dosboxs_memory_gets_the_reason_and_tova_back(binary,
@@ -494,37 +500,16 @@ def test_a_system_that_refuses_reading_dosboxs_memory_gets_the_reason_and_tova_b
 
 def test_sigterm_and_sighup_stop_dosbox_and_give_the_terminal_back(binary, programs):
     for sig in (signal.SIGTERM, signal.SIGHUP):
-        launch = KeyScreen(binary, programs)
-        try:
-            with launch.session_in_a_shell(env={"TMPDIR": launch.tmp}) as tmux:
-                wait_for_qb_screen(tmux)
-                pid = start_key_screen(launch, tmux)
-                dosbox = dosbox_pid(tmux)
-                tmux.kill(sig, pid)
-                tmux.wait_for(r"STATUS %d" % (128 + sig), LONG_S)
-                tmux.wait_until(lambda: not os.path.exists("/proc/%d" % dosbox), LONG_S,
-                                "DOSBox to end")
-                assert scratch_folders(launch) == [], scratch_folders(launch)
-                launch.assert_tty_settings_as_found(tmux)
-                assert not tmux.flags()["alternate_on"], tmux.flags()
-        finally:
-            launch.cleanup()
+        with key_screen_in_a_shell(binary, programs) as (launch, tmux, pid):
+            kill_interpreter(tmux, pid, sig)
+            assert scratch_folders(launch) == [], scratch_folders(launch)
+            launch.assert_tty_settings_as_found(tmux)
+            assert not tmux.flags()["alternate_on"], tmux.flags()
 
 
 def test_a_killed_interpreter_takes_dosbox_with_it(binary, programs):
-    launch = KeyScreen(binary, programs)
-    try:
-        with launch.session_in_a_shell(env={"TMPDIR": launch.tmp}) as tmux:
-            wait_for_qb_screen(tmux)
-            pid = start_key_screen(launch, tmux)
-            dosbox = dosbox_pid(tmux)
-            tmux.kill(signal.SIGKILL, pid)
-            tmux.wait_for(r"STATUS %d" % (128 + signal.SIGKILL), LONG_S)
-            tmux.wait_until(lambda: not os.path.exists("/proc/%d" % dosbox), LONG_S,
-                            "DOSBox to end")
-    finally:
-        launch.cleanup()
-
+    with key_screen_in_a_shell(binary, programs) as (_, tmux, pid):
+        kill_interpreter(tmux, pid, signal.SIGKILL)
 
 
 if __name__ == "__main__":

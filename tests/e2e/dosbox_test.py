@@ -15,8 +15,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from launch_test import (LONG_S, highlighted_row, move_to, reading_terminal,  # noqa: E402
-                         send_when_waiting, toggle, wait_for_qb_screen)
+from launch_test import LONG_S, highlighted_row, move_to, toggle, wait_for_qb_screen  # noqa: E402
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
 from x_server import XServer  # noqa: E402
 
@@ -133,7 +132,7 @@ def test_f7_runs_the_environment_in_a_dosbox_window(binary, programs):
             # /B (row 6) on: the settings' command line is "QB /B".
             move_to(tmux, 6)
             toggle(tmux, 4, "ON ")
-            send_when_waiting(tmux, "F7")
+            tmux.send_when_waiting("F7")
             tmux.wait_for(r"Running D:\\QB45\\QB\.EXE in the DOSBox window \. \. \.", LONG_S)
             wait_reporting(tmux, x, lambda: "DOSBox" in x.window_names(), "the DOSBox window")
             wait_reporting(tmux, x, lambda: os.path.exists(launch.args), "QB to run")
@@ -145,7 +144,7 @@ def test_f7_runs_the_environment_in_a_dosbox_window(binary, programs):
             assert recorded["PROG"] == "D:\\QB45\\QB.EXE", recorded
             assert "DOSBox" not in x.window_names()
             assert tmux.descendants() == [], tmux.descendants()
-            send_when_waiting(tmux, "F10")
+            tmux.send_when_waiting("F10")
             assert tmux.wait_exit() == 0
     finally:
         x.close()
@@ -162,12 +161,7 @@ def test_ctrl_c_stops_dosbox(binary, programs):
                                                "TOVA_DOS_WINDOW": "1"}) as tmux:
             wait_for_qb_screen(tmux)
             pid = launch.pid(tmux)
-
-            def send_when_read(key):
-                tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
-                tmux.send_keys(key)
-
-            send_when_read("F7")
+            tmux.send_when_waiting("F7", pid=pid)
             wait_reporting(tmux, x, lambda: os.path.exists(launch.args), "QB to run")
             assert "dosbox" in dosbox_processes(tmux), dosbox_processes(tmux)
             # The line says which program runs, and ends there.
@@ -178,9 +172,9 @@ def test_ctrl_c_stops_dosbox(binary, programs):
             rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
             assert "DOSBox was stopped with Ctrl-C" in "".join(rows), "\n".join(rows)
             assert "dosbox" not in dosbox_processes(tmux), dosbox_processes(tmux)
-            send_when_read("Space")
+            tmux.send_when_waiting("Space", pid=pid)
             wait_for_qb_screen(tmux)
-            send_when_read("F10")
+            tmux.send_when_waiting("F10", pid=pid)
             tmux.wait_for(r"STATUS 0", LONG_S)
             launch.assert_tty_settings_as_found(tmux)
     finally:
@@ -194,16 +188,16 @@ def test_without_a_display_the_refusal_is_explained(binary, programs):
     try:
         with launch.session(env={"TOVA_DOS_WINDOW": "1"}) as tmux:
             wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F7")
+            tmux.send_when_waiting("F7")
             rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
             text = "".join(rows)
             assert "DOSBox needs a display, and DISPLAY is not set" in text, "\n".join(rows)
             assert "Running" not in text, "\n".join(rows)
             assert tmux.descendants() == [], tmux.descendants()
-            send_when_waiting(tmux, "Space")
+            tmux.send_when_waiting("Space")
             wait_for_qb_screen(tmux)
             assert not os.path.exists(launch.args)
-            send_when_waiting(tmux, "F10")
+            tmux.send_when_waiting("F10")
             assert tmux.wait_exit() == 0
     finally:
         launch.cleanup()

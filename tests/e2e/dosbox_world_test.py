@@ -82,30 +82,31 @@ class TrappedRun:
         self.launch.cleanup()
 
 
-def test_sigterm_ends_a_run_whose_emulator_ignores_it(binary, programs):
+def end_a_trapped_run(binary, programs, end):
+    """Starts the trapped run, calls `end(tmux, interpreter)`, and sees everything go."""
     run = TrappedRun(binary, programs)
     try:
         with run.session() as tmux:
             pids = run.start(tmux)
             interpreter = tmux.pane_pid()
-            tmux.kill(signal.SIGTERM, interpreter)
-            assert tmux.wait_exit(LONG_S) == 128 + signal.SIGTERM
+            end(tmux, interpreter)
             run.assert_all_gone(tmux, pids + [interpreter])
     finally:
         run.cleanup()
+
+
+def test_sigterm_ends_a_run_whose_emulator_ignores_it(binary, programs):
+    def end(tmux, interpreter):
+        tmux.kill(signal.SIGTERM, interpreter)
+        assert tmux.wait_exit(LONG_S) == 128 + signal.SIGTERM
+    end_a_trapped_run(binary, programs, end)
 
 
 def test_a_hang_up_of_the_pane_ends_a_run_whose_emulator_ignores_it(binary, programs):
-    run = TrappedRun(binary, programs)
-    try:
-        with run.session() as tmux:
-            pids = run.start(tmux)
-            interpreter = tmux.pane_pid()
-            # The pane goes, and its terminal with it: the interpreter gets SIGHUP.
-            tmux._tmux("kill-pane", "-t", tmux.target)
-            run.assert_all_gone(tmux, pids + [interpreter])
-    finally:
-        run.cleanup()
+    def end(tmux, _):
+        # The pane goes, and its terminal with it: the interpreter gets SIGHUP.
+        tmux._tmux("kill-pane", "-t", tmux.target)
+    end_a_trapped_run(binary, programs, end)
 
 
 class UsersDosbox:

@@ -12,12 +12,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from tmux_session import TmuxSession, copy_binary  # noqa: E402
+from tmux_session import DIRECTORY_PROMPT, launcher_on_two_drives, open_drive_list  # noqa: E402
 
 BINARY = None
-QB_TITLE = "[TOVA for QuickBasic 4.5]"
-DRIVE_PROMPT = "Use the space bar or enter key to mark the drive you want."
-DIRECTORY_PROMPT = "Use the space bar or enter key to mark the directory you want."
 DEADLINE_S = 30.0
 # How long a person holds a click.
 HOLD_S = 0.15
@@ -30,14 +27,7 @@ RIGHT, LEFT = 2, 0
 class HeldRightClickTest(unittest.TestCase):
     def setUp(self):
         self.base = tempfile.mkdtemp(prefix="tova-right-click-")
-        self.home = os.path.join(self.base, "c", "TOVA")
-        self.data = os.path.join(self.base, "d")
-        os.makedirs(self.home)
-        for name in ("GAMES", "TOOLS"):
-            os.makedirs(os.path.join(self.data, name))
-        self.binary = copy_binary(BINARY, self.home, "tova")
-        self.tmux = TmuxSession([self.binary], cwd=self.home,
-                                drives="C=%s;D=%s" % (os.path.join(self.base, "c"), self.data))
+        self.tmux = launcher_on_two_drives(BINARY, self.base, ("GAMES", "TOOLS"))
 
     def tearDown(self):
         self.tmux.teardown()
@@ -45,9 +35,7 @@ class HeldRightClickTest(unittest.TestCase):
 
     def test_the_directory_list_outlives_the_click_that_ended_the_drive_list(self):
         tmux = self.tmux
-        tmux.wait_for(lambda r: QB_TITLE in r[1], DEADLINE_S)
-        tmux.send_keys("F4")
-        tmux.wait_for(lambda r: DRIVE_PROMPT in r[1] and "Drive D" in r[8], DEADLINE_S)
+        open_drive_list(tmux, DEADLINE_S)
         tmux.send_keys("Home", "Down", "Down", "Down", "Space")
         tmux.wait_for(lambda r: r[8][44] == MARK, DEADLINE_S)
 
@@ -71,7 +59,7 @@ class HeldRightClickTest(unittest.TestCase):
         tmux.send_keys("Escape")
         tmux.wait_for(lambda r: DIRECTORY_PROMPT not in r[1] and any(
             "Program Directory" in line and "D:\\TOOLS" in line for line in r), DEADLINE_S)
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
 
 

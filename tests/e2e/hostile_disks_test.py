@@ -14,12 +14,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from tmux_session import TmuxSession, copy_binary  # noqa: E402
+from tmux_session import (DIRECTORY_PROMPT, QB_TITLE, TmuxSession, copy_binary,  # noqa: E402
+                          open_drive_list)
 
 BINARY = None
-QB_TITLE = "[TOVA for QuickBasic 4.5]"
-DRIVE_PROMPT = "Use the space bar or enter key to mark the drive you want."
-DIRECTORY_PROMPT = "Use the space bar or enter key to mark the directory you want."
 DEADLINE_S = 30.0
 MARK = "\u221a"
 
@@ -82,8 +80,7 @@ class HostileDisksTest(unittest.TestCase):
         title = tmux.display("#{pane_title}")
         flags = tmux.flags()
 
-        tmux.send_keys("F4")
-        tmux.wait_for(lambda r: DRIVE_PROMPT in r[1] and "Drive D" in r[8], DEADLINE_S)
+        open_drive_list(tmux, DEADLINE_S)
         tmux.send_keys("Home", "Down", "Down", "Down", "Space")
         tmux.wait_for(lambda r: r[8][44] == MARK, DEADLINE_S)
         tmux.send_keys("Escape")
@@ -106,12 +103,12 @@ class HostileDisksTest(unittest.TestCase):
         self.assert_terminal_untouched(title, flags)
 
         # Still answering keys: the About panel opens and closes.
-        tmux.send_keys("F1")
+        tmux.send_when_waiting("F1")
         tmux.wait_for(r"Tova Task Launch Desk", DEADLINE_S)
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10")
         tmux.wait_for(lambda r: "Tova Task Launch Desk" not in "\n".join(r) and QB_TITLE in r[1],
                       DEADLINE_S)
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
         self.assertEqual(tmux.display("#{pane_title}"), title)
 

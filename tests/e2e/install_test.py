@@ -15,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from launch_test import send_when_waiting, switch_value  # noqa: E402
+from launch_test import switch_value  # noqa: E402
 from tmux_session import TmuxSession  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -73,10 +73,10 @@ class InstallTest(unittest.TestCase):
                                  path=on_path + ":/usr/bin:/bin") as tmux:
                     tmux.wait_for(lambda r: QB_TITLE in r[1] and "F10-Exit" in r[21],
                                   DEADLINE_S)
-                    send_when_waiting(tmux, "F6")
+                    tmux.send_when_waiting("F6")
                     tmux.wait_until(lambda: os.stat(launcher).st_ino != before, DEADLINE_S,
                                     "the settings saved into the installed launcher")
-                    send_when_waiting(tmux, "F10")
+                    tmux.send_when_waiting("F10")
                     self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
         result = subprocess.run(["tova", "--version", "--", "x"], cwd=elsewhere,
                                 env={"PATH": on_path + ":/usr/bin:/bin"},
@@ -90,12 +90,12 @@ class InstallTest(unittest.TestCase):
                          drives="C=%s" % self.base) as tmux:
             tmux.wait_for(lambda r: QB_TITLE in r[1] and switch_value(r, 4) == "OFF", DEADLINE_S)
             for key in ("Down", "Down", "Enter"):
-                send_when_waiting(tmux, key)
+                tmux.send_when_waiting(key)
             tmux.wait_for(lambda r: switch_value(r, 4) == "ON ", DEADLINE_S)
             before = os.stat(launcher).st_ino
-            send_when_waiting(tmux, "F6")
+            tmux.send_when_waiting("F6")
             tmux.wait_until(lambda: os.stat(launcher).st_ino != before, DEADLINE_S, "the save")
-            send_when_waiting(tmux, "F10")
+            tmux.send_when_waiting("F10")
             self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
         with open(launcher, "rb") as f:
             saved = f.read()

@@ -11,7 +11,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from tmux_session import TmuxSession, copy_binary  # noqa: E402
+from tmux_session import TmuxSession, copy_binary, reading_terminal  # noqa: E402,F401
 
 QB_TITLE = "TOVA for QuickBasic 4.5"
 QBX_TITLE = "TOVA for Basic 7.1 PDS"
@@ -56,23 +56,6 @@ class Launch:
         shutil.rmtree(self.base, ignore_errors=True)
 
 
-def reading_terminal(pid):
-    """Whether `pid` is blocked reading its standard input (a key wait). Where the system call is
-    hidden (ptrace restrictions), a sleep in the terminal's read is taken instead."""
-    try:
-        with open("/proc/%d/syscall" % pid) as f:
-            fields = f.read().split()
-        # read(0, ...) on x86-64 and on the generic system call table.
-        return len(fields) > 1 and fields[0] in ("0", "63") and int(fields[1], 16) == 0
-    except (OSError, ValueError):
-        pass
-    try:
-        with open("/proc/%d/wchan" % pid) as f:
-            return f.read().strip() in ("wait_woken", "n_tty_read")
-    except OSError:
-        return False
-
-
 def highlighted_row(tmux):
     """The screen row (1-based) whose QB label carries the highlight, or None: the label's first
     cell (column 12) then has a background other than the window's (column 11)."""
@@ -82,30 +65,26 @@ def highlighted_row(tmux):
     return None
 
 
-def send_when_waiting(tmux, key):
-    """Sends one key once the program is blocked reading the terminal. The key loop drops keys
-    typed ahead of it, so each key waits for the one before to have been handled."""
-    pid = tmux.pane_pid()
-    tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
-    tmux.send_keys(key)
+# The name the other cases import: tmux.send_when_waiting(key) is tmux.send_when_waiting(key).
+send_when_waiting = TmuxSession.send_when_waiting
 
 
 def move_to(tmux, screen_row):
     while highlighted_row(tmux) != screen_row:
         before = highlighted_row(tmux)
-        send_when_waiting(tmux, "Down")
+        tmux.send_when_waiting("Down")
         tmux.wait_until(lambda: highlighted_row(tmux) != before, what="the highlight to move")
 
 
 def toggle(tmux, window_row, want):
-    send_when_waiting(tmux, "Enter")
+    tmux.send_when_waiting("Enter")
     tmux.wait_for(lambda rows: switch_value(rows, window_row) == want)
 
 
 def save(tmux, executable):
     # Saving renames a new copy over the executable.
     before = os.stat(executable).st_ino
-    send_when_waiting(tmux, "F6")
+    tmux.send_when_waiting("F6")
     tmux.wait_until(lambda: os.stat(executable).st_ino != before, LONG_S, "the save")
 
 
@@ -128,7 +107,7 @@ def test_launch_runs_script_and_comes_back(binary):
             save(tmux, launch.tova)
             move_to(tmux, 7)
             toggle(tmux, 5, "ON ")
-            send_when_waiting(tmux, "F7")
+            tmux.send_when_waiting("F7")
             tmux.wait_until(lambda: os.path.exists(launch.record), LONG_S, "QB to run")
             rows = tmux.wait_for(lambda rows: QB_TITLE in "\n".join(rows)
                                  and switch_value(rows, 4) == "ON "
@@ -144,7 +123,7 @@ def test_launch_runs_script_and_comes_back(binary):
             assert not tmux.is_dead()
             assert tmux.descendants() == [], tmux.descendants()
             assert "Bad command" not in "\n".join(rows)
-            send_when_waiting(tmux, "F10")
+            tmux.send_when_waiting("F10")
             assert tmux.wait_exit() == 0
             assert not os.path.exists(launch.batch_file())
     finally:
@@ -160,16 +139,16 @@ def run_failing_launch(binary, expected_line, prepare=None, path=None):
             prepare(launch)
         with launch.session(path=path and path(launch)) as tmux:
             wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F7")
+            tmux.send_when_waiting("F7")
             rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
             # A long path wraps the line: the rows run on into each other.
             text = "".join(rows)
             assert expected_line in text, "\n".join(rows)
             assert QB_TITLE not in text, text
-            send_when_waiting(tmux, "Space")
+            tmux.send_when_waiting("Space")
             wait_for_qb_screen(tmux)
             assert os.path.exists(launch.batch_file())
-            send_when_waiting(tmux, "F10")
+            tmux.send_when_waiting("F10")
             assert tmux.wait_exit() == 0
             assert not os.path.exists(launch.batch_file())
     finally:
@@ -182,12 +161,12 @@ def test_qbx_launch_comes_back_in_saved_mode(binary):
     try:
         with launch.session() as tmux:
             wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F9")
+            tmux.send_when_waiting("F9")
             tmux.wait_for(QBX_TITLE)
             # The highlight starts on /AH; its value is on screen row 4, column 26.
-            send_when_waiting(tmux, "Enter")
+            tmux.send_when_waiting("Enter")
             tmux.wait_for(lambda rows: rows[3][25:28] == "ON ")
-            send_when_waiting(tmux, "F7")
+            tmux.send_when_waiting("F7")
             tmux.wait_until(lambda: os.path.exists(launch.record), LONG_S, "QBX to run")
             # F9 was not saved: the launcher comes back on the QB screen.
             wait_for_qb_screen(tmux)
@@ -196,7 +175,7 @@ def test_qbx_launch_comes_back_in_saved_mode(binary):
             with open(launch.batch_file("QBXBAT.BAT"), "rb") as f:
                 assert f.read() == b"echo off\r\ncls\r\nQBX /AH\r\nC:\r\nCD\\TOVA\r\nTOVA"
             assert not os.path.exists(launch.batch_file())
-            send_when_waiting(tmux, "F10")
+            tmux.send_when_waiting("F10")
             assert tmux.wait_exit() == 0
             assert not os.path.exists(launch.batch_file("QBXBAT.BAT"))
     finally:
@@ -211,7 +190,7 @@ def test_script_that_cannot_be_written_ends_with_report(binary):
         os.mkdir(launch.batch_file())
         with launch.session() as tmux:
             wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F7")
+            tmux.send_when_waiting("F7")
             assert tmux.wait_exit(LONG_S) == 1
             # The report is the last output; the pane's dead-notice may scroll it into history.
             text = tmux._tmux("capture-pane", "-p", "-S", "-", "-t", tmux.target)
@@ -265,16 +244,16 @@ def test_started_programs_get_no_blocked_or_ignored_signal(binary):
                 env = {"TOVA_DOSBOX": dosbox, "SDL_VIDEODRIVER": "dummy"}
             with launch.session(env=env) as tmux:
                 wait_for_qb_screen(tmux)
-                send_when_waiting(tmux, "F7")
+                tmux.send_when_waiting("F7")
                 tmux.wait_until(lambda: os.path.exists(launch.record)
                                 and os.path.getsize(launch.record) > 0, LONG_S, kind)
                 state = signal_state(launch.record)
                 assert state == {"SigBlk": "0" * 16, "SigIgn": "0" * 16}, (kind, state)
                 if kind == "DOSBox":
                     tmux.wait_for(r"DOSBox failed to start", LONG_S)
-                    send_when_waiting(tmux, "Space")
+                    tmux.send_when_waiting("Space")
                 wait_for_qb_screen(tmux)
-                send_when_waiting(tmux, "F10")
+                tmux.send_when_waiting("F10")
                 assert tmux.wait_exit() == 0
         finally:
             launch.cleanup()
@@ -292,7 +271,7 @@ def test_the_interpreter_shows_controls_in_names_as_glyphs(binary):
         with launch.session(path=hostile) as tmux:
             wait_for_qb_screen(tmux)
             title = tmux.display("#{pane_title}")
-            send_when_waiting(tmux, "F7")
+            tmux.send_when_waiting("F7")
             rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
             text = "".join(rows)
             assert "bin\u2190]2;owned\u2022\u2190[?1000h/qb.exe" in text, "\n".join(rows)
@@ -300,9 +279,9 @@ def test_the_interpreter_shows_controls_in_names_as_glyphs(binary):
             flags = tmux.flags()
             assert not any(flags[f] for f in ("mouse_standard_flag", "mouse_button_flag",
                                               "mouse_any_flag", "mouse_sgr_flag")), flags
-            send_when_waiting(tmux, "Space")
+            tmux.send_when_waiting("Space")
             wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F10")
+            tmux.send_when_waiting("F10")
             assert tmux.wait_exit() == 0
             assert "owned" not in tmux.display("#{pane_title}")
     finally:
@@ -332,7 +311,7 @@ def run_launch_and_return(launch, argv, cwd, expected_pwd, read_script):
                      path=launch.bin + ":/usr/bin:/bin",
                      home=getattr(launch, "user_home", None)) as tmux:
         wait_for_qb_screen(tmux)
-        send_when_waiting(tmux, "F7")
+        tmux.send_when_waiting("F7")
         tmux.wait_until(lambda: os.path.exists(launch.record), LONG_S, "QB to run")
         rows = wait_for_qb_screen(tmux)
         assert "Bad command" not in "\n".join(rows), rows
@@ -341,7 +320,7 @@ def run_launch_and_return(launch, argv, cwd, expected_pwd, read_script):
         script = read_script()
         assert script is not None and script.startswith(
             b"echo off\r\ncls\r\nQB\r\nC:\r\nCD\\TOVA") and script.endswith(b"\r\nTOVA"), script
-        send_when_waiting(tmux, "F10")
+        tmux.send_when_waiting("F10")
         assert tmux.wait_exit() == 0
         # No report of the launcher's (a sanitizer build may note things of its own).
         text = tmux._tmux("capture-pane", "-p", "-S", "-", "-t", tmux.target)
@@ -381,7 +360,7 @@ def test_f10_that_cannot_delete_a_script_names_it_and_fails(binary):
         with TmuxSession(argv, cwd=launch.home, drives="C=" + launch.drive_c,
                          home=launch.user_home) as tmux:
             wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F10")
+            tmux.send_when_waiting("F10")
             assert tmux.wait_exit() == 1
             # The report is the last output; the pane's dead-notice may scroll it into history.
             text = tmux._tmux("capture-pane", "-p", "-S", "-", "-t", tmux.target)

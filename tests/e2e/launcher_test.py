@@ -15,7 +15,6 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from launch_test import send_when_waiting  # noqa: E402
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
 BINARY = None
@@ -112,21 +111,21 @@ class LauncherTest(unittest.TestCase):
         cells = tmux.capture_cells()
         self.assertTrue(highlighted(cells, 3, 11, 4), "the highlight starts on /RUN")
 
-        tmux.send_keys("Down")
+        tmux.send_when_waiting("Down")
         tmux.wait_until(lambda: highlighted(tmux.capture_cells(), 4, 11, 11), DEADLINE_S,
                         "the highlight on Programname")
         self.assertFalse(highlighted(tmux.capture_cells(), 3, 11, 4), "the old highlight stays")
 
-        tmux.send_keys("F9")
+        tmux.send_when_waiting("F9")
         rows = tmux.wait_for(lambda r: QBX_TITLE in r[1], DEADLINE_S)
         self.assertEqual(rows[3][7:10], "/AH")
         self.assertEqual(rows[3][39:42], "/K:")
         self.assertEqual(rows[15][7:20], "Key Directory")
 
-        tmux.send_keys("F6")
+        tmux.send_when_waiting("F6")
         tmux.wait_until(lambda: self.executable_changed(shipped), DEADLINE_S,
                         "the settings saved into the executable")
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
         self.assertFalse(os.path.exists(os.path.join(self.home, "QBBAT.BAT")))
         self.assertFalse(os.path.exists(os.path.join(self.home, "QBXBAT.BAT")))
@@ -134,7 +133,7 @@ class LauncherTest(unittest.TestCase):
 
         again = self.start(self.home)
         again.wait_for(lambda r: QBX_TITLE in r[1] and "F10-Exit" in r[21], DEADLINE_S)
-        again.send_keys("F10")
+        again.send_when_waiting("F10")
         self.assertEqual(again.wait_exit(DEADLINE_S), 0)
 
     def executable_changed(self, shipped):
@@ -147,13 +146,13 @@ class LauncherTest(unittest.TestCase):
     def test_about_panel_and_message_free_f10(self):
         tmux = self.start(self.home)
         tmux.wait_for(lambda r: QB_TITLE in r[1], DEADLINE_S)
-        tmux.send_keys("F1")
+        tmux.send_when_waiting("F1")
         tmux.wait_for(r"Tova Task Launch Desk", DEADLINE_S)
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10")
         tmux.wait_for(lambda r: "Tova Task Launch Desk" not in "\n".join(r) and QB_TITLE in r[1],
                       DEADLINE_S)
         self.assertFalse(tmux.is_dead(), "F10 on the panel only closes it")
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
 
     def test_help_and_version_leave_the_terminal_alone(self):
@@ -214,7 +213,7 @@ class LauncherTest(unittest.TestCase):
             self.sessions.append(tmux)
             tmux.wait_for(lambda r: QB_TITLE in r[1] and "F10-Exit" in r[21], DEADLINE_S)
             screens.append([[(c.char, c.style) for c in row] for row in tmux.capture_cells()])
-            send_when_waiting(tmux, "F10")
+            tmux.send_when_waiting("F10")
             self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
         slash_b, no_color, colour = screens
         self.assertEqual(no_color, slash_b)

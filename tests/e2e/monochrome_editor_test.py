@@ -52,29 +52,26 @@ def check_fields(tmux):
                         "the editor of row %d to close" % row)
 
 
-def test_the_editor_field_is_reversed_under_slash_b(binary):
+def check_fields_when_started(binary, args, env=None):
+    """The launcher started with `args` (and `env`): each row's editor field, then F10."""
     launch = Launch(binary)
     try:
-        with TmuxSession([launch.tova, "/B"], cwd=launch.home, drives="C=" + launch.drive_c) as tmux:
+        with TmuxSession([launch.tova] + args, cwd=launch.home, drives="C=" + launch.drive_c,
+                         env=env) as tmux:
             tmux.wait_for(lambda rows: QB_TITLE in rows[1], LONG_S)
             check_fields(tmux)
             send_when_waiting(tmux, "F10")
             assert tmux.wait_exit() == 0
     finally:
         launch.cleanup()
+
+
+def test_the_editor_field_is_reversed_under_slash_b(binary):
+    check_fields_when_started(binary, ["/B"])
 
 
 def test_the_editor_field_is_reversed_under_no_color(binary):
-    launch = Launch(binary)
-    try:
-        with TmuxSession([launch.tova], cwd=launch.home, drives="C=" + launch.drive_c,
-                         env={"NO_COLOR": "1"}) as tmux:
-            tmux.wait_for(lambda rows: QB_TITLE in rows[1], LONG_S)
-            check_fields(tmux)
-            send_when_waiting(tmux, "F10")
-            assert tmux.wait_exit() == 0
-    finally:
-        launch.cleanup()
+    check_fields_when_started(binary, [], {"NO_COLOR": "1"})
 
 
 if __name__ == "__main__":

@@ -12,26 +12,18 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from tmux_session import TmuxSession, copy_binary  # noqa: E402
+from tmux_session import (DIRECTORY_PROMPT, QB_TITLE, launcher_on_two_drives,  # noqa: E402
+                          open_drive_list)
 
 BINARY = None
-QB_TITLE = "[TOVA for QuickBasic 4.5]"
-DRIVE_PROMPT = "Use the space bar or enter key to mark the drive you want."
-DIRECTORY_PROMPT = "Use the space bar or enter key to mark the directory you want."
 DEADLINE_S = 30.0
 
 
 class PickersTest(unittest.TestCase):
     def setUp(self):
         self.base = tempfile.mkdtemp(prefix="tova-pickers-")
-        self.home = os.path.join(self.base, "c", "TOVA")
-        self.data = os.path.join(self.base, "d")
-        os.makedirs(self.home)
-        for name in ("GAMES", "TOOLS", os.path.join("GAMES", "SPACE")):
-            os.makedirs(os.path.join(self.data, name))
-        self.binary = copy_binary(BINARY, self.home, "tova")
-        self.tmux = TmuxSession([self.binary], cwd=self.home,
-                                drives="C=%s;D=%s" % (os.path.join(self.base, "c"), self.data))
+        self.tmux = launcher_on_two_drives(BINARY, self.base,
+                                           ("GAMES", "TOOLS", os.path.join("GAMES", "SPACE")))
 
     def tearDown(self):
         self.tmux.teardown()
@@ -39,9 +31,7 @@ class PickersTest(unittest.TestCase):
 
     def test_f4_stores_the_picked_drive_and_directory(self):
         tmux = self.tmux
-        tmux.wait_for(lambda r: QB_TITLE in r[1], DEADLINE_S)
-        tmux.send_keys("F4")
-        rows = tmux.wait_for(lambda r: DRIVE_PROMPT in r[1] and "Drive D" in r[8], DEADLINE_S)
+        rows = open_drive_list(tmux, DEADLINE_S)
         self.assertEqual([rows[5 + d][35:42] for d in range(4)],
                          ["Drive A", "Drive B", "Drive C", "Drive D"])
 
@@ -62,7 +52,7 @@ class PickersTest(unittest.TestCase):
             "Program Directory" in row and "D:\\GAMES\\SPACE" in row for row in r), DEADLINE_S)
         self.assertIn(QB_TITLE, rows[1])
 
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
 
 

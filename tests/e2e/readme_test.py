@@ -20,7 +20,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from tmux_session import TmuxSession  # noqa: E402
+from tmux_session import TmuxSession, process_running  # noqa: E402
 
 QB_TITLE = "[TOVA for QuickBasic 4.5]"
 NESTED = "TOVA_README_TEST_RUNNING"
@@ -97,7 +97,8 @@ def test_two_commands_on_a_fresh_clone(binary, source):
                 cache = f.read()
             for wanted_by_tests in ("GTest", "benchmark_DIR", "Python3"):
                 assert wanted_by_tests not in cache, "the launcher alone sought " + wanted_by_tests
-            tmux.send_keys("F10")
+            tmux.send_when_waiting("F10", pid=process_running(os.path.join(launcher, "tova"),
+                                                              tmux.pane_pid()))
             assert prompts.wait_for(tmux, 2, 60.0, "the first command to end") == (0, clone), \
                 tmux.screen_text()
 

@@ -7,7 +7,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from launch_test import LONG_S, Launch, send_when_waiting, wait_for_qb_screen  # noqa: E402
+from launch_test import LONG_S, Launch, wait_for_qb_screen  # noqa: E402
 from row_actions_test import CMD_ROW, VALUE_COL, edit, go_to, value  # noqa: E402
 
 MESSAGE = ("A setting holds <, > or |,", "which DOS would take for a",
@@ -27,14 +27,14 @@ def test_f7_refuses_a_redirection_and_the_file_stays_whole(binary):
             go_to(tmux, CMD_ROW)
             edit(tmux, CMD_ROW, "x >c:\\game.bas")
             tmux.wait_for(lambda rows: value(rows, CMD_ROW, 14) == "X >C:\\GAME.BAS", LONG_S)
-            send_when_waiting(tmux, "F7")
+            tmux.send_when_waiting("F7")
             rows = tmux.wait_for(lambda rows: all(line in "\n".join(rows) for line in MESSAGE),
                                  LONG_S)
             assert "Press Esc To Exit" in "\n".join(rows), rows
-            send_when_waiting(tmux, "Escape")
+            tmux.send_when_waiting("Escape")
             rows = tmux.wait_for(lambda rows: MESSAGE[0] not in "\n".join(rows), LONG_S)
             assert value(rows, CMD_ROW, 14) == "X >C:\\GAME.BAS", rows[CMD_ROW - 1][VALUE_COL:]
-            send_when_waiting(tmux, "F10")
+            tmux.send_when_waiting("F10")
             assert tmux.wait_exit() == 0
         with open(game, "rb") as f:
             assert f.read() == content, "GAME.BAS changed"

@@ -8,8 +8,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from launch_test import (LONG_S, Launch, highlighted_row, save,  # noqa: E402
-                         send_when_waiting, wait_for_qb_screen)
+from launch_test import LONG_S, Launch, highlighted_row, save, wait_for_qb_screen  # noqa: E402
 
 # Screen rows of the QB screen's parameters (window row + 2) and the column of their values.
 RUN_ROW, PROGRAM_ROW, BUFFER_ROW, LIBRARY_ROW, CMD_ROW = 4, 5, 10, 12, 15
@@ -58,13 +57,13 @@ def go_to(tmux, screen_row):
     """Moves the QB screen's highlight to `screen_row` the short way round the ring."""
     while highlighted_row(tmux) != screen_row:
         before = highlighted_row(tmux)
-        send_when_waiting(tmux, "Down" if before < screen_row else "Up")
+        tmux.send_when_waiting("Down" if before < screen_row else "Up")
         tmux.wait_until(lambda: highlighted_row(tmux) != before, what="the highlight to move")
 
 
 def edit(tmux, screen_row, text):
     """Enter on the row, then `text` typed into the editor that opens over its value."""
-    send_when_waiting(tmux, "Enter")
+    tmux.send_when_waiting("Enter")
     tmux.wait_until(lambda: tmux.capture_cells()[screen_row - 1][VALUE_COL - 1].style.bg
                     == MAGENTA, LONG_S, "the editor")
     tmux.send_literal(text)
@@ -82,12 +81,12 @@ def test_edits_and_picks_reach_qb_and_come_back(binary):
     try:
         with launch.session() as tmux:
             wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F4")
+            tmux.send_when_waiting("F4")
             pick_from_list(tmux, "mark the drive you want", DRIVE_ITEMS, "Drive C")
             pick_from_list(tmux, "mark the directory you want", DIRECTORY_ITEMS, "\\GAMES")
             tmux.wait_for(lambda rows: value(rows, PROGRAM_DIR_ROW, 9) == "C:\\GAMES ", LONG_S)
 
-            send_when_waiting(tmux, "F3")
+            tmux.send_when_waiting("F3")
             tmux.wait_until(lambda: tmux.capture_cells()[MASK_ROW - 1][VALUE_COL - 1].style.bg
                             == MAGENTA, LONG_S, "the mask editor")
             tmux.send_literal("*.bas")
@@ -95,12 +94,12 @@ def test_edits_and_picks_reach_qb_and_come_back(binary):
             tmux.wait_for(lambda rows: value(rows, MASK_ROW, 12) == "*.BAS       ", LONG_S)
 
             go_to(tmux, PROGRAM_ROW)
-            send_when_waiting(tmux, "Enter")
+            tmux.send_when_waiting("Enter")
             pick_from_list(tmux, "mark the basic module you want", FILE_ITEMS, "HELLO.BAS")
             tmux.wait_for(lambda rows: value(rows, PROGRAM_ROW, 12) == "HELLO.BAS   ", LONG_S)
 
             go_to(tmux, RUN_ROW)
-            send_when_waiting(tmux, "Enter")
+            tmux.send_when_waiting("Enter")
             tmux.wait_for(lambda rows: value(rows, RUN_ROW, 3) == "ON ", LONG_S)
 
             go_to(tmux, BUFFER_ROW)
@@ -112,7 +111,7 @@ def test_edits_and_picks_reach_qb_and_come_back(binary):
             tmux.wait_for(lambda rows: value(rows, CMD_ROW, 32) == "ABC".ljust(32), LONG_S)
 
             save(tmux, launch.tova)
-            send_when_waiting(tmux, "F7")
+            tmux.send_when_waiting("F7")
             tmux.wait_until(lambda: os.path.exists(launch.record), LONG_S, "QB to run")
             rows = tmux.wait_for(lambda rows: "TOVA for QuickBasic 4.5" in "\n".join(rows)
                                  and value(rows, PROGRAM_ROW, 9) == "HELLO.BAS", LONG_S)
@@ -130,7 +129,7 @@ def test_edits_and_picks_reach_qb_and_come_back(binary):
             assert value(rows, CMD_ROW, 32) == "ABC".ljust(32), rows
             assert value(rows, MASK_ROW, 12) == "*.BAS       ", rows
             assert value(rows, PROGRAM_DIR_ROW, 39) == "C:\\GAMES".ljust(39), rows
-            send_when_waiting(tmux, "F10")
+            tmux.send_when_waiting("F10")
             assert tmux.wait_exit() == 0
     finally:
         launch.cleanup()
@@ -143,13 +142,13 @@ def test_refusal_shows_its_message_until_esc(binary):
             wait_for_qb_screen(tmux)
             go_to(tmux, LIBRARY_ROW)
             before = tmux.capture()
-            send_when_waiting(tmux, "Enter")
+            tmux.send_when_waiting("Enter")
             rows = tmux.wait_for("There is no QLB Directory", LONG_S)
             assert rows[11][23:52] == "by pressing F2 after escaping", rows
             # Esc closes the box; the screen is as it was.
-            send_when_waiting(tmux, "Escape")
+            tmux.send_when_waiting("Escape")
             tmux.wait_for(lambda rows: rows == before, LONG_S)
-            send_when_waiting(tmux, "F10")
+            tmux.send_when_waiting("F10")
             assert tmux.wait_exit() == 0
     finally:
         launch.cleanup()

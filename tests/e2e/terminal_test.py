@@ -14,8 +14,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from tmux_session import TmuxSession, copy_binary  # noqa: E402
-from launch_test import LONG_S, send_when_waiting, wait_for_qb_screen  # noqa: E402
+from tmux_session import TmuxSession, copy_binary, process_running  # noqa: E402
+from launch_test import LONG_S, wait_for_qb_screen  # noqa: E402
 from row_actions_test import CMD_ROW, MAGENTA, VALUE_COL, go_to, value  # noqa: E402
 
 BINARY = None
@@ -68,6 +68,11 @@ def fallback(ch, letters):
     return (letter, True) if letter in letters else (ascii, False)
 
 
+def editing_cmd(tmux):
+    """Whether the "/CMD" editor is open: its field's first cell is magenta."""
+    return tmux.capture_cells()[CMD_ROW - 1][VALUE_COL - 1].style.bg == MAGENTA
+
+
 class TerminalTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="tova-terminal-")
@@ -105,10 +110,9 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(self.file("before"), self.file("after"), "tty settings changed")
 
     def program_pid(self, tmux):
-        pids = [p for p in tmux.descendants() if os.path.realpath("/proc/%d/exe" % p)
-                == os.path.realpath(self.binary)]
-        self.assertTrue(pids, "the program is not running")
-        return pids[0]
+        pid = process_running(self.binary, tmux.pane_pid())
+        self.assertTrue(pid, "the program is not running")
+        return pid
 
     def test_background_then_f10_ends_and_gives_the_terminal_back(self):
         tmux = self.start()
@@ -120,7 +124,7 @@ class TerminalTest(unittest.TestCase):
         modes = tmux.flags()
         self.assertTrue(modes["alternate_on"])
         self.assertFalse(modes["cursor_flag"], "the cursor should be hidden")
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10", pid=self.program_pid(tmux))
         self.wait_finished(tmux)
         self.assertEqual(self.file("status"), "0")
         self.assert_terminal_given_back(tmux)
@@ -136,7 +140,7 @@ class TerminalTest(unittest.TestCase):
                 style = tmux.capture_cells()[0][0].style
                 self.assertEqual((style.fg, style.bg, style.bold), (fg, 4, bold), term)
                 # Esc first: F10 still counts after it, once the Esc delay has passed.
-                tmux.send_keys("Escape", "F10")
+                tmux.send_when_waiting("Escape", "F10")
                 self.assertEqual(tmux.wait_exit(), 0, term)
 
     def test_signals_give_the_terminal_back(self):
@@ -160,13 +164,13 @@ class TerminalTest(unittest.TestCase):
         # Keys typed while the screen cannot be seen do nothing (but those that leave): had this
         # F9 counted, the QBX screen would show. (The resize to another small size, awaited,
         # makes sure the key has been read before the terminal grows.)
-        tmux.send_keys("F9")
+        tmux.send_when_waiting("F9")
         tmux.resize(70, 22)
         tmux.wait_for(r"70 x 22")
         tmux.resize(80, 25)
         tmux.wait_for(shade_outside_window)
         wait_for_qb_screen(tmux)
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
     def test_stock_size_notice_says_how_to_leave_and_each_way_leaves_cleanly(self):
@@ -180,7 +184,7 @@ class TerminalTest(unittest.TestCase):
                 tmux = self.start(cols=80, rows=24)
                 tmux.wait_for(r"Press Esc, F10 or q to leave\.")
                 self.assertIn("This one has 80 x 24.", tmux.screen_text())
-                tmux.send_keys(key)
+                tmux.send_when_waiting(key, pid=self.program_pid(tmux))
                 self.wait_finished(tmux)
                 self.assertEqual(self.file("status"), "0")
                 self.assert_terminal_given_back(tmux)
@@ -189,7 +193,7 @@ class TerminalTest(unittest.TestCase):
         tmux = self.start(wrapped=False)
         tmux.wait_for(shade_outside_window)
         # F3: the mask editor shows its cursor on its field (row 18, column 30).
-        tmux.send_keys("F3")
+        tmux.send_when_waiting("F3")
         tmux.wait_until(lambda: tmux.flags()["cursor_flag"], what="the editor's cursor")
         tmux.resize(60, 20)
         tmux.wait_for(r"60 x 20")
@@ -202,27 +206,24 @@ class TerminalTest(unittest.TestCase):
                         what="the editor's cursor back on its field")
         tmux.send_keys("Enter")
         tmux.wait_until(lambda: not tmux.flags()["cursor_flag"], what="the editor closed")
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
     def test_glyphs_of_control_codes_are_not_keys_in_an_editor(self):
         tmux = self.start(wrapped=False)
         tmux.wait_for(shade_outside_window)
         go_to(tmux, CMD_ROW)
-        send_when_waiting(tmux, "Enter")
-
-        def editing():
-            return tmux.capture_cells()[CMD_ROW - 1][VALUE_COL - 1].style.bg == MAGENTA
-        tmux.wait_until(editing, LONG_S, "the /CMD editor")
+        tmux.send_when_waiting("Enter")
+        tmux.wait_until(lambda: editing_cmd(tmux), LONG_S, "the /CMD editor")
         # The arrow of Esc, the note of Enter, the bullet of Backspace, the circle of Tab and the
         # house of DEL, pasted between letters: only the letters are typed, and the editor stays.
         tmux.send_literal("a\u2190b\u266ac\u25d8d\u25cbe\u2302f")
         tmux.wait_for(lambda rows: value(rows, CMD_ROW, 6) == "ABCDEF", LONG_S)
-        self.assertTrue(editing(), "a glyph acted as a key that leaves the editor")
+        self.assertTrue(editing_cmd(tmux), "a glyph acted as a key that leaves the editor")
         tmux.send_keys("Enter")
-        tmux.wait_until(lambda: not editing(), LONG_S, "the editor closed")
+        tmux.wait_until(lambda: not editing_cmd(tmux), LONG_S, "the editor closed")
         self.assertEqual(value(tmux.capture(), CMD_ROW, 6), "ABCDEF")
-        send_when_waiting(tmux, "F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
     def test_eight_bit_alt_keys_act_as_the_esc_prefixed_ones_in_an_editor(self):
@@ -230,19 +231,16 @@ class TerminalTest(unittest.TestCase):
         tmux.wait_for(shade_outside_window)
         go_to(tmux, CMD_ROW)
 
-        def editing():
-            return tmux.capture_cells()[CMD_ROW - 1][VALUE_COL - 1].style.bg == MAGENTA
-
         def field(text):
             tmux.wait_for(lambda rows: value(rows, CMD_ROW, 8) == text.ljust(8), LONG_S)
-        send_when_waiting(tmux, "Enter")
-        tmux.wait_until(editing, LONG_S, "the /CMD editor")
+        tmux.send_when_waiting("Enter")
+        tmux.wait_until(lambda: editing_cmd(tmux), LONG_S, "the /CMD editor")
         tmux.send_literal("abc")
         tmux.send_keys("Enter")
-        tmux.wait_until(lambda: not editing(), LONG_S, "the editor closed")
+        tmux.wait_until(lambda: not editing_cmd(tmux), LONG_S, "the editor closed")
         field("ABC")
-        send_when_waiting(tmux, "Enter")
-        tmux.wait_until(editing, LONG_S, "the /CMD editor again")
+        tmux.send_when_waiting("Enter")
+        tmux.wait_until(lambda: editing_cmd(tmux), LONG_S, "the /CMD editor again")
         # Alt-C clears the field and Alt-R brings the value back, whether the terminal sends Alt
         # as the letter with the high bit set (a stock xterm: "\u00e3" for Alt-c, "\u00d2" for
         # Alt-R) or as Esc and the letter.
@@ -258,11 +256,11 @@ class TerminalTest(unittest.TestCase):
                 else:
                     tmux.send_literal(restore)
                 field("ABC")
-        self.assertTrue(editing())
+        self.assertTrue(editing_cmd(tmux))
         tmux.send_keys("Enter")
-        tmux.wait_until(lambda: not editing(), LONG_S, "the editor closed")
+        tmux.wait_until(lambda: not editing_cmd(tmux), LONG_S, "the editor closed")
         field("ABC")
-        send_when_waiting(tmux, "F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
     def test_larger_terminal_shows_the_screen_centred(self):
@@ -276,7 +274,7 @@ class TerminalTest(unittest.TestCase):
             self.assertEqual(rows[r][90:].strip(), "", "right of the screen, row %d" % (r + 1))
         self.assertEqual(rows[2].strip(), "")
         self.assertEqual(rows[27][10:90].strip(), "")
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
     def test_monochrome_switch_shows_light_backgrounds_reversed_and_bright_as_bold(self):
@@ -289,7 +287,7 @@ class TerminalTest(unittest.TestCase):
         # The highlight bar (black on light grey) on the first parameter: reverse video.
         highlight = [c.style for c in cells[3][11:15]]
         self.assertTrue(all(s.reverse and not s.bold for s in highlight), highlight)
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
     def test_without_utf8_the_shade_falls_back_to_line_drawing(self):
@@ -299,7 +297,7 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(len(set(rows[0])), 1, rows[0])
         self.assertNotEqual(rows[0][0], " ")
         self.assertEqual(rows[24].strip(), "")
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
     def test_without_utf8_every_terminal_type_draws_the_pickers_in_line_drawing_or_ascii(self):
@@ -336,7 +334,7 @@ class TerminalTest(unittest.TestCase):
         screens = []
         tmux.wait_for(r"F10-Exit")
         screens.append(shot("parameter screen"))
-        tmux.send_keys("F4")
+        tmux.send_when_waiting("F4")
         tmux.wait_for(r"Drive C")
         tmux.send_keys("Down", "Down", "Space")
         tmux.wait_for(lambda rows: marks(rows, 44) == 1)
@@ -352,13 +350,11 @@ class TerminalTest(unittest.TestCase):
         tmux.send_keys("Escape")
         tmux.wait_for(r"Only one directory may be")
         screens.append(shot("message box"))
-        # The box drops keys typed while its alert sounds: Esc again until it closes (Esc on the
-        # parameter screen does nothing).
-        def box_closed():
-            tmux.send_keys("Escape")
-            return "Only one directory" not in tmux.screen_text()
-        tmux.wait_until(box_closed, what="the message box closed")
-        tmux.send_keys("F10")
+        # The box drops keys typed while its alert sounds: Esc once it waits for one.
+        tmux.send_when_waiting("Escape")
+        tmux.wait_until(lambda: "Only one directory" not in tmux.screen_text(),
+                        what="the message box closed")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
         return screens
 
@@ -375,7 +371,7 @@ class TerminalTest(unittest.TestCase):
         tmux = self.start(term="xterm-256color", wrapped=False)
         tmux.wait_for(shade_outside_window)
         tmux.wait_until(lambda: tmux.display("#{pane_title}") == "TOVA", what="the title")
-        tmux.send_keys("F10")
+        tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
     def test_not_a_terminal_is_a_clear_error(self):

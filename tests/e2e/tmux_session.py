@@ -36,10 +36,37 @@ ESCAPE_PAUSE_S = 0.15
 # that follows another this soon for the second or third click of one, and may keep it from the
 # pane.
 CLICK_PAUSE_S = 0.4
+# How long a key may wait for the program to reach its key wait (a launch starts two programs and
+# the launcher twice; CI machines are slow).
+KEY_WAIT_TIMEOUT_S = 30.0
+
+# The launcher's texts that the cases wait for: the QB screen's title, the prompts of F4's lists.
+QB_TITLE = "[TOVA for QuickBasic 4.5]"
+DRIVE_PROMPT = "Use the space bar or enter key to mark the drive you want."
+DIRECTORY_PROMPT = "Use the space bar or enter key to mark the directory you want."
 
 # Environment variables passed through to the program when the caller's environment has them
 # (sanitizer builds need their options inside the pane too).
 PASS_THROUGH = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+
+
+def launcher_on_two_drives(binary, base, directories):
+    """A session of a copy of `binary` in C:\\TOVA, with C: at `base`/c and D: at `base`/d, which
+    holds `directories` (paths relative to D:)."""
+    home = os.path.join(base, "c", "TOVA")
+    data = os.path.join(base, "d")
+    os.makedirs(home)
+    for name in directories:
+        os.makedirs(os.path.join(data, name))
+    return TmuxSession([copy_binary(binary, home, "tova")], cwd=home,
+                       drives="C=%s;D=%s" % (os.path.join(base, "c"), data))
+
+
+def open_drive_list(tmux, timeout=DEFAULT_TIMEOUT_S):
+    """F4 on the launcher's QB screen; returns the rows once the drive list shows up to drive D."""
+    tmux.wait_for(lambda r: QB_TITLE in r[1], timeout)
+    tmux.send_when_waiting("F4")
+    return tmux.wait_for(lambda r: DRIVE_PROMPT in r[1] and "Drive D" in r[8], timeout)
 
 
 def copy_binary(binary, directory=None, name=None):
@@ -54,6 +81,80 @@ def copy_binary(binary, directory=None, name=None):
     shutil.copy2(binary, target)
     os.chmod(target, 0o755)
     return target
+
+
+def reading_terminal(pid):
+    """Whether `pid` is blocked reading its standard input (a key wait). Where the system call is
+    hidden (ptrace restrictions), a sleep in the terminal's read is taken instead."""
+    try:
+        with open("/proc/%d/syscall" % pid) as f:
+            fields = f.read().split()
+        # read(0, ...) on x86-64 and on the generic system call table.
+        return len(fields) > 1 and fields[0] in ("0", "63") and int(fields[1], 16) == 0
+    except (OSError, ValueError):
+        pass
+    try:
+        with open("/proc/%d/wchan" % pid) as f:
+            return f.read().strip() in ("wait_woken", "n_tty_read")
+    except OSError:
+        return False
+
+
+def bytes_read(pid):
+    """How many bytes `pid` has read so far (its rchar), or -1 where that cannot be seen."""
+    try:
+        with open("/proc/%d/io" % pid) as f:
+            for line in f:
+                if line.startswith("rchar:"):
+                    return int(line.split()[1])
+    except (OSError, ValueError):
+        pass
+    return -1
+
+
+def wait_for_key_wait(pid, read_when_sent=None, timeout=KEY_WAIT_TIMEOUT_S):
+    """Waits until `pid` is blocked reading the terminal. `read_when_sent`, its bytes_read when
+    the last key went to it, makes it wait also for that key to have been read: a program the key
+    woke but that has not run yet still shows the read it was blocked in."""
+    deadline = time.monotonic() + timeout
+    while not ((read_when_sent is None or read_when_sent < 0 or bytes_read(pid) > read_when_sent)
+               and reading_terminal(pid)):
+        if time.monotonic() >= deadline:
+            raise AssertionError("timed out after %.0f s waiting for a key wait of process %d"
+                                 % (timeout, pid))
+        time.sleep(POLL_S)
+
+
+def descendants(root):
+    """PIDs of the processes below `root`, nearest first."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+            ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        except (OSError, ValueError, IndexError):
+            continue
+        children.setdefault(ppid, []).append(int(entry))
+    found, queue = [], [root]
+    while queue:
+        for child in sorted(children.get(queue.pop(0), [])):
+            found.append(child)
+            queue.append(child)
+    return found
+
+
+def process_running(executable, root):
+    """The nearest process below `root` that runs `executable`, or None."""
+    for pid in descendants(root):
+        try:
+            if os.path.realpath("/proc/%d/exe" % pid) == os.path.realpath(executable):
+                return pid
+        except OSError:
+            pass
+    return None
 
 
 def _is_zombie(pid):
@@ -192,6 +293,8 @@ class TmuxSession:
         self.rows = rows
         self.socket = "tova-%d-%s" % (os.getpid(), secrets.token_hex(4))
         self.target = "main:0.0"
+        # pid -> the bytes it had read when send_when_waiting last sent it a key.
+        self._read_when_sent = {}
         self._tmp_home = None
         if home is None:
             home = self._tmp_home = tempfile.mkdtemp(prefix="tova-home-")
@@ -258,6 +361,23 @@ class TmuxSession:
                 time.sleep(ESCAPE_PAUSE_S)
         if batch:
             self._tmux("send-keys", "-t", self.target, *batch)
+
+    def wait_reading(self, pid=None, timeout=KEY_WAIT_TIMEOUT_S):
+        """Waits until `pid` (the pane's process when None) is blocked reading the terminal, and,
+        when send_when_waiting sent it a key, has read since."""
+        pid = self.pane_pid() if pid is None else pid
+        wait_for_key_wait(pid, self._read_when_sent.get(pid), timeout)
+
+    def send_when_waiting(self, *names, pid=None, timeout=KEY_WAIT_TIMEOUT_S):
+        """Sends each key once the program (`pid`, the pane's process when None) is blocked
+        reading the terminal. The launcher's key waits drop keys typed ahead of them, and a screen
+        that is already showing says nothing of whether the program is back in its wait, so each
+        key waits for the one before to have been read and handled."""
+        pid = self.pane_pid() if pid is None else pid
+        for name in names:
+            self.wait_reading(pid, timeout)
+            self._read_when_sent[pid] = bytes_read(pid)
+            self.send_keys(name)
 
     def send_literal(self, text):
         """Types `text` as it is (also raw escape sequences such as mouse reports)."""
@@ -482,24 +602,7 @@ class TmuxSession:
 
     def descendants(self, pid=None):
         """PIDs of the processes below `pid` (the pane's process when None), nearest first."""
-        root = self.pane_pid() if pid is None else pid
-        children = {}
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    stat = f.read()
-                ppid = int(stat[stat.rindex(")") + 2:].split()[1])
-            except (OSError, ValueError, IndexError):
-                continue
-            children.setdefault(ppid, []).append(int(entry))
-        found, queue = [], [root]
-        while queue:
-            for child in sorted(children.get(queue.pop(0), [])):
-                found.append(child)
-                queue.append(child)
-        return found
+        return descendants(self.pane_pid() if pid is None else pid)
 
     def kill(self, sig=signals.SIGTERM, pid=None):
         """Sends `sig` to `pid` (the pane's process when None)."""

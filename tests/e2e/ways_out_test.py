@@ -17,7 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from tmux_session import TmuxSession, copy_binary  # noqa: E402
+from tmux_session import TmuxSession, copy_binary, process_running  # noqa: E402
 
 BINARY = None
 SHADE = "\u2591"
@@ -38,21 +38,6 @@ WRAPPER = ('ulimit -c 0; stty -g >before; echo BEFORE; "$@" %s; echo "STATUS $?"
 
 def launcher_screen(rows):
     return rows[0] == SHADE * 80 and rows[24].strip() == ""
-
-
-def reading_terminal(pid):
-    """Whether `pid` is blocked reading its standard input."""
-    try:
-        with open("/proc/%d/syscall" % pid) as f:
-            fields = f.read().split()
-        return len(fields) > 1 and fields[0] in ("0", "63") and int(fields[1], 16) == 0
-    except (OSError, ValueError):
-        pass
-    try:
-        with open("/proc/%d/wchan" % pid) as f:
-            return f.read().strip() in ("wait_woken", "n_tty_read")
-    except OSError:
-        return False
 
 
 class WaysOutTest(unittest.TestCase):
@@ -87,20 +72,12 @@ class WaysOutTest(unittest.TestCase):
 
     def program_pid(self, tmux):
         def find():
-            for pid in tmux.descendants():
-                try:
-                    if os.path.realpath("/proc/%d/exe" % pid) == os.path.realpath(self.binary):
-                        return pid
-                except OSError:
-                    pass
-            return None
+            return process_running(self.binary, tmux.pane_pid())
         tmux.wait_until(lambda: find() is not None, LONG_S, "the program to start")
         return find()
 
     def send_when_waiting(self, tmux, key):
-        pid = self.program_pid(tmux)
-        tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
-        tmux.send_keys(key)
+        tmux.send_when_waiting(key, pid=self.program_pid(tmux), timeout=LONG_S)
 
     def wait_status(self, tmux):
         rows = tmux.wait_for(r"STATUS \d+", LONG_S)
@@ -155,7 +132,7 @@ class WaysOutTest(unittest.TestCase):
         self.send_when_waiting(tmux, "F7")
         tmux.wait_for(r"Press any key to continue", LONG_S)
         pid = self.program_pid(tmux)
-        tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "the key wait")
+        tmux.wait_reading(pid, LONG_S)
         tmux.kill(signal.SIGTERM, pid)
         status, rows = self.wait_status(tmux)
         self.assertEqual(status, 128 + signal.SIGTERM)
@@ -213,7 +190,7 @@ class WaysOutTest(unittest.TestCase):
         tmux = self.start([self.binary], stdin='<"%s"' % slave_path)
         tmux.wait_for(launcher_screen, LONG_S)
         pid = self.program_pid(tmux)
-        tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+        tmux.wait_reading(pid, LONG_S)
         os.close(slave)
         slave_path = None
         os.close(master)

@@ -14,10 +14,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from x_server import XServer  # noqa: E402
-from xterm_mouse_test import (CLICK_GAP_S, DRIVE_MARK_COL, DRIVE_NAME_COL,  # noqa: E402
-                              DRIVE_ROWS, LIST_MARK_COL, LIST_NAME_COL, TOOLS, XtermSession,
-                              marked, missing_tools)
+from x_server import (CLICK_GAP_S, DRIVE_MARK_COL, DRIVE_NAME_COL, DRIVE_ROWS,  # noqa: E402
+                      LIST_MARK_COL, LIST_NAME_COL, TOOLS, XServer, XtermSession, marked,
+                      missing_tools)
 
 BINARY = None
 # How long a person holds a click.
@@ -44,13 +43,7 @@ class XtermHeldRightClickTest(unittest.TestCase):
 
     def test_the_directory_list_outlives_the_held_click_that_ended_the_drive_list(self):
         xterm = self.xterm
-        shot = xterm.wait_for(lambda s: not s.has_glyph(15, 40) and not s.has_glyph(24, 40)
-                              and s.background(15, 40) != s.background(24, 40),
-                              "the parameter screen")
-        window_inside = shot.background(15, 40)
-        xterm.key("F4")
-        xterm.wait_for(lambda s: all(s.has_glyph(r, DRIVE_NAME_COL) for r in DRIVE_ROWS),
-                       "the drive list")
+        window_inside = xterm.open_drive_list()
         xterm.click(DRIVE_C_ROW, DRIVE_NAME_COL + 2, repeat=2)
         xterm.wait_for(lambda s: marked(s, DRIVE_ROWS, DRIVE_MARK_COL) == [DRIVE_C_ROW],
                        "Drive C marked")

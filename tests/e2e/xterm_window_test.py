@@ -11,18 +11,16 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from tmux_session import copy_binary  # noqa: E402
-from x_server import XServer  # noqa: E402
+from tmux_session import copy_binary, process_running, wait_for_key_wait  # noqa: E402
+from x_server import XServer, poll_until  # noqa: E402
 
 BINARY = None
 TOOLS = ("Xvfb", "xterm", "xdotool", "xwininfo", "xdpyinfo")
 DEADLINE_S = 30.0
-POLL_S = 0.1
 # After the launcher: the terminal's size once xterm has taken the request to give the old one
 # back (polled for a while, since xterm acts on it after the launcher has ended).
 WRAPPER = ('"$1"; echo $? >status; i=0; while [ "$(stty size)" != "24 80" ] && [ $i -lt 100 ]; '
@@ -35,17 +33,6 @@ def run(argv, display):
     if result.returncode != 0:
         raise AssertionError("%s failed: %s" % (" ".join(argv), result.stderr.decode()))
     return result.stdout.decode()
-
-
-def wait_until(probe, what):
-    deadline = time.monotonic() + DEADLINE_S
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise AssertionError("timed out after %.0f s waiting for %s" % (DEADLINE_S, what))
-        time.sleep(POLL_S)
 
 
 class XtermWindowTest(unittest.TestCase):
@@ -86,7 +73,7 @@ class XtermWindowTest(unittest.TestCase):
                                    capture_output=True, text=True,
                                    env=dict(os.environ, DISPLAY=self.x.display)).stdout.split()
             return found[0] if found else None
-        win = wait_until(window, "the xterm window")
+        win = poll_until(window, "the xterm window")
         small = self.height(win)
 
         def key(name):
@@ -101,9 +88,12 @@ class XtermWindowTest(unittest.TestCase):
                 return True
             key("Return")
             return False
-        wait_until(grown, "the window to grow")
+        poll_until(grown, "the window to grow")
+        # The launcher drops keys typed ahead of its key wait.
+        wait_for_key_wait(poll_until(lambda: process_running(self.binary, self.xterm.pid),
+                                     "the launcher"), timeout=DEADLINE_S)
         key("F10")
-        wait_until(lambda: os.path.exists(os.path.join(self.dir, "after")), "the launcher to end")
+        poll_until(lambda: os.path.exists(os.path.join(self.dir, "after")), "the launcher to end")
         with open(os.path.join(self.dir, "status")) as f:
             self.assertEqual(f.read().strip(), "0")
         with open(os.path.join(self.dir, "after")) as f:
