@@ -384,6 +384,11 @@ int RunInDosbox(const DriveTable& drives,
     x_problem = xvfb.empty() ? "there is no Xvfb" : "";
     x_launched = !xvfb.empty() && x_server.Launch(xvfb, log_fd, x_problem);
   }
+  // DOSBox 0.74 (as the name of the configuration it reads tells) takes a mapper file in which
+  // its hot keys are bound to nothing, so that they reach the program as typed; another build
+  // keeps its own, and its hot keys go into the BIOS's buffer. Asked while the server starts.
+  const bool mapper_known =
+      x_launched && BaseNameOf(DosboxConfigInUse(dosbox, environment)).starts_with("dosbox-0.74");
   const std::string config_path = JoinPath(scratch, kDosboxConfigName);
   std::vector<std::pair<std::string, std::string>> files = {
       {config_path, DosboxConfigText(plan, scratch)},
@@ -450,11 +455,8 @@ int RunInDosbox(const DriveTable& drives,
         (void)!write(log_fd, note.data(), note.size());
         launch.environment.push_back("SDL_VIDEODRIVER=dummy");
       }
-      // DOSBox 0.74 (as the name of the configuration it reads tells) takes a mapper file in
-      // which its hot keys are bound to nothing, so that they reach the program as typed;
-      // another build keeps its own, and its hot keys go into the BIOS's buffer.
       std::string mapper_path;
-      if (x_keys && BaseNameOf(DosboxConfigInUse(dosbox, environment)).starts_with("dosbox-0.74")) {
+      if (x_keys && mapper_known) {
         mapper_path = JoinPath(scratch, kDosboxMapperName);
         if (!WriteNewFile(mapper_path, DosboxMapperText(), 0600)) {
           close(log_fd);
