@@ -6,7 +6,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from launch_test import LONG_S, Launch, send_when_waiting  # noqa: E402
+from launch_test import LONG_S, Launch  # noqa: E402
 from row_actions_test import BUFFER_ROW, CMD_ROW, VALUE_COL  # noqa: E402
 from tmux_session import TmuxSession  # noqa: E402
 
@@ -32,7 +32,7 @@ def go_to(tmux, screen_row):
     while highlighted_row(tmux) != screen_row:
         before = highlighted_row(tmux)
         assert before is not None, "no highlight:\n" + tmux.screen_text()
-        send_when_waiting(tmux, "Down" if before < screen_row else "Up")
+        tmux.send_when_waiting("Down" if before < screen_row else "Up")
         tmux.wait_until(lambda: highlighted_row(tmux) != before, what="the highlight to move")
 
 
@@ -43,7 +43,7 @@ def check_fields(tmux):
         go_to(tmux, row)
         label = reversed_cols(tmux, row)
         assert label and max(label) < VALUE_COL, "the label is not highlighted: %r" % label
-        send_when_waiting(tmux, "Enter")
+        tmux.send_when_waiting("Enter")
         field = list(range(VALUE_COL, VALUE_COL + width))
         tmux.wait_until(lambda: reversed_cols(tmux, row) == label + field, LONG_S,
                         "the field of row %d in reverse video" % row)
@@ -60,7 +60,7 @@ def check_fields_when_started(binary, args, env=None):
                          env=env) as tmux:
             tmux.wait_for(lambda rows: QB_TITLE in rows[1], LONG_S)
             check_fields(tmux)
-            send_when_waiting(tmux, "F10")
+            tmux.send_when_waiting("F10")
             assert tmux.wait_exit() == 0
     finally:
         launch.cleanup()
