@@ -50,6 +50,12 @@ def run_qb(tmux):
     send_when_waiting(tmux, "F7")
 
 
+def wait_for_key_screen(launch, tmux):
+    """The fake program running, and its known screen in the pane."""
+    wait_reporting(tmux, lambda: os.path.exists(launch.keys), "QB to run")
+    wait_for_known_screen(tmux)
+
+
 def quit_tova(tmux):
     """F10 once TOVA waits for a key, and TOVA ends well."""
     send_when_waiting(tmux, "F10")
@@ -114,8 +120,7 @@ def test_the_dos_screen_shows_and_the_end_brings_tova_back(binary, programs):
     try:
         with launch.session() as tmux:
             run_qb(tmux)
-            wait_reporting(tmux, lambda: os.path.exists(launch.keys), "QB to run")
-            wait_for_known_screen(tmux)
+            wait_for_key_screen(launch, tmux)
             assert_known_screen(tmux)
             assert "DOSBox" not in tmux.screen_text()
             tmux.send_keys("x")
@@ -184,8 +189,7 @@ def test_every_key_group_reaches_a_bios_program(binary, programs):
     try:
         with launch.session() as tmux:
             run_qb(tmux)
-            wait_reporting(tmux, lambda: os.path.exists(launch.keys), "QB to run")
-            wait_for_known_screen(tmux)
+            wait_for_key_screen(launch, tmux)
             type_key_groups(tmux, KEY_GROUPS, launch.recorded_keys)
             end_qb_and_quit_tova(tmux)
     finally:
@@ -411,8 +415,7 @@ def start_key_screen(launch, tmux):
     pid = launch.pid(tmux)
     tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
     tmux.send_keys("F7")
-    wait_reporting(tmux, lambda: os.path.exists(launch.keys), "QB to run")
-    wait_for_known_screen(tmux)
+    wait_for_key_screen(launch, tmux)
     return pid
 
 

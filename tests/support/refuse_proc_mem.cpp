@@ -28,6 +28,15 @@ mode_t ModeOf(int flags, va_list arguments) {
   return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
+// True, with errno set as the system would, for the file that is refused.
+bool Refused(const char* path) {
+  if (!IsProcessMemory(path)) {
+    return false;
+  }
+  errno = EACCES;
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -37,8 +46,7 @@ int open(const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = ModeOf(flags, arguments);
   va_end(arguments);
-  if (IsProcessMemory(path)) {
-    errno = EACCES;
+  if (Refused(path)) {
     return -1;
   }
   static const auto real = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, "open"));
@@ -50,8 +58,7 @@ int open64(const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = ModeOf(flags, arguments);
   va_end(arguments);
-  if (IsProcessMemory(path)) {
-    errno = EACCES;
+  if (Refused(path)) {
     return -1;
   }
   static const auto real = reinterpret_cast<OpenFunction>(dlsym(RTLD_NEXT, "open64"));
@@ -63,8 +70,7 @@ int openat(int directory, const char* path, int flags, ...) {
   va_start(arguments, flags);
   const mode_t mode = ModeOf(flags, arguments);
   va_end(arguments);
-  if (IsProcessMemory(path)) {
-    errno = EACCES;
+  if (Refused(path)) {
     return -1;
   }
   static const auto real = reinterpret_cast<OpenAtFunction>(dlsym(RTLD_NEXT, "openat"));
