@@ -24,7 +24,7 @@
 
 #include "dialogs/directory_picker.h"
 #include "directory_walker.h"
-#include "platform/disk.h"
+#include "platform/dos_view/disk.h"
 
 namespace {
 

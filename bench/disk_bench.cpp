@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk.h"
+#include "platform/dos_view/disk.h"
 
 namespace {
 

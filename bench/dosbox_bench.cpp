@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "dos/dosbox_runner.h"
-#include "platform/disk.h"
+#include "platform/dos_view/disk.h"
 #include "shell/command_interpreter.h"
 
 namespace {

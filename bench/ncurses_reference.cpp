@@ -15,9 +15,9 @@
 
 #include "core/launcher.h"
 #include "core/settings_storage.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/disk.h"
+#include "platform/console/console.h"
+#include "platform/dos_view/cp437.h"
+#include "platform/dos_view/disk.h"
 
 namespace {
 

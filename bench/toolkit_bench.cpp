@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/headless_backend.h"
+#include "platform/console/console.h"
+#include "platform/console/headless_backend.h"
 #include "ui/display_config.h"
 #include "ui/pick_list.h"
 #include "ui/vert_menu.h"

@@ -2,7 +2,7 @@
 // the credits, until any key.
 #pragma once
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "ui/window.h"
 
 namespace tova {

@@ -1,6 +1,6 @@
 #include "core/command_line.h"
 
-#include "platform/printable_text.h"
+#include "platform/console/printable_text.h"
 
 namespace tova {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/launch_script.h"
-#include "platform/host_file.h"
+#include "platform/host/host_file.h"
 
 namespace tova {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/host_file.h"
-#include "platform/string_helpers.h"
+#include "platform/host/host_file.h"
+#include "platform/host/string_helpers.h"
 
 namespace tova {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/row_actions.h"
 #include "core/settings_storage.h"
 #include "core/value_editors.h"
-#include "platform/string_helpers.h"
+#include "platform/host/string_helpers.h"
 
 namespace tova {
 namespace {

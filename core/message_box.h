@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dialogs/picker_host.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "ui/screen_colors.h"
 #include "ui/window.h"
 

@@ -8,7 +8,7 @@
 #include "core/value_editors.h"
 #include "dialogs/file_pickers.h"
 #include "dialogs/picker_context.h"
-#include "platform/string_helpers.h"
+#include "platform/host/string_helpers.h"
 
 namespace tova {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "core/launch_settings.h"
 #include "core/settings_image.h"
-#include "platform/executable_format.h"
-#include "platform/host_file.h"
+#include "platform/host/executable_format.h"
+#include "platform/host/host_file.h"
 
 namespace tova {
 namespace {

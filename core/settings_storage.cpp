@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/host_file.h"
+#include "platform/host/host_file.h"
 
 namespace tova {
 namespace {

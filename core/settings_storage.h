@@ -7,7 +7,7 @@
 
 #include "core/launch_settings.h"
 #include "core/settings_location.h"
-#include "platform/self_executable.h"
+#include "platform/host/self_executable.h"
 
 namespace tova {
 

@@ -6,8 +6,8 @@
 
 #include "core/launch_settings.h"
 #include "core/launcher.h"
-#include "platform/console.h"
-#include "platform/string_helpers.h"
+#include "platform/console/console.h"
+#include "platform/host/string_helpers.h"
 #include "ui/text_in.h"
 
 namespace tova {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dialogs/picker_context.h"
-#include "platform/disk.h"
+#include "platform/dos_view/disk.h"
 
 namespace tova {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dialogs/picker_steps.h"
-#include "platform/string_helpers.h"
+#include "platform/host/string_helpers.h"
 
 namespace tova {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "dialogs/picker_host.h"
-#include "platform/console.h"
-#include "platform/disk.h"
+#include "platform/console/console.h"
+#include "platform/dos_view/disk.h"
 #include "ui/display_config.h"
 #include "ui/pick_list.h"
 #include "ui/screen_colors.h"

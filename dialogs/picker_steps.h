@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "dialogs/picker_context.h"
-#include "platform/disk.h"
-#include "platform/string_helpers.h"
+#include "platform/dos_view/disk.h"
+#include "platform/host/string_helpers.h"
 
 namespace tova {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace tova {
 

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "platform/dos_name.h"
-#include "platform/host_file.h"
-#include "platform/string_helpers.h"
+#include "platform/dos_view/dos_name.h"
+#include "platform/host/host_file.h"
+#include "platform/host/string_helpers.h"
 
 namespace tova {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "platform/host_file.h"
+#include "platform/host/host_file.h"
 
 namespace tova {
 namespace {

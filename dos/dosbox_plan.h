@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dos/dosbox_config.h"
-#include "platform/drive_table.h"
+#include "platform/dos_view/drive_table.h"
 
 namespace tova {
 

@@ -21,10 +21,10 @@
 #include "dos/private_x_server.h"
 #include "dos/terminal_run.h"
 #include "dos/xtest_keyboard.h"
-#include "platform/child_process.h"
-#include "platform/host_file.h"
-#include "platform/string_helpers.h"
-#include "platform/terminal_modes.h"
+#include "platform/host/host_file.h"
+#include "platform/host/string_helpers.h"
+#include "platform/process/child_process.h"
+#include "platform/process/terminal_modes.h"
 
 extern char** environ;
 

@@ -13,8 +13,8 @@
 
 #include "dos/dosbox_plan.h"
 #include "dos/xtest_keyboard.h"
-#include "platform/cell_terminal.h"
-#include "platform/drive_table.h"
+#include "platform/console/cell_terminal.h"
+#include "platform/dos_view/drive_table.h"
 
 namespace tova {
 

@@ -5,7 +5,7 @@
 
 #include "dos/dosbox_config.h"
 #include "dos/dosbox_runner.h"
-#include "platform/host_file.h"
+#include "platform/host/host_file.h"
 
 namespace tova {
 

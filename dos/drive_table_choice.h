@@ -8,7 +8,7 @@
 
 #include "dos/dosbox_plan.h"
 #include "dos/dosbox_runner.h"
-#include "platform/drive_table.h"
+#include "platform/dos_view/drive_table.h"
 
 namespace tova {
 

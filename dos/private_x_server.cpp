@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/child_process.h"
-#include "platform/host_file.h"
+#include "platform/host/host_file.h"
+#include "platform/process/child_process.h"
 
 namespace tova {
 namespace {

@@ -18,8 +18,8 @@
 #include "dos/dos_screen.h"
 #include "dos/dosbox_memory.h"
 #include "dos/screen_marker_program.h"
-#include "platform/child_process.h"
-#include "platform/host_file.h"
+#include "platform/host/host_file.h"
+#include "platform/process/child_process.h"
 
 namespace tova {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "dos/xtest_keyboard.h"
-#include "platform/cell_terminal.h"
+#include "platform/console/cell_terminal.h"
 
 namespace tova {
 

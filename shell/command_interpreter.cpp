@@ -7,10 +7,10 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/dos_name.h"
-#include "platform/executable_format.h"
-#include "platform/host_file.h"
-#include "platform/string_helpers.h"
+#include "platform/dos_view/dos_name.h"
+#include "platform/host/executable_format.h"
+#include "platform/host/host_file.h"
+#include "platform/host/string_helpers.h"
 
 namespace tova {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/disk.h"
+#include "platform/dos_view/disk.h"
 
 namespace tova {
 

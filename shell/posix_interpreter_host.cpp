@@ -12,13 +12,13 @@
 
 #include "dos/dosbox_runner.h"
 #include "dos/drive_table_choice.h"
-#include "platform/child_process.h"
-#include "platform/fatal_signals.h"
-#include "platform/host_file.h"
-#include "platform/printable_text.h"
-#include "platform/self_executable.h"
-#include "platform/terminal_modes.h"
-#include "platform/window_title.h"
+#include "platform/console/printable_text.h"
+#include "platform/console/window_title.h"
+#include "platform/host/fatal_signals.h"
+#include "platform/host/host_file.h"
+#include "platform/host/self_executable.h"
+#include "platform/process/child_process.h"
+#include "platform/process/terminal_modes.h"
 
 namespace tova {
 namespace {

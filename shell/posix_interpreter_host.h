@@ -9,7 +9,7 @@
 
 #include "dos/dosbox_plan.h"
 #include "dos/dosbox_runner.h"
-#include "platform/disk.h"
+#include "platform/dos_view/disk.h"
 #include "shell/command_interpreter.h"
 
 namespace tova {

@@ -16,9 +16,9 @@
 
 #include "core/launch_settings.h"
 #include "core/launcher.h"
-#include "platform/console.h"
-#include "platform/disk.h"
-#include "platform/headless_backend.h"
+#include "platform/console/console.h"
+#include "platform/console/headless_backend.h"
+#include "platform/dos_view/disk.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_tree.h"
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/headless_backend.h"
+#include "platform/console/console.h"
+#include "platform/console/headless_backend.h"
 #include "tests/support/case_name.h"
 #include "tests/support/screen.h"
 #include "ui/window.h"

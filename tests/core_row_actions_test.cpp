@@ -14,9 +14,9 @@
 #include "core/launcher.h"
 #include "core/message_box.h"
 #include "core/value_editors.h"
-#include "platform/console.h"
-#include "platform/disk.h"
-#include "platform/headless_backend.h"
+#include "platform/console/console.h"
+#include "platform/console/headless_backend.h"
+#include "platform/dos_view/disk.h"
 #include "tests/core_launcher_fixture.h"
 #include "tests/support/case_name.h"
 

@@ -12,9 +12,9 @@
 
 #include "dialogs/picker_context.h"
 #include "dialogs/picker_host.h"
-#include "platform/console.h"
-#include "platform/disk.h"
-#include "platform/headless_backend.h"
+#include "platform/console/console.h"
+#include "platform/console/headless_backend.h"
+#include "platform/dos_view/disk.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_tree.h"
 #include "ui/display_config.h"

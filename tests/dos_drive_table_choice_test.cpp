@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/dosbox_config.h"
-#include "platform/disk.h"
+#include "platform/dos_view/disk.h"
 #include "tests/support/temp_tree.h"
 
 namespace tova {

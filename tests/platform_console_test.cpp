@@ -1,11 +1,11 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/headless_backend.h"
+#include "platform/console/headless_backend.h"
 
 namespace tova {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/disk.h"
+#include "platform/dos_view/disk.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/drive_table.h"
+#include "platform/dos_view/drive_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "platform/headless_backend.h"
+#include "platform/console/headless_backend.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace tova {
 namespace {

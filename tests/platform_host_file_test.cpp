@@ -1,4 +1,4 @@
-#include "platform/host_file.h"
+#include "platform/host/host_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

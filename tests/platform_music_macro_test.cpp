@@ -1,4 +1,4 @@
-#include "platform/music_macro.h"
+#include "platform/dos_view/music_macro.h"
 
 #include <gtest/gtest.h>
 

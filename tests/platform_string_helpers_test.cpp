@@ -1,4 +1,4 @@
-#include "platform/string_helpers.h"
+#include "platform/host/string_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/window_title.h"
+#include "platform/console/window_title.h"
 
 #include <gtest/gtest.h>
 

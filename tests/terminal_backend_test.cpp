@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace tova {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/terminal/key_translation.h"
 #include "platform/terminal/terminfo_database.h"
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/terminal/terminal_backend.h"
 #include "ui/display_config.h"
 #include "ui/pick_list.h"

@@ -72,7 +72,8 @@ check() {
 
 shopt -s nullglob
 for layer in platform ui dialogs core dos shell; do
-  for file in "$layer"/*.h "$layer"/*.cpp; do
+  for file in "$layer"/*.h "$layer"/*.cpp "$layer"/*/*.h "$layer"/*/*.cpp; do
+    [[ $file == platform/terminal/* ]] && continue
     if [[ $file == core/main.cpp ]]; then
       check "$file" core yes yes
     else

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/string_helpers.h"
+#include "platform/host/string_helpers.h"
 
 namespace tova {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <span>
 
-#include "platform/string_helpers.h"
+#include "platform/host/string_helpers.h"
 
 namespace tova {
 namespace {

@@ -5,8 +5,8 @@
 #include <cctype>
 #include <optional>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/console/console.h"
+#include "platform/dos_view/cp437.h"
 
 namespace tova {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/cp437.h"
+#include "platform/dos_view/cp437.h"
 
 namespace tova {
 namespace {

@@ -20,13 +20,13 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/fatal_signals.h"
-#include "platform/host_file.h"
+#include "platform/console/window_title.h"
+#include "platform/host/fatal_signals.h"
+#include "platform/host/host_file.h"
 #include "platform/terminal/key_translation.h"
 #include "platform/terminal/screen_writer.h"
 #include "platform/terminal/terminal_capabilities.h"
 #include "platform/terminal/terminfo_database.h"
-#include "platform/window_title.h"
 
 namespace tova {
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/cell_terminal.h"
-#include "platform/console.h"
+#include "platform/console/cell_terminal.h"
+#include "platform/console/console.h"
 
 namespace tova {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/window_title.h"
+#include "platform/console/window_title.h"
 
 namespace tova {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/host_file.h"
+#include "platform/host/host_file.h"
 
 namespace tova {
 namespace {

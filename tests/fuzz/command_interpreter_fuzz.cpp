@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "platform/disk.h"
+#include "platform/dos_view/disk.h"
 #include "shell/command_interpreter.h"
 #include "stub_interpreter_host.h"
 

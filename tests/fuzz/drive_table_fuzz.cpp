@@ -11,8 +11,8 @@
 #include "dos/dosbox_config.h"
 #include "dos/dosbox_runner.h"
 #include "fuzz_support.h"
-#include "platform/disk.h"
-#include "platform/drive_table.h"
+#include "platform/dos_view/disk.h"
+#include "platform/dos_view/drive_table.h"
 
 namespace tova::fuzz {
 namespace {

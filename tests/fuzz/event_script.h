@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/headless_backend.h"
+#include "platform/console/console.h"
+#include "platform/console/headless_backend.h"
 
 namespace tova::fuzz {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "platform/console.h"
-#include "platform/headless_backend.h"
-#include "platform/music_macro.h"
+#include "platform/console/console.h"
+#include "platform/console/headless_backend.h"
+#include "platform/dos_view/music_macro.h"
 
 namespace tova::fuzz {
 namespace {

@@ -13,9 +13,9 @@
 #include "core/launch_script.h"
 #include "core/launcher.h"
 #include "fuzz_support.h"
-#include "platform/console.h"
-#include "platform/disk.h"
-#include "platform/headless_backend.h"
+#include "platform/console/console.h"
+#include "platform/console/headless_backend.h"
+#include "platform/dos_view/disk.h"
 #include "shell/command_interpreter.h"
 #include "stub_interpreter_host.h"
 

@@ -7,8 +7,8 @@
 
 #include "event_script.h"
 #include "fuzz_support.h"
-#include "platform/console.h"
-#include "platform/headless_backend.h"
+#include "platform/console/console.h"
+#include "platform/console/headless_backend.h"
 #include "ui/text_in.h"
 
 namespace tova::fuzz {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/tone.h"
+#include "platform/console/tone.h"
 
 namespace tova {
 

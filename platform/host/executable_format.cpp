@@ -1,11 +1,11 @@
-#include "platform/executable_format.h"
+#include "platform/host/executable_format.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include "platform/host_file.h"
+#include "platform/host/host_file.h"
 
 namespace tova {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <span>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace tova {
 

@@ -1,4 +1,4 @@
-#include "platform/disk.h"
+#include "platform/dos_view/disk.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,8 +11,8 @@
 #include <ctime>
 #include <memory>
 
-#include "platform/dos_name_set.h"
-#include "platform/host_file.h"
+#include "platform/dos_view/dos_name_set.h"
+#include "platform/host/host_file.h"
 
 namespace tova {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/music_macro.h"
-#include "platform/tone.h"
+#include "platform/console/tone.h"
+#include "platform/dos_view/music_macro.h"
 
 namespace tova {
 

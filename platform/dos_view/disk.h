@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dos_error.h"
-#include "platform/dos_name.h"
-#include "platform/drive_table.h"
-#include "platform/string_helpers.h"
+#include "platform/dos_view/dos_error.h"
+#include "platform/dos_view/dos_name.h"
+#include "platform/dos_view/drive_table.h"
+#include "platform/host/string_helpers.h"
 
 namespace tova {
 

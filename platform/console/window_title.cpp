@@ -1,10 +1,10 @@
-#include "platform/window_title.h"
+#include "platform/console/window_title.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "platform/host_file.h"
+#include "platform/host/host_file.h"
 
 namespace tova {
 namespace {

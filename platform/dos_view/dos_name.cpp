@@ -1,4 +1,4 @@
-#include "platform/dos_name.h"
+#include "platform/dos_view/dos_name.h"
 
 #include <array>
 #include <cstring>

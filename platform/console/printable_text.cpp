@@ -1,11 +1,11 @@
-#include "platform/printable_text.h"
+#include "platform/console/printable_text.h"
 
 #include <langinfo.h>
 
 #include <cstdint>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "platform/dos_view/cp437.h"
 
 namespace tova {
 namespace {

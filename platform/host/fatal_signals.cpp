@@ -1,4 +1,4 @@
-#include "platform/fatal_signals.h"
+#include "platform/host/fatal_signals.h"
 
 #include <unistd.h>
 

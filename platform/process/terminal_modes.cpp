@@ -1,4 +1,4 @@
-#include "platform/terminal_modes.h"
+#include "platform/process/terminal_modes.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/cp437.h"
+#include "platform/dos_view/cp437.h"
 
 #include <array>
 #include <string>

@@ -1,8 +1,8 @@
-#include "platform/dos_name_set.h"
+#include "platform/dos_view/dos_name_set.h"
 
 #include <utility>
 
-#include "platform/dos_name.h"
+#include "platform/dos_view/dos_name.h"
 
 namespace tova {
 namespace {

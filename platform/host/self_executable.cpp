@@ -1,4 +1,4 @@
-#include "platform/self_executable.h"
+#include "platform/host/self_executable.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/host_file.h"
+#include "platform/host/host_file.h"
 
 namespace tova {
 namespace {
