@@ -3,12 +3,35 @@
 ; times the last plus 3B29h, from 1234h), puts "TOVAMARK" in the BIOS's intra-application area
 ; (0040:00F0), creates FILE to say so (TOVA looks at DOSBox's memory only then: reading it while
 ; DOSBox starts would slow the start), and waits for the key word FFFFh, which TOVA puts in the
-; keyboard buffer once it has found the screen. Then it clears the area, sets mode 3 again (a
-; blank screen, the cursor at the top) and ends.
+; keyboard buffer once it has found the screen. Before all that it loads a palette no program
+; loads (the 16 palette registers and the 256 DAC entries), by which TOVA finds where DOSBox keeps
+; the palette. Then it clears the area, sets mode 3 again (a blank screen, the cursor at the top,
+; the palette a mode set loads) and ends.
         cpu     8086
         org     100h
 
-start:  mov     ax, 0B800h
+start:  mov     ax, 1002h                 ; the palette registers: ES:DX, 16 and the border
+        mov     dx, registers
+        int     10h
+        mov     dx, 3C8h                ; the DAC from entry 0: each word's top six bits
+        xor     al, al
+        out     dx, al
+        inc     dx
+        mov     cx, 768
+        mov     ax, 2468h
+dac:    mov     bx, ax
+        mov     al, ah
+        shr     al, 1
+        shr     al, 1
+        out     dx, al
+        mov     ax, bx
+        shl     ax, 1
+        shl     ax, 1
+        add     ax, bx
+        add     ax, 3B29h
+        loop    dac
+
+        mov     ax, 0B800h
         mov     es, ax
         xor     di, di
         mov     cx, 2000
@@ -68,3 +91,10 @@ ack:    mov     ah, 10h                 ; an enhanced key: FFFFh comes through a
 
 signature:
         db      "TOVAMARK"
+registers:
+%assign i 0
+%rep 16
+        db      (15h + i * 7) & 3Fh
+%assign i i + 1
+%endrep
+        db      0

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "dos/dos_keyboard.h"
+#include "dos/dos_palette.h"
 #include "dos/dos_screen.h"
 #include "dos/dosbox_memory.h"
 #include "dos/screen_marker_program.h"
@@ -28,7 +29,9 @@ namespace {
 // within a frame of a fast terminal, seldom enough to cost next to nothing.
 constexpr int kTickMs = 4;
 constexpr int kStartTickMs = 10;
-constexpr int kPictureEveryMs = 40;
+// A moving picture at 30 frames a second, and never more than half the time spent sending
+// pictures, so that keys keep coming through.
+constexpr int kPictureEveryMs = 33;
 // A lone Esc waits this long for the rest of a sequence.
 constexpr int kEscDelayMs = 25;
 // The Shift, Ctrl and Alt flags of a key stay set this long after it was read, for a program
@@ -311,10 +314,12 @@ TerminalWait WaitInTerminal(pid_t child,
   KeyFeeder feeder(memory);
   DosKeyDecoder decoder;
   const std::vector<std::uint8_t> pattern = ScreenMarkerPattern(kPatternSearchBytes / 2);
+  const std::vector<std::uint8_t> palette_pattern = PaletteMarkerPattern(16);
   const std::int64_t started = NowMs();
   std::optional<std::int64_t> kill_at;
   std::int64_t last_byte = 0;
   std::int64_t last_picture = 0;
+  std::int64_t picture_every = kPictureEveryMs;
   bool input_ended = false;
 
   const DosScreen start_screen = StartScreen(program);
@@ -347,6 +352,8 @@ TerminalWait WaitInTerminal(pid_t child,
 
   std::vector<std::uint8_t> bda(kBiosDataAreaSize);
   std::vector<std::uint8_t> video;
+  std::vector<std::uint8_t> palette_bytes(kPaletteBytes);
+  const DosPalette default_palette = DosPalette::Default();
   for (;;) {
     if (ChildGone(child, outcome.wait_status)) {
       break;
@@ -387,6 +394,10 @@ TerminalWait WaitInTerminal(pid_t child,
             break;
           }
         }
+        if (located && !memory.HasPalette()) {
+          // Without it the palette is a mode set's: a program's own colours are not followed.
+          memory.FindPalette(palette_pattern, kPaletteHeadBytes);
+        }
         if (!located) {
           fail("cannot find DOSBox's text screen in its memory");
         } else if (feeder.PutWord(kMarkerAck)) {
@@ -407,24 +418,36 @@ TerminalWait WaitInTerminal(pid_t child,
     }
     if (phase == Phase::kRunning && memory.ReadLinear(kBiosDataArea, bda)) {
       const DosVideoState state = VideoStateOf(bda);
+      DosPalette palette = default_palette;
+      if (!memory.ReadPalette(palette_bytes) || !PaletteFromBytes(palette_bytes, palette)) {
+        palette = default_palette;
+      }
+      const GraphicsLayout layout = GraphicsLayoutOf(state.mode);
       if (state.Text()) {
         video.resize(static_cast<std::size_t>(state.TextBytes()));
         if (memory.ReadVideo(state.page_offset, video)) {
           shown = TextScreen(state, video);
         }
-      } else if (const GraphicsLayout layout = GraphicsLayoutOf(state.mode); layout.width == 0) {
+      } else if (layout.kind == GraphicsLayout::Kind::kNone) {
         shown = NoPictureScreen(state.mode);
-      } else if (now - last_picture >= kPictureEveryMs) {
-        // A picture is larger than a text screen, and reducing it costs more: less often.
+      }
+      if (state.Text() || layout.kind == GraphicsLayout::Kind::kNone) {
+        // Every tick: the writer sends only what changed, and nothing when nothing did; a
+        // resize of the terminal is taken up here.
+        terminal.SetTextColours(TextColours(palette));
+        terminal.ShowCells(shown.cells, shown.rows, shown.cols, shown.cursor, shown.blink);
+      } else if (now - last_picture >= picture_every) {
+        // A picture is larger than a text screen, and sending it costs more: less often.
         last_picture = now;
         video.resize(static_cast<std::size_t>(layout.Bytes()));
-        if (memory.ReadVideo(0, video)) {
-          shown = GraphicsScreen(layout, video);
+        // The 16-colour modes from the page shown (four bytes to an address).
+        const std::uint32_t from =
+            layout.kind == GraphicsLayout::Kind::kPlanar ? state.page_offset * 4 : 0;
+        if (memory.ReadVideo(from, video)) {
+          terminal.ShowPicture(GraphicsPicture(layout, video, palette));
+          picture_every = std::max<std::int64_t>(kPictureEveryMs, 2 * (NowMs() - now));
         }
       }
-      // Every tick: the writer sends only what changed, and nothing when nothing did; a resize
-      // of the terminal is taken up here.
-      terminal.ShowCells(shown.cells, shown.rows, shown.cols, shown.cursor, shown.blink);
     }
 
     std::vector<DosKey> keys;

@@ -242,6 +242,9 @@ struct TerminalBackend::State {
   struct sigaction saved_resize {};
 
   void Layout(bool clear);
+  // The DOS program's grid of `rows` x `cols` cells laid out on the terminal; false (with the
+  // notice shown) while the terminal is too small for it.
+  bool TakeGrid(int rows, int cols);
   // What gives the terminal back: our rendition and cursor reset, the mouse off, the keypad
   // back in its normal mode, xterm's Alt mode, title and window size as they were, and the
   // normal screen back (or, where the terminal has none, the cursor on its last row, below what
@@ -660,6 +663,26 @@ InputEvent TerminalBackend::ReadEvent(int timeout_ms) {
   }
 }
 
+bool TerminalBackend::State::TakeGrid(int rows_wanted, int cols_wanted) {
+  cell_mode = true;
+  CatchUpAfterStop();
+  CatchUpAfterResize();
+  if (rows_wanted != grid_rows || cols_wanted != grid_cols) {
+    grid_rows = rows_wanted;
+    grid_cols = cols_wanted;
+    Layout(true);
+  }
+  if (too_small) {
+    if (!notice_shown) {
+      WriteAll(STDOUT_FILENO, Notice());
+      notice_shown = true;
+      writer.Resume();
+    }
+    return false;
+  }
+  return true;
+}
+
 void TerminalBackend::ShowCells(std::span<const Cell> cells,
                                 int rows,
                                 int cols,
@@ -669,24 +692,26 @@ void TerminalBackend::ShowCells(std::span<const Cell> cells,
   if (s.closed || rows <= 0 || cols <= 0 || cells.size() < static_cast<std::size_t>(rows * cols)) {
     return;
   }
-  s.cell_mode = true;
-  s.CatchUpAfterStop();
-  s.CatchUpAfterResize();
-  if (rows != s.grid_rows || cols != s.grid_cols) {
-    s.grid_rows = rows;
-    s.grid_cols = cols;
-    s.Layout(true);
-  }
-  if (s.too_small) {
-    if (!s.notice_shown) {
-      WriteAll(STDOUT_FILENO, s.Notice());
-      s.notice_shown = true;
-      s.writer.Resume();
-    }
+  if (!s.TakeGrid(rows, cols)) {
     return;
   }
   s.writer.SetBlink(blink);
   WriteAll(STDOUT_FILENO, s.writer.RenderGrid(cells.data(), cursor));
+}
+
+void TerminalBackend::ShowPicture(const IndexedPicture& picture) {
+  State& s = *state_;
+  if (s.closed || picture.pixels.size() < static_cast<std::size_t>(picture.width * picture.height)) {
+    return;
+  }
+  if (!s.TakeGrid(kScreenRows, kScreenCols)) {
+    return;
+  }
+  WriteAll(STDOUT_FILENO, s.writer.RenderPicture(picture));
+}
+
+void TerminalBackend::SetTextColours(const std::array<Rgb, 16>& colours) {
+  state_->writer.SetTextColours(colours);
 }
 
 int TerminalBackend::ReadBytes(char* buffer, int size, int timeout_ms) {
