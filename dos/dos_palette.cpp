@@ -71,7 +71,8 @@ bool PaletteFromBytes(std::span<const std::uint8_t> bytes, DosPalette& palette) 
   }
   for (std::size_t i = 0; i < 256; ++i) {
     for (std::size_t c = 0; c < 3; ++c) {
-      palette.dac[i][c] = static_cast<std::uint8_t>(bytes[kPaletteHeadBytes + 16 + i * 3 + c] & 0x3F);
+      palette.dac[i][c] =
+          static_cast<std::uint8_t>(bytes[kPaletteHeadBytes + 16 + i * 3 + c] & 0x3F);
     }
   }
   return true;

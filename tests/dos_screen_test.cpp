@@ -118,8 +118,7 @@ TEST(DosScreenTest, GraphicsPicturesOfEachFamilyOfModes) {
   for (int y = 0; y < 480; ++y) {
     for (int byte = 0; byte < 40; ++byte) {
       for (int plane = 1; plane < 4; ++plane) {
-        video[static_cast<std::size_t>(y * 80 + byte) * 4 + static_cast<std::size_t>(plane)] =
-            0xFF;
+        video[static_cast<std::size_t>(y * 80 + byte) * 4 + static_cast<std::size_t>(plane)] = 0xFF;
       }
     }
   }

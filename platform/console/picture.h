@@ -21,9 +21,7 @@ struct IndexedPicture {
   std::vector<std::uint8_t> pixels;  // width * height
   std::array<Rgb, 256> palette{};
   // The colour the picture shows at (x, y).
-  Rgb At(int x, int y) const {
-    return palette[pixels[static_cast<std::size_t>(y * width + x)]];
-  }
+  Rgb At(int x, int y) const { return palette[pixels[static_cast<std::size_t>(y * width + x)]]; }
 };
 
 }  // namespace tova

@@ -110,6 +110,14 @@ void ScreenWriter::SetMonochrome(bool monochrome) {
   }
 }
 
+void ScreenWriter::SetColourCount(int colours) {
+  if (colours != caps_.colours) {
+    caps_.colours = colours;
+    valid_ = false;
+    blocks_valid_ = false;
+  }
+}
+
 void ScreenWriter::SetBlink(bool blink) {
   if (blink != blink_) {
     blink_ = blink;

@@ -62,6 +62,8 @@ class ScreenWriter {
   // rendered; the top row when nothing shows, the last row when the grid ends there.
   int RowBelowContent() const;
   void SetMonochrome(bool monochrome);
+  // More colours than the description said, as the terminal's answers showed.
+  void SetColourCount(int colours);
   // Whether attribute bit 7 blinks (as it does by default) or brightens the background, as a
   // VGA can be told.
   void SetBlink(bool blink);

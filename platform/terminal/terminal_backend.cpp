@@ -26,6 +26,7 @@
 #include "platform/terminal/key_translation.h"
 #include "platform/terminal/screen_writer.h"
 #include "platform/terminal/terminal_capabilities.h"
+#include "platform/terminal/terminal_replies.h"
 #include "platform/terminal/terminfo_database.h"
 
 namespace tova {
@@ -41,6 +42,17 @@ constexpr const char* kWindowTitle = "TOVA";
 constexpr std::string_view kAltSendsEscOn = "\x1b[?1036s\x1b[?1036h";
 constexpr std::string_view kAltSendsEscBack = "\x1b[?1036r";
 constexpr std::string_view kAskWindowSize = "\x1b[18t";
+// Asked at the start of a DOS program's run: which terminal it is, then its primary attributes
+// (which every terminal answers, and answers last, so that their answer ends the wait); where it
+// shows sixel images, then how many colour registers they have and the size of its cells.
+constexpr std::string_view kAskKind = "\x1b[>c\x1b[c";
+constexpr std::string_view kAskPictures = "\x1b[?1;1;0S\x1b[16t\x1b[14t\x1b[c";
+// xterm lets the registers be raised to 256 for each image.
+constexpr std::string_view kAskRegisters = "\x1b[?1;3;256S\x1b[c";
+// A terminal that does not answer within this costs no more at the start; a late answer is
+// still taken out of what is typed.
+constexpr int kReplyWaitMs = 100;
+constexpr int kLateAnswerMs = 2000;
 
 // What the signal handlers need, kept where an async-signal-safe handler can read it.
 struct Rescue {
@@ -225,6 +237,13 @@ struct TerminalBackend::State {
   int grid_cols = kScreenCols;
   bool cell_mode = false;
   bool all_keys = false;
+  // The terminal's answers at the start of the first DOS run: how many rounds were asked, what
+  // came, the start of an answer not yet complete, and the bytes typed meanwhile.
+  int rounds_asked = 0;
+  std::int64_t asked_at = 0;
+  TerminalReplies replies;
+  std::string reply_bytes;
+  std::string typed;
   // The pipe the signal handlers wake a wait for input through.
   int wake_read = -1;
   int wake_write = -1;
@@ -245,6 +264,18 @@ struct TerminalBackend::State {
   // The DOS program's grid of `rows` x `cols` cells laid out on the terminal; false (with the
   // notice shown) while the terminal is too small for it.
   bool TakeGrid(int rows, int cols);
+  // Asks the terminal what it can do beyond its description (once) and waits a little for the
+  // answer.
+  void AskTerminal();
+  // Takes the answers out of `bytes` (read from the terminal) and the rest into `typed`.
+  void TakeAnswers(std::string_view bytes);
+  // What the answers so far say: 16 colours from a terminal that says which it is, whatever its
+  // description says (xterm's says 8).
+  void ApplyAnswers();
+  // Whether an answer is still due (asked for, and not so long ago that it will not come).
+  bool AnswersDue() const;
+  // Once none is due, the start of one held back was typed after all.
+  void SettleAnswers();
   // What gives the terminal back: our rendition and cursor reset, the mouse off, the keypad
   // back in its normal mode, xterm's Alt mode, title and window size as they were, and the
   // normal screen back (or, where the terminal has none, the cursor on its last row, below what
@@ -472,7 +503,8 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
   if (!ReadTerminalDescription(state->term, description, error)) {
     return nullptr;
   }
-  state->caps = WorkOutCapabilities(description, utf8);
+  const char* colour_term = std::getenv("COLORTERM");
+  state->caps = WorkOutCapabilities(description, utf8, colour_term != nullptr ? colour_term : "");
   const TerminalCapabilities& caps = state->caps;
   if (!caps.cursor_addressing) {
     error = "the terminal (TERM=" + state->term +
@@ -663,7 +695,64 @@ InputEvent TerminalBackend::ReadEvent(int timeout_ms) {
   }
 }
 
+void TerminalBackend::State::TakeAnswers(std::string_view bytes) {
+  reply_bytes.append(bytes);
+  typed += TakeReplies(reply_bytes, replies);
+  ApplyAnswers();
+}
+
+bool TerminalBackend::State::AnswersDue() const {
+  return replies.primary < rounds_asked && MonotonicMs() - asked_at < kLateAnswerMs;
+}
+
+void TerminalBackend::State::SettleAnswers() {
+  if (!AnswersDue() && !reply_bytes.empty()) {
+    typed += reply_bytes;
+    reply_bytes.clear();
+  }
+}
+
+void TerminalBackend::State::ApplyAnswers() {
+  if (replies.secondary_kind >= 0 && writer.Caps().colours == 8 && !caps.linux_console) {
+    writer.SetColourCount(16);
+  }
+}
+
+void TerminalBackend::State::AskTerminal() {
+  const auto round = [this](std::string_view question) {
+    ++rounds_asked;
+    asked_at = MonotonicMs();
+    WriteAll(STDOUT_FILENO, question);
+    const std::int64_t deadline = MonotonicMs() + kReplyWaitMs;
+    for (std::int64_t now = MonotonicMs(); replies.primary < rounds_asked && now < deadline;
+         now = MonotonicMs()) {
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      if (poll(&input, 1, static_cast<int>(deadline - now)) <= 0) {
+        continue;
+      }
+      char buffer[512];
+      const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n <= 0) {
+        break;
+      }
+      TakeAnswers(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+    SettleAnswers();
+    return replies.primary >= rounds_asked;
+  };
+  if (!round(kAskKind) || !replies.Sixel()) {
+    return;
+  }
+  round(kAskPictures);
+  if (replies.colour_registers > 0 && replies.colour_registers < 256) {
+    round(kAskRegisters);
+  }
+}
+
 bool TerminalBackend::State::TakeGrid(int rows_wanted, int cols_wanted) {
+  if (rounds_asked == 0) {
+    AskTerminal();
+  }
   cell_mode = true;
   CatchUpAfterStop();
   CatchUpAfterResize();
@@ -701,7 +790,8 @@ void TerminalBackend::ShowCells(std::span<const Cell> cells,
 
 void TerminalBackend::ShowPicture(const IndexedPicture& picture) {
   State& s = *state_;
-  if (s.closed || picture.pixels.size() < static_cast<std::size_t>(picture.width * picture.height)) {
+  if (s.closed ||
+      picture.pixels.size() < static_cast<std::size_t>(picture.width * picture.height)) {
     return;
   }
   if (!s.TakeGrid(kScreenRows, kScreenCols)) {
@@ -728,15 +818,33 @@ int TerminalBackend::ReadBytes(char* buffer, int size, int timeout_ms) {
       g_rescue.program_in = mode;
     }
   }
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  if (poll(&input, 1, timeout_ms) <= 0) {
-    return 0;
+  if (s.typed.empty()) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, timeout_ms) <= 0) {
+      s.SettleAnswers();
+      if (s.typed.empty()) {
+        return 0;
+      }
+    } else {
+      const ssize_t n = read(STDIN_FILENO, buffer, static_cast<std::size_t>(size));
+      if (n < 0) {
+        return errno == EINTR || errno == EAGAIN ? 0 : -1;
+      }
+      if (n == 0) {
+        return -1;
+      }
+      if (!s.AnswersDue() && s.reply_bytes.empty()) {
+        return static_cast<int>(n);
+      }
+      // An answer still due: what comes may be it.
+      s.TakeAnswers(std::string_view(buffer, static_cast<std::size_t>(n)));
+      s.SettleAnswers();
+    }
   }
-  const ssize_t n = read(STDIN_FILENO, buffer, static_cast<std::size_t>(size));
-  if (n < 0) {
-    return errno == EINTR || errno == EAGAIN ? 0 : -1;
-  }
-  return n == 0 ? -1 : static_cast<int>(n);
+  const int count = static_cast<int>(std::min(s.typed.size(), static_cast<std::size_t>(size)));
+  std::memcpy(buffer, s.typed.data(), static_cast<std::size_t>(count));
+  s.typed.erase(0, static_cast<std::size_t>(count));
+  return count;
 }
 
 void TerminalBackend::Size(int& rows, int& cols) {
