@@ -24,6 +24,7 @@
 #include "platform/host/host_file.h"
 #include "platform/host/string_helpers.h"
 #include "platform/process/child_process.h"
+#include "platform/process/child_stop.h"
 #include "platform/process/terminal_modes.h"
 
 extern char** environ;
@@ -266,20 +267,7 @@ DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch) {
     outcome.error = "cannot start " + launch.dosbox + ": " + error;
   } else {
     outcome.started = true;
-    using Clock = std::chrono::steady_clock;
-    std::optional<Clock::time_point> kill_at;
-    const auto stop = [&] {
-      if (outcome.killed) {
-        return;
-      }
-      if (!kill_at) {
-        kill(-child, SIGTERM);
-        kill_at = Clock::now() + kDosboxStopGrace;
-      } else {
-        kill(-child, SIGKILL);
-        outcome.killed = true;
-      }
-    };
+    GroupStop stop(child);
     if (launch.terminal != nullptr) {
       const TerminalWait wait = WaitInTerminal(child, *launch.terminal, waited_for, launch.program,
                                                launch.marked_file, launch.x_keys);
@@ -292,21 +280,20 @@ DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch) {
       if (ChildGone(child, outcome.wait_status)) {
         break;
       }
-      if (kill_at && !outcome.killed && Clock::now() >= *kill_at) {
-        stop();
-      }
+      stop.Tick();
       // The timeout only guards against a lost SIGCHLD, and ends the grace on time.
       const timespec tick{0, 100'000'000};
       siginfo_t info{};
       const int got_signal = sigtimedwait(&waited_for, &info, &tick);
       if (got_signal == SIGINT || got_signal == SIGQUIT) {
         outcome.stopped = true;
-        stop();
+        stop.Escalate();
       } else if (got_signal == SIGTERM || got_signal == SIGHUP) {
         outcome.exit_signal = got_signal;
-        stop();
+        stop.Escalate();
       }
     }
+    outcome.killed = stop.Killed();
     // What the group started and left behind goes with it.
     kill(-child, SIGKILL);
   }

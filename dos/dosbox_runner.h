@@ -15,6 +15,7 @@
 #include "dos/xtest_keyboard.h"
 #include "platform/console/cell_terminal.h"
 #include "platform/dos_view/drive_table.h"
+#include "platform/process/child_stop.h"
 
 namespace tova {
 
@@ -64,7 +65,7 @@ using CellTerminalOpener = std::function<std::unique_ptr<CellTerminal>(std::stri
 std::string DosboxLogPath(const DosboxEnvironment& environment);
 
 // How long DOSBox has to end on SIGTERM before it and its process group are killed.
-inline constexpr std::chrono::milliseconds kDosboxStopGrace{2000};
+inline constexpr std::chrono::milliseconds kDosboxStopGrace = kStopGrace;
 
 // How DOSBox is started for a prepared run.
 struct DosboxLaunch {
