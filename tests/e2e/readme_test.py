@@ -7,6 +7,10 @@ The second command builds and runs every test (this one among them, which then o
 it is already running) and takes long: by default the test stops it once its first workflow has
 configured and is building; with TOVA_README_FULL=1 it runs to its end.
 
+The commands run twice: for a user without DOSBox of their own, and for a DOSBox user whose
+configuration's [autoexec] mounts C: on ~/dos, which the clone is not on (the launcher's
+directory then gets a drive of its own).
+
 Run: python3 readme_test.py path/to/tova path/to/source-tree [CASE ...]
 """
 
@@ -20,6 +24,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
+from dosbox_first_start_test import dosbox_user_home  # noqa: E402
 from tmux_session import TmuxSession, process_running  # noqa: E402
 
 QB_TITLE = "[TOVA for QuickBasic 4.5]"
@@ -71,8 +76,7 @@ def building(build):
     return False
 
 
-def test_two_commands_on_a_fresh_clone(binary, source):
-    del binary  # the commands build their own
+def run_two_commands(source, dosbox_user):
     if os.environ.get(NESTED):
         raise unittest.SkipTest("the README's commands are already being run by this test")
     full = os.environ.get("TOVA_README_FULL") == "1"
@@ -85,7 +89,13 @@ def test_two_commands_on_a_fresh_clone(binary, source):
         prompts = Prompts(os.path.join(base, "prompts"))
         env = {"PS1": "$ ", NESTED: "1",
                "PROMPT_COMMAND": 'printf "%%s %%s\\n" "$?" "$PWD" >>"%s"' % prompts.path}
-        with TmuxSession(["bash", "--noprofile", "--norc", "-i"], cwd=clone, env=env) as tmux:
+        home = None
+        if dosbox_user:
+            home = os.path.join(base, "home")
+            os.makedirs(os.path.join(home, "dos"))
+            dosbox_user_home(home, "~/dos")
+        with TmuxSession(["bash", "--noprofile", "--norc", "-i"], cwd=clone, env=env,
+                         home=home) as tmux:
             assert prompts.wait_for(tmux, 1, 30.0, "the shell") == (0, clone)
 
             tmux.send_literal(first)
@@ -120,6 +130,16 @@ def test_two_commands_on_a_fresh_clone(binary, source):
             print("the second command ran up to its first build")
     finally:
         shutil.rmtree(base, ignore_errors=True)
+
+
+def test_two_commands_on_a_fresh_clone(binary, source):
+    del binary  # the commands build their own
+    run_two_commands(source, dosbox_user=False)
+
+
+def test_two_commands_on_a_fresh_clone_for_a_dosbox_user(binary, source):
+    del binary
+    run_two_commands(source, dosbox_user=True)
 
 
 if __name__ == "__main__":
