@@ -15,14 +15,13 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from dosbox_first_start_test import dosbox_user_home  # noqa: E402
-from launch_test import switch_value  # noqa: E402
+from dos_sessions import dosbox_user_home  # noqa: E402
+from launcher_screens import QB_TITLE, switch_value  # noqa: E402
 from tmux_session import TmuxSession  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BINARY = None
 BUILD = None
-QB_TITLE = "[TOVA for QuickBasic 4.5]"
 DEADLINE_S = 30.0
 # Relative to the prefix.
 LAUNCHER = "lib/tova/tova"
