@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/dosbox_runner.h"
+#include "dos/dosbox_config_in_use.h"
 #include "tests/support/temp_tree.h"
 
 namespace tova {
