@@ -12,6 +12,15 @@ from processes import comm_of, process_running, reading_terminal
 from tmux_session import TmuxSession, copy_binary
 
 
+def dosbox_user_home(home, drive_c):
+    """HOME of a DOSBox 0.74 user whose configuration's [autoexec] mounts C: on `drive_c` (as
+    DOSBox's own comment there suggests) and puts C:\\QB45 on PATH."""
+    os.makedirs(os.path.join(home, ".dosbox"), exist_ok=True)
+    with open(os.path.join(home, ".dosbox", "dosbox-0.74-3.conf"), "w") as f:
+        f.write("[sdl]\nfullscreen=false\n\n[autoexec]\n# Lines in this section will be run at "
+                "startup.\nmount c %s\nPATH Z:\\;C:\\QB45\nc:\n" % drive_c)
+
+
 class DosLaunch:
     """The launcher in C:\\TOVA; a fake environment in D:\\QB45, which is in PATH."""
 

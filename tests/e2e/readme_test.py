@@ -7,6 +7,10 @@ The second command builds and runs every test (this one among them, which then o
 it is already running) and takes long: by default the test stops it once its first workflow has
 configured and is building; with TOVA_README_FULL=1 it runs to its end.
 
+The commands run twice: for a user without DOSBox of their own, and for a DOSBox user whose
+configuration's [autoexec] mounts C: on ~/dos, where the clone is not (the launcher's directory
+then gets a drive of its own).
+
 Run: python3 readme_test.py path/to/tova path/to/source-tree [CASE ...]
 """
 
@@ -20,6 +24,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
+from dos_sessions import dosbox_user_home  # noqa: E402
 from launcher_screens import QB_TITLE  # noqa: E402
 from processes import process_running  # noqa: E402
 from tmux_session import TmuxSession  # noqa: E402
@@ -76,6 +81,12 @@ def building(build):
 
 class ReadmeTest(unittest.TestCase):
     def test_two_commands_on_a_fresh_clone(self):
+        self.run_two_commands(dosbox_user=False)
+
+    def test_two_commands_on_a_fresh_clone_for_a_dosbox_user(self):
+        self.run_two_commands(dosbox_user=True)
+
+    def run_two_commands(self, dosbox_user):
         # The commands build a launcher of their own: BINARY is not used.
         if os.environ.get(NESTED):
             self.skipTest("the README's commands are already being run by this test")
@@ -89,7 +100,13 @@ class ReadmeTest(unittest.TestCase):
             prompts = Prompts(os.path.join(base, "prompts"))
             env = {"PS1": "$ ", NESTED: "1",
                    "PROMPT_COMMAND": 'printf "%%s %%s\\n" "$?" "$PWD" >>"%s"' % prompts.path}
-            with TmuxSession(["bash", "--noprofile", "--norc", "-i"], cwd=clone, env=env) as tmux:
+            home = None
+            if dosbox_user:
+                home = os.path.join(base, "home")
+                os.makedirs(os.path.join(home, "dos"))
+                dosbox_user_home(home, "~/dos")
+            with TmuxSession(["bash", "--noprofile", "--norc", "-i"], cwd=clone, env=env,
+                             home=home) as tmux:
                 assert prompts.wait_for(tmux, 1, 30.0, "the shell") == (0, clone)
 
                 tmux.send_literal(first)
