@@ -20,6 +20,7 @@
 #include "dos/screen_marker_program.h"
 #include "platform/host/host_file.h"
 #include "platform/process/child_process.h"
+#include "platform/process/child_stop.h"
 
 namespace tova {
 namespace {
@@ -37,7 +38,6 @@ constexpr int kShiftHoldMs = 120;
 // Another key's flags wait until the buffer has been empty this long: the program that read the
 // last key may not have asked for the flags yet.
 constexpr int kShiftSettleMs = 15;
-constexpr int kGraceMs = 1000;
 // DOSBox takes the X server's key events within a frame or two of the emulated machine.
 constexpr int kWayChangeMs = 40;
 constexpr int kMarkerWaitMs = 20000;
@@ -312,7 +312,7 @@ TerminalWait WaitInTerminal(pid_t child,
   DosKeyDecoder decoder;
   const std::vector<std::uint8_t> pattern = ScreenMarkerPattern(kPatternSearchBytes / 2);
   const std::int64_t started = NowMs();
-  std::optional<std::int64_t> kill_at;
+  GroupStop group_stop(child);
   std::int64_t last_byte = 0;
   std::int64_t last_picture = 0;
   bool input_ended = false;
@@ -325,11 +325,9 @@ TerminalWait WaitInTerminal(pid_t child,
   // Stops DOSBox: at once, or asked first and killed after the grace.
   const auto stop = [&](bool at_once) {
     if (at_once) {
-      kill(-child, SIGKILL);
-      kill_at.reset();
-    } else if (!kill_at) {
-      kill(-child, SIGTERM);
-      kill_at = NowMs() + kGraceMs;
+      group_stop.Kill();
+    } else {
+      group_stop.Ask();
     }
     phase = Phase::kEnding;
   };
@@ -362,11 +360,8 @@ TerminalWait WaitInTerminal(pid_t child,
         stop(true);
       }
     }
+    group_stop.Tick();
     const std::int64_t now = NowMs();
-    if (kill_at && now >= *kill_at) {
-      kill(-child, SIGKILL);
-      kill_at.reset();
-    }
 
     if (phase == Phase::kStarting) {
       std::array<std::uint8_t, 8> signature{};
