@@ -53,7 +53,7 @@ class Launcher : public PickerHost {
   void SwitchToQb();
   void SwitchToQbx();
   // Message n of the MessageTable in the message box; returns once Esc has closed it.
-  void ShowMessage(int n) override;
+  void ShowMessage(MessageNumber message) override;
   // F2, F4 and F8: a directory of a drive's tree, stored in the field of `kind` in the current
   // mode (the key directory is QBX's in both).
   void PickDirectory(DirectoryKind kind);
