@@ -29,8 +29,6 @@ namespace {
 constexpr int kTickMs = 4;
 constexpr int kStartTickMs = 10;
 constexpr int kPictureEveryMs = 40;
-// A lone Esc waits this long for the rest of a sequence.
-constexpr int kEscDelayMs = 25;
 // The Shift, Ctrl and Alt flags of a key stay set this long after it was read, for a program
 // that asks for them once it has the key.
 constexpr int kShiftHoldMs = 120;
@@ -309,11 +307,10 @@ TerminalWait WaitInTerminal(pid_t child,
   Phase phase = Phase::kStarting;
   DosboxMemory memory;
   KeyFeeder feeder(memory);
-  DosKeyDecoder decoder;
+  DosKeyDecoder decoder(terminal.KeySequences(), terminal.Utf8Input());
   const std::vector<std::uint8_t> pattern = ScreenMarkerPattern(kPatternSearchBytes / 2);
   const std::int64_t started = NowMs();
   std::optional<std::int64_t> kill_at;
-  std::int64_t last_byte = 0;
   std::int64_t last_picture = 0;
   bool input_ended = false;
 
@@ -443,10 +440,9 @@ TerminalWait WaitInTerminal(pid_t child,
         }
         stop(false);
       } else if (n > 0) {
-        keys = decoder.Feed(std::string_view(bytes.data(), static_cast<std::size_t>(n)));
-        last_byte = NowMs();
-      } else if (decoder.Pending() && NowMs() - last_byte >= kEscDelayMs) {
-        keys = decoder.Flush();
+        keys = decoder.Feed(std::string_view(bytes.data(), static_cast<std::size_t>(n)), NowMs());
+      } else {
+        keys = decoder.Due(NowMs());
       }
     }
     for (const DosKey& key : keys) {
