@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "dos/dosbox_config.h"
-#include "dos/dosbox_runner.h"
+#include "dos/dosbox_config_in_use.h"
+#include "dos/dosbox_environment.h"
 #include "platform/host/host_file.h"
 
 namespace tova {
