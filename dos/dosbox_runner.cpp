@@ -156,10 +156,9 @@ int RunInDosbox(const DriveTable& drives,
     }
   }
   DosRunPlan plan;
-  if (!PlanDosRun(drives, program, plan, error)) {
+  if (!PlanDosRun(drives, program, plan, error) || !PlanDosVariables(world, plan, error)) {
     return -1;
   }
-  plan.variables = world.variables;
 
   std::string base = environment.temporary_directory;
   if (base.empty() || base.front() != '/') {

@@ -101,6 +101,7 @@ DosWorld DosWorldOf(const DosboxEnvironment& environment,
     std::erase_if(world.variables, [](const DosVariable& v) { return v.name == "PATH"; });
     if (!environment.tova_dos_path.empty()) {
       world.variables.insert(world.variables.begin(), {"PATH", environment.tova_dos_path});
+      world.path_from_tova_dos_path = true;
     }
   }
   // DOSBox's own PATH, unchanged, is no search path of the user's: Z: is never mapped.
