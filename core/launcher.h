@@ -39,7 +39,7 @@ class Launcher : public PickerHost {
   // the background, fills the tables, loads the settings and opens the stored mode's screen.
   // "/B" (`monochrome`) renders in black and white. False, with `error` naming the file and
   // the reason, when the settings cannot be loaded; nothing is shown then but the background.
-  bool Start(const std::string& self_file_name, bool monochrome, std::string& error);
+  [[nodiscard]] bool Start(const std::string& self_file_name, bool monochrome, std::string& error);
 
   // One pass of the key loop: the values, the highlight, one key and what it does. May set
   // `loop_state` to kLaunch (F7) or kLeave (F10). F7 shows kControlCharacterMessage instead
