@@ -146,10 +146,10 @@ TEST_F(DriveTableChoiceTest, AConfigurationThatIsNoRegularFileIsNamed) {
     DriveTableChoice choice;
     std::string error;
     EXPECT_FALSE(ChooseDriveTable(nullptr, home_.string(), choice, error)) << kind;
-    const std::string reason = kind == std::string("huge")
-                                   ? "it is larger than " + std::to_string(kDosboxConfigLimit) +
-                                         " bytes"
-                                   : "it is not a regular file";
+    const std::string reason =
+        kind == std::string("huge")
+            ? "it is larger than " + std::to_string(kDosboxConfigLimit) + " bytes"
+            : "it is not a regular file";
     EXPECT_NE(error.find("Cannot read the DOSBox configuration " + config_ + ": " + reason),
               std::string::npos)
         << error;

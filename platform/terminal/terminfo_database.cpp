@@ -303,8 +303,8 @@ bool ReadTerminalDescription(const std::string& term,
       if (!ReadWholeFile(path, kTerminfoEntryLimit, file, reason)) {
         // One that is there but no file to read (a FIFO, a device, a huge one) is named.
         if (errno == EINVAL || errno == EFBIG) {
-          error = "cannot set up the terminal (TERM=" + term + "): cannot read " + path + ": " +
-                  reason;
+          error =
+              "cannot set up the terminal (TERM=" + term + "): cannot read " + path + ": " + reason;
           return false;
         }
         continue;
