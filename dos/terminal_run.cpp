@@ -31,8 +31,6 @@ namespace {
 constexpr int kTickMs = 4;
 constexpr int kStartTickMs = 10;
 constexpr int kPictureEveryMs = 40;
-// A lone Esc waits this long for the rest of a sequence.
-constexpr int kEscDelayMs = 25;
 // DOSBox takes the X server's key events within a frame or two of the emulated machine.
 constexpr int kWayChangeMs = 40;
 constexpr int kMarkerWaitMs = 20000;
@@ -82,8 +80,11 @@ std::vector<pid_t> Descendants(pid_t root) {
       if (pid <= 0) {
         continue;
       }
+      // One line of numbers and a name of at most 16 characters.
+      constexpr std::size_t kStatLimit = 4096;
       std::string stat;
-      if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", stat)) {
+      std::string reason;
+      if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", kStatLimit, stat, reason)) {
         continue;
       }
       // pid (name) state ppid ...: the name may hold blanks and parentheses.
@@ -175,11 +176,10 @@ TerminalWait WaitInTerminal(pid_t child,
   DosboxMemory memory;
   const DosboxGuestMemory guest(memory);
   KeyFeeder feeder(guest);
-  DosKeyDecoder decoder;
+  DosKeyDecoder decoder(terminal.KeySequences(), terminal.Utf8Input());
   const std::vector<std::uint8_t> pattern = ScreenMarkerPattern(kPatternSearchBytes / 2);
   const std::int64_t started = NowMs();
   GroupStop group_stop(child);
-  std::int64_t last_byte = 0;
   std::int64_t last_picture = 0;
   bool input_ended = false;
 
@@ -304,10 +304,9 @@ TerminalWait WaitInTerminal(pid_t child,
         }
         stop(false);
       } else if (n > 0) {
-        keys = decoder.Feed(std::string_view(bytes.data(), static_cast<std::size_t>(n)));
-        last_byte = NowMs();
-      } else if (decoder.Pending() && NowMs() - last_byte >= kEscDelayMs) {
-        keys = decoder.Flush();
+        keys = decoder.Feed(std::string_view(bytes.data(), static_cast<std::size_t>(n)), NowMs());
+      } else {
+        keys = decoder.Due(NowMs());
       }
     }
     for (const DosKey& key : keys) {
