@@ -78,8 +78,7 @@ void EditBufferSizeField(Launcher& launcher, char (&field)[kBufferSizeWidth], Ed
       return;
     }
     if (HoldsInnerBlank(entry) || DigitsValue(entry) > kMaxBufferSize) {
-      launcher.ShowMessage(HoldsInnerBlank(entry) ? kBlankInNumberMessage
-                                                  : kBufferTooLargeMessage);
+      launcher.ShowMessage(HoldsInnerBlank(entry) ? kBlankInNumberMessage : kBufferTooLargeMessage);
       refused = entry;
       continue;
     }
