@@ -270,15 +270,12 @@ std::span<const std::uint8_t> ScreenMarkerProgram() {
 }
 
 std::string TerminalConfigText(bool on_x_server, const std::string& mapper_file) {
-  // At full speed DOSBox keeps a processor busy even while the program waits for a key; a fixed
-  // speed lets it rest between the emulated machine's timer ticks.
-  std::string text =
-      "[cpu]\n"
-      "cycles=fixed 10000\n";
+  // The speed is the user's (DOSBox's "auto" unless they chose another): the launch fixes none.
+  std::string text;
   if (on_x_server) {
     // Its window is never seen: few frames drawn, and the mouse left alone.
     text +=
-        "\n[sdl]\n"
+        "[sdl]\n"
         "output=surface\n"
         "autolock=false\n";
     if (!mapper_file.empty()) {

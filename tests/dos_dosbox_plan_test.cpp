@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "dos/terminal_run.h"
 #include "tests/support/temp_tree.h"
 
 namespace tova {
@@ -152,6 +154,31 @@ TEST_F(DosRunPlanTest, TheBatchSetsTheWorldAndStartsTheProgramOnAClearScreen) {
   EXPECT_EQ(DosboxConfigText(plan, "/tmp/s"),
             "[sdl]\nwaitonerror=false\n\n[autoexec]\n@echo off\nmount Y \"/tmp/s\" >NUL\n"
             "call Y:\\RUN.BAT\nexit\n");
+}
+
+// The user's speed settings stand in both ways: nothing the launch gives DOSBox after them
+// sets a key of [cpu] (cycles, core, cputype), which would override theirs.
+TEST_F(DosRunPlanTest, TheLaunchFixesNoSpeedSetting) {
+  DosRunPlan plan;
+  std::string error;
+  ASSERT_TRUE(PlanDosRun(drives_, Program("d/qb45/qb.exe", "", "c/progs"), plan, error)) << error;
+  const std::string configurations[] = {DosboxConfigText(plan, "/tmp/s"), TerminalConfigText(false),
+                                        TerminalConfigText(true),
+                                        TerminalConfigText(true, "/tmp/s/MAPPER.MAP")};
+  for (const std::string& text : configurations) {
+    std::string section;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      const std::string line = text.substr(start, end - start);
+      start = end + 1;
+      if (line.starts_with('[')) {
+        section = line.substr(1, line.find(']') - 1);
+      } else if (section == "cpu") {
+        EXPECT_TRUE(line.empty() || line.starts_with('#')) << line << " in\n" << text;
+      }
+    }
+  }
 }
 
 }  // namespace
