@@ -5,6 +5,7 @@ namespace tova {
 
 // The numbers of the launcher's messages, for ShowMessage; each names what the message says.
 enum MessageNumber : int {
+  kNoMessage = 0,                  // none: shows nothing
   kSeveralProgramsMessage = 1,     // only one program may be picked
   kNoProgramNameMessage = 2,       // "/RUN" needs a program
   kSeveralLibrariesMessage = 3,    // only one Quick library may be picked
@@ -26,8 +27,8 @@ enum MessageNumber : int {
 
 class PickerHost {
  public:
-  // Shows message n of the launcher's message table and returns once it has been closed.
-  virtual void ShowMessage(int n) = 0;
+  // Shows the launcher's message and returns once it has been closed.
+  virtual void ShowMessage(MessageNumber message) = 0;
 
  protected:
   ~PickerHost() = default;

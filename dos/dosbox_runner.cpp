@@ -24,22 +24,19 @@
 #include "platform/host/host_file.h"
 #include "platform/host/string_helpers.h"
 #include "platform/process/child_process.h"
+#include "platform/process/child_stop.h"
 #include "platform/process/terminal_modes.h"
-
-extern char** environ;
 
 namespace tova {
 namespace {
 
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
-
 // The exit code in RC.TXT, or nullopt when the file is missing or holds no code.
 std::optional<int> ReadExitCode(const std::string& path) {
+  // "255" and a line end, or what DOSBox's ECHO makes of an empty variable.
+  constexpr std::size_t kLimit = 64;
   std::string text;
-  if (!ReadWholeFile(path, text)) {
+  std::string reason;
+  if (!ReadWholeFile(path, kLimit, text, reason)) {
     return std::nullopt;
   }
   int code = 0;
@@ -71,169 +68,7 @@ void MakeParentDirectories(const std::string& path) {
   }
 }
 
-// The process environment for DOSBox: the user's, with the X11 driver chosen when the user chose
-// none, so that an unreachable display fails inside DOSBox (and shows in its log) instead of
-// falling back to text art in the terminal.
-std::vector<std::string> DosboxProcessEnvironment(const DosboxEnvironment& environment) {
-  std::vector<std::string> entries;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    if (!text.starts_with("SDL_VIDEODRIVER=")) {
-      entries.emplace_back(text);
-    }
-  }
-  entries.push_back("SDL_VIDEODRIVER=" + (environment.sdl_videodriver.empty()
-                                              ? std::string("x11")
-                                              : environment.sdl_videodriver));
-  return entries;
-}
-
 }  // namespace
-
-DosboxEnvironment DosboxEnvironment::FromProcess() {
-  DosboxEnvironment environment;
-  environment.path = Environment("PATH");
-  environment.tova_dosbox = Environment("TOVA_DOSBOX");
-  environment.display = Environment("DISPLAY");
-  environment.sdl_videodriver = Environment("SDL_VIDEODRIVER");
-  environment.home = Environment("HOME");
-  environment.state_home = Environment("XDG_STATE_HOME");
-  environment.cache_home = Environment("XDG_CACHE_HOME");
-  environment.config_home = Environment("XDG_CONFIG_HOME");
-  environment.temporary_directory = Environment("TMPDIR");
-  environment.dos_window = Environment("TOVA_DOS_WINDOW");
-  environment.tova_drives_set = std::getenv("TOVA_DRIVES") != nullptr;
-  environment.tova_drives = Environment("TOVA_DRIVES");
-  environment.tova_dos_path_set = std::getenv("TOVA_DOS_PATH") != nullptr;
-  environment.tova_dos_path = Environment("TOVA_DOS_PATH");
-  return environment;
-}
-
-std::string FindDosbox(const DosboxEnvironment& environment, std::string& error) {
-  const std::string& wanted =
-      environment.tova_dosbox.empty() ? std::string("dosbox") : environment.tova_dosbox;
-  if (wanted.find('/') != std::string::npos) {
-    if (IsExecutableFile(wanted)) {
-      return wanted;
-    }
-  } else {
-    for (const std::string& directory : SplitSearchPath(environment.path)) {
-      const std::string candidate = JoinPath(directory, wanted);
-      if (IsExecutableFile(candidate)) {
-        return candidate;
-      }
-    }
-  }
-  error = environment.tova_dosbox.empty()
-              ? "DOS programs need a DOS emulator: install the dosbox package"
-              : "TOVA_DOSBOX names " + environment.tova_dosbox + ", which is no program here";
-  return std::string();
-}
-
-bool WantsDosboxWindow(const DosboxEnvironment& environment) {
-  return !environment.dos_window.empty() && environment.dos_window != "0";
-}
-
-namespace {
-
-// The absolute path that `dosbox -printconf` answers within a second, or empty.
-std::string AskDosboxForItsConfig(const std::string& dosbox, const DosboxEnvironment& environment) {
-  int answer[2] = {-1, -1};
-  if (pipe2(answer, O_CLOEXEC) != 0) {
-    return std::string();
-  }
-  ChildStart start;
-  start.path = dosbox;
-  start.argv = {dosbox, "-printconf"};
-  // DOSBox starts SDL before it answers: with the dummy drivers it touches no display (a real one
-  // would have to take a client that leaves at once) and no sound device.
-  DosboxEnvironment headless = environment;
-  headless.sdl_videodriver = "dummy";
-  start.environment = DosboxProcessEnvironment(headless);
-  std::erase_if(*start.environment,
-                [](const std::string& entry) { return entry.starts_with("SDL_AUDIODRIVER="); });
-  start.environment->push_back("SDL_AUDIODRIVER=dummy");
-  start.output_fd = answer[1];
-  start.own_process_group = true;
-  std::string error;
-  const pid_t child = StartChild(start, error);
-  close(answer[1]);
-  std::string text;
-  if (child > 0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      pollfd ready{answer[0], POLLIN, 0};
-      if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
-        break;
-      }
-      char buffer[512];
-      const ssize_t got = read(answer[0], buffer, sizeof buffer);
-      if (got <= 0 || text.size() > 4096) {
-        break;
-      }
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
-    kill(-child, SIGKILL);
-    WaitForChild(child);
-  }
-  close(answer[0]);
-  for (std::string_view rest = text; !rest.empty();) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = TrimBlanks(rest.substr(0, end));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    if (line.starts_with('/')) {
-      return std::string(line);
-    }
-  }
-  return std::string();
-}
-
-}  // namespace
-
-std::string DosboxConfigInUse(const std::string& dosbox, const DosboxEnvironment& environment) {
-  const std::string fallback = environment.home.empty() || environment.home.front() != '/'
-                                   ? std::string()
-                                   : DosboxUserConfigPath(environment.home);
-  if (dosbox.empty()) {
-    return fallback;
-  }
-  // What decides where DOSBox looks for its configuration, besides the program itself.
-  const std::string key = DosboxConfigCacheKey(
-      dosbox, {{"HOME", environment.home}, {"XDG_CONFIG_HOME", environment.config_home}});
-  const std::string cache_path = DosboxConfigCachePath(environment.cache_home, environment.home);
-  if (std::string kept = ReadCachedDosboxConfig(cache_path, key); !kept.empty()) {
-    return kept;
-  }
-  const std::string answer = AskDosboxForItsConfig(dosbox, environment);
-  if (answer.empty()) {
-    // Not kept: a DOSBox that was too slow this once may answer next time.
-    return fallback;
-  }
-  KeepDosboxConfig(cache_path, key, answer);
-  return answer;
-}
-
-std::string DisplayProblem(const DosboxEnvironment& environment) {
-  if (!environment.display.empty() || !environment.sdl_videodriver.empty()) {
-    return std::string();
-  }
-  return "DOSBox needs a display, and DISPLAY is not set: run TOVA in a desktop session or "
-         "through ssh -X";
-}
-
-std::string DosboxLogPath(const DosboxEnvironment& environment) {
-  std::string base;
-  if (!environment.state_home.empty() && environment.state_home.front() == '/') {
-    base = environment.state_home;
-  } else if (!environment.home.empty() && environment.home.front() == '/') {
-    base = JoinPath(environment.home, ".local/state");
-  } else {
-    return std::string();
-  }
-  return JoinPath(base, "tova/dosbox.log");
-}
 
 DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch) {
   DosboxOutcome outcome;
@@ -266,20 +101,7 @@ DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch) {
     outcome.error = "cannot start " + launch.dosbox + ": " + error;
   } else {
     outcome.started = true;
-    using Clock = std::chrono::steady_clock;
-    std::optional<Clock::time_point> kill_at;
-    const auto stop = [&] {
-      if (outcome.killed) {
-        return;
-      }
-      if (!kill_at) {
-        kill(-child, SIGTERM);
-        kill_at = Clock::now() + kDosboxStopGrace;
-      } else {
-        kill(-child, SIGKILL);
-        outcome.killed = true;
-      }
-    };
+    GroupStop stop(child);
     if (launch.terminal != nullptr) {
       const TerminalWait wait = WaitInTerminal(child, *launch.terminal, waited_for, launch.program,
                                                launch.marked_file, launch.x_keys);
@@ -292,21 +114,20 @@ DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch) {
       if (ChildGone(child, outcome.wait_status)) {
         break;
       }
-      if (kill_at && !outcome.killed && Clock::now() >= *kill_at) {
-        stop();
-      }
+      stop.Tick();
       // The timeout only guards against a lost SIGCHLD, and ends the grace on time.
       const timespec tick{0, 100'000'000};
       siginfo_t info{};
       const int got_signal = sigtimedwait(&waited_for, &info, &tick);
       if (got_signal == SIGINT || got_signal == SIGQUIT) {
         outcome.stopped = true;
-        stop();
+        stop.Escalate();
       } else if (got_signal == SIGTERM || got_signal == SIGHUP) {
         outcome.exit_signal = got_signal;
-        stop();
+        stop.Escalate();
       }
     }
+    outcome.killed = stop.Killed();
     // What the group started and left behind goes with it.
     kill(-child, SIGKILL);
   }
@@ -338,10 +159,9 @@ int RunInDosbox(const DriveTable& drives,
     }
   }
   DosRunPlan plan;
-  if (!PlanDosRun(drives, program, plan, error)) {
+  if (!PlanDosRun(drives, program, plan, error) || !PlanDosVariables(world, plan, error)) {
     return -1;
   }
-  plan.variables = world.variables;
 
   std::string base = environment.temporary_directory;
   if (base.empty() || base.front() != '/') {

@@ -11,60 +11,21 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dosbox_config_in_use.h"
+#include "dos/dosbox_environment.h"
 #include "dos/dosbox_plan.h"
 #include "dos/xtest_keyboard.h"
 #include "platform/console/cell_terminal.h"
 #include "platform/dos_view/drive_table.h"
+#include "platform/process/child_stop.h"
 
 namespace tova {
-
-// What the run reads from the environment; empty means unset.
-struct DosboxEnvironment {
-  std::string path;                 // PATH
-  std::string tova_dosbox;          // TOVA_DOSBOX: another DOSBox build, taking -conf
-  std::string display;              // DISPLAY
-  std::string sdl_videodriver;      // SDL_VIDEODRIVER, as the user chose it
-  std::string home;                 // HOME
-  std::string state_home;           // XDG_STATE_HOME
-  std::string cache_home;           // XDG_CACHE_HOME
-  std::string config_home;          // XDG_CONFIG_HOME
-  std::string temporary_directory;  // TMPDIR
-  std::string dos_window;           // TOVA_DOS_WINDOW: DOS programs in the DOSBox window
-  bool tova_drives_set = false;     // TOVA_DRIVES, set (even empty)
-  std::string tova_drives;
-  bool tova_dos_path_set = false;  // TOVA_DOS_PATH: the DOS search path, set (even empty)
-  std::string tova_dos_path;
-
-  static DosboxEnvironment FromProcess();
-};
-
-// The DOSBox program to start: the one TOVA_DOSBOX names (a name without "/" is looked up in
-// PATH), else `dosbox` in PATH. Empty with `error` set when there is none.
-std::string FindDosbox(const DosboxEnvironment& environment, std::string& error);
-
-// The configuration file that `dosbox` reads of its own, as `dosbox -printconf` names it (a
-// DOSBox that does not answer within a second, or answers no absolute path, is taken to read
-// HOME/.dosbox/dosbox-0.74-3.conf); empty when there is no HOME to fall back on. An answer is
-// kept in the user's cache (dosbox_config_cache.h) and DOSBox asked again only once the program
-// file, HOME or XDG_CONFIG_HOME changed.
-std::string DosboxConfigInUse(const std::string& dosbox, const DosboxEnvironment& environment);
-
-// Why DOSBox could not open a window, or empty. Without DISPLAY and without a video driver of the
-// user's choosing, DOSBox would take the terminal over with unreadable text art.
-std::string DisplayProblem(const DosboxEnvironment& environment);
-
-// Whether DOS programs run in the DOSBox window: TOVA_DOS_WINDOW set to anything but "0".
-[[nodiscard]] bool WantsDosboxWindow(const DosboxEnvironment& environment);
 
 // Takes the terminal over for a DOS program's screen; nullptr with `error` saying why.
 using CellTerminalOpener = std::function<std::unique_ptr<CellTerminal>(std::string& error)>;
 
-// Where DOSBox's own output goes: XDG_STATE_HOME (or HOME/.local/state) /tova/dosbox.log; empty
-// when there is neither.
-std::string DosboxLogPath(const DosboxEnvironment& environment);
-
 // How long DOSBox has to end on SIGTERM before it and its process group are killed.
-inline constexpr std::chrono::milliseconds kDosboxStopGrace{2000};
+inline constexpr std::chrono::milliseconds kDosboxStopGrace = kStopGrace;
 
 // How DOSBox is started for a prepared run.
 struct DosboxLaunch {

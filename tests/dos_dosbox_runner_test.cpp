@@ -92,31 +92,24 @@ TEST(DosboxRunner, NeedsADisplayOrAVideoDriverOfTheUsersChoosing) {
 // scratch folders in a temporary directory of their own, so that what is left behind shows.
 class DosboxRunTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // DOSBox inherits the process environment; no sound device and no X display here.
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    unsetenv("DISPLAY");
-  }
-
   void SetUp() override {
     for (const char* dir : {"c/progs", "d/qb45", "home", "tmp", "bin", "outside"}) {
       fs::create_directories(base_ / dir);
     }
-    old_home_ = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-    setenv("HOME", (base_ / "home").c_str(), 1);
     const fs::path limited = base_ / "bin/dosbox-limited";
     std::ofstream(limited) << "#!/bin/sh\nexec timeout -k 5 " << kRunLimitSeconds
                            << " dosbox \"$@\"\n";
     fs::permissions(limited, fs::perms(0755));
-    environment_.path = "/usr/local/bin:/usr/bin:/bin:/usr/games";
+    // What DOSBox inherits: no sound device and no X display here.
+    environment_ = DosboxEnvironment::FromVariables({"PATH=/usr/local/bin:/usr/bin:/bin:/usr/games",
+                                                     "HOME=" + (base_ / "home").string(),
+                                                     "SDL_AUDIODRIVER=dummy"});
     environment_.tova_dosbox = limited.string();
     environment_.sdl_videodriver = "dummy";
-    environment_.home = (base_ / "home").string();
     environment_.temporary_directory = (base_ / "tmp").string();
     Install("QB.EXE", "d/qb45/qb.exe");
     UseDrives("C=" + (base_ / "c").string() + ";D=" + (base_ / "d").string());
   }
-  void TearDown() override { setenv("HOME", old_home_.c_str(), 1); }
 
   void Install(const std::string& fake, const std::string& relative) {
     fs::create_directories((base_ / relative).parent_path());
@@ -144,7 +137,6 @@ class DosboxRunTest : public testing::Test {
 
   testing_support::TempTree tree_{"tova_dosrun"};
   fs::path base_ = tree_.Root();
-  std::string old_home_;
   DriveTable drives_;
   DosboxEnvironment environment_;
   std::string printed_;
