@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_tree.h"
+
 namespace tova {
 namespace {
 
@@ -46,9 +48,6 @@ TEST(HostPaths, JoinAndSplit) {
 class HostFileTree : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tova_hostfile_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
     fs::create_directories(base_ / "dir");
     std::ofstream(base_ / "plain") << "x";
     std::ofstream(base_ / "tool") << "#!/bin/sh\n";
@@ -57,11 +56,10 @@ class HostFileTree : public testing::Test {
     fs::create_symlink(base_ / "nowhere", base_ / "dangling");
     ASSERT_EQ(mkfifo((base_ / "fifo").c_str(), 0600), 0);
   }
-  void TearDown() override { fs::remove_all(base_); }
-
   std::string At(const char* name) const { return (base_ / name).string(); }
 
-  fs::path base_;
+  testing_support::TempTree tree_{"tova_hostfile"};
+  fs::path base_ = tree_.Root();
 };
 
 TEST_F(HostFileTree, KindsOfFilesFollowLinks) {
