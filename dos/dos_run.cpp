@@ -24,8 +24,11 @@ namespace {
 
 // The exit code in RC.TXT, or nullopt when the file is missing or holds no code.
 std::optional<int> ReadExitCode(const std::string& path) {
+  // "255" and a line end, or what DOSBox's ECHO makes of an empty variable.
+  constexpr std::size_t kLimit = 64;
   std::string text;
-  if (!ReadWholeFile(path, text)) {
+  std::string reason;
+  if (!ReadWholeFile(path, kLimit, text, reason)) {
     return std::nullopt;
   }
   int code = 0;
@@ -88,10 +91,9 @@ bool DosRun::PrepareTheWay(const DriveTable& drives,
       return false;
     }
   }
-  if (!PlanDosRun(drives, program, plan_, error)) {
+  if (!PlanDosRun(drives, program, plan_, error) || !PlanDosVariables(world_, plan_, error)) {
     return false;
   }
-  plan_.variables = world_.variables;
   if (!scratch_.Make(environment_.temporary_directory, error)) {
     return false;
   }
@@ -99,6 +101,8 @@ bool DosRun::PrepareTheWay(const DriveTable& drives,
   if (!error.empty() || !OpenLog(error)) {
     return false;
   }
+  // The messages name the program by its DOS name; the log says which host file that was.
+  NoteInLog(plan_.program + " is " + program.path + ", run from " + plan_.directory);
   LaunchXServer();
   return true;
 }
@@ -117,6 +121,11 @@ bool DosRun::OpenLog(std::string& error) {
     return false;
   }
   return true;
+}
+
+void DosRun::NoteInLog(const std::string& note) const {
+  const std::string line = "tova: " + note + "\n";
+  (void)!write(log_fd_, line.data(), line.size());
 }
 
 // No window: DOSBox draws into a private X server if there is one, for the keys to take its own
@@ -173,7 +182,8 @@ bool DosRun::Start(const CellTerminalOpener& open_terminal,
   } else {
     print("Running " + plan_.program + " in the DOSBox window . . .");
   }
-  return StartDosbox(error);
+  StartDosbox();
+  return true;
 }
 
 bool DosRun::TakeTerminalOver(const CellTerminalOpener& open_terminal, std::string& error) {
@@ -191,8 +201,7 @@ bool DosRun::TakeTerminalOver(const CellTerminalOpener& open_terminal, std::stri
     dosbox_environment_.push_back("DISPLAY=" + x_server_.Display());
     dosbox_environment_.push_back("SDL_VIDEODRIVER=x11");
   } else {
-    const std::string note = "tova: keys through the BIOS only: " + x_problem_ + "\n";
-    (void)!write(log_fd_, note.data(), note.size());
+    NoteInLog("keys through the BIOS only: " + x_problem_);
     dosbox_environment_.push_back("SDL_VIDEODRIVER=dummy");
   }
   return WriteTerminalFiles(error);
@@ -225,7 +234,7 @@ bool DosRun::WriteTerminalFiles(std::string& error) {
   return WriteFiles(files, error);
 }
 
-bool DosRun::StartDosbox(std::string& error) {
+void DosRun::StartDosbox() {
   signals_.emplace(std::initializer_list<int>{SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD});
   ChildStart start;
   start.path = dosbox_;
@@ -237,15 +246,14 @@ bool DosRun::StartDosbox(std::string& error) {
   start.own_process_group = true;
   // A killed interpreter takes DOSBox with it: without a window nobody could close it.
   start.parent_death_signal = SIGKILL;
-  std::string start_error;
-  dosbox_pid_ = StartChild(start, start_error);
+  std::string error;
+  dosbox_pid_ = StartChild(start, error);
   if (dosbox_pid_ < 0) {
-    error = outcome_.error = "cannot start " + dosbox_ + ": " + start_error;
+    outcome_.error = "cannot start " + dosbox_ + ": " + error;
     signals_.reset();
-    return false;
+    return;
   }
   outcome_.started = true;
-  return true;
 }
 
 void DosRun::Wait() {
@@ -292,28 +300,25 @@ void DosRun::WaitInWindow() {
   outcome_.killed = stop.Killed();
 }
 
-int DosRun::DescribeOutcome(std::string& error) const {
+int DosRun::DescribeOutcome(std::string_view dos_name, std::string& error) const {
   const std::optional<int> code = ReadExitCode(scratch_.File(kDosboxExitCodeName));
-  const bool batch_ran = KindOf(scratch_.File(kDosboxStartedName)) == FileKind::kRegular;
-  const std::string log_named = log_kept_ ? " (its output is in " + log_path_ + ")" : "";
-  if (!outcome_.error.empty()) {
-    error = outcome_.error;
-  } else if (outcome_.stopped) {
-    error = "DOSBox was stopped with " +
-            (in_terminal_ ? std::string(kStopKeyName) : std::string("Ctrl-C"));
-  } else if (code) {
-    // The program ran to its end, whatever became of DOSBox after it.
-  } else if (outcome_.killed || WIFSIGNALED(outcome_.wait_status)) {
-    const int signal_number = outcome_.killed ? SIGKILL : WTERMSIG(outcome_.wait_status);
-    // Its log tells nothing of what killed it.
-    error = "DOSBox was killed by signal " + std::to_string(signal_number);
-  } else if (!batch_ran) {
-    error = "DOSBox failed to start" + log_named;
-  } else {
-    error = in_terminal_ ? "DOSBox ended before the program did" + log_named
-                         : "the DOSBox window was closed before the program ended";
+  const int result = code && !outcome_.stopped ? *code : -1;
+  // The program ran to its end, whatever became of DOSBox after it.
+  if (code && outcome_.error.empty() && !outcome_.stopped) {
+    return result;
   }
-  return code && !outcome_.stopped ? *code : -1;
+  DosRunEnd end;
+  end.program_started = KindOf(scratch_.File(kDosboxStartedName)) == FileKind::kRegular;
+  end.problem = outcome_.error;
+  if (outcome_.stopped) {
+    end.stop_key = in_terminal_ ? std::string(kStopKeyName) : std::string("Ctrl-C");
+  } else if (outcome_.killed || WIFSIGNALED(outcome_.wait_status)) {
+    end.killed_by = outcome_.killed ? SIGKILL : WTERMSIG(outcome_.wait_status);
+  }
+  end.in_terminal = in_terminal_;
+  end.log_note = log_kept_ ? " (its output is in " + log_path_ + ")" : "";
+  error = DosRunEndSentence(end, dos_name);
+  return result;
 }
 
 void DosRun::GiveBackTerminal() {

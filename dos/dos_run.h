@@ -56,25 +56,28 @@ class DosRun {
                                    std::string& error);
   // The configurations, the batch file and (in the terminal) the screen marker.
   [[nodiscard]] bool WriteRunFiles(std::string& error);
-  // In the terminal, takes it over and the keys' way with it; in the window, tells `print`.
-  // Then starts DOSBox.
+  // In the terminal, takes it over and the keys' way with it (false with `error` when it
+  // cannot); in the window, tells `print`. Then starts DOSBox: one that cannot be started is
+  // the run's outcome.
   [[nodiscard]] bool Start(const CellTerminalOpener& open_terminal,
                            const Printer& print,
                            std::string& error);
   // Waits for DOSBox to end (showing its screen in the terminal), and gives the terminal back.
   void Wait();
-  // The program's exit code, or -1 with `error` saying what became of the run.
-  int DescribeOutcome(std::string& error) const;
+  // The program's exit code, or -1; `error` the sentence for a run that ended before the
+  // program did (DosRunEndSentence), which names it `dos_name`.
+  int DescribeOutcome(std::string_view dos_name, std::string& error) const;
   // SIGTERM or SIGHUP, when one asked the interpreter to end while DOSBox ran; else 0.
   int ExitSignal() const { return outcome_.exit_signal; }
 
  private:
   [[nodiscard]] bool OpenLog(std::string& error);
+  void NoteInLog(const std::string& note) const;
   void LaunchXServer();
   [[nodiscard]] bool TakeTerminalOver(const CellTerminalOpener& open_terminal, std::string& error);
   void ConnectXKeys();
   [[nodiscard]] bool WriteTerminalFiles(std::string& error);
-  [[nodiscard]] bool StartDosbox(std::string& error);
+  void StartDosbox();
   void WaitInWindow();
   void GiveBackTerminal();
   void EndDosbox();

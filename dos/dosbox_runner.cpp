@@ -7,8 +7,8 @@
 namespace tova {
 namespace {
 
-// The run from its first step to its last: the program's exit code, or -1 with `error` saying
-// why; what the run made is given back on the way out.
+// The run from its first step to its last: the program's exit code, or -1 with `error` the
+// sentence for the user; what the run made is given back on the way out.
 int RunOnce(const DriveTable& drives,
             const DosProgram& program,
             const DosboxEnvironment& environment,
@@ -20,11 +20,12 @@ int RunOnce(const DriveTable& drives,
   DosRun run(environment, world, open_terminal && !WantsDosboxWindow(environment));
   if (!run.PrepareTheWay(drives, program, error) || !run.WriteRunFiles(error) ||
       !run.Start(open_terminal, print, error)) {
+    error = CannotRunSentence(DosProgramName(program), error);
     return -1;
   }
   run.Wait();
   exit_signal = run.ExitSignal();
-  return run.DescribeOutcome(error);
+  return run.DescribeOutcome(DosProgramName(program), error);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "dos/dos_keyboard.h"
 #include "dos/dos_screen.h"
 #include "dos/dosbox_memory.h"
+#include "dos/key_pace.h"
 #include "dos/screen_marker_program.h"
 #include "platform/host/host_file.h"
 #include "platform/process/child_process.h"
@@ -30,9 +31,8 @@ namespace {
 // within a frame of a fast terminal, seldom enough to cost next to nothing.
 constexpr int kTickMs = 4;
 constexpr int kStartTickMs = 10;
+constexpr int kKeysWaitingTickMs = 1;
 constexpr int kPictureEveryMs = 40;
-// A lone Esc waits this long for the rest of a sequence.
-constexpr int kEscDelayMs = 25;
 // DOSBox takes the X server's key events within a frame or two of the emulated machine.
 constexpr int kWayChangeMs = 40;
 constexpr int kMarkerWaitMs = 20000;
@@ -45,6 +45,25 @@ std::int64_t NowMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int Word(const std::uint8_t* bytes) {
+  return bytes[0] | bytes[1] << 8;
+}
+
+// The keyboard buffer's pointers in a copy of the BIOS data area.
+BiosKeyBuffer KeyBufferOf(const std::vector<std::uint8_t>& bda) {
+  BiosKeyBuffer buffer;
+  buffer.head = Word(&bda[kBiosBufferHead - kBiosDataArea]);
+  buffer.tail = Word(&bda[kBiosBufferHead + 2 - kBiosDataArea]);
+  const int start = Word(&bda[kBiosBufferStart - kBiosDataArea]);
+  const int end = Word(&bda[kBiosBufferStart + 2 - kBiosDataArea]);
+  // A BIOS that keeps no limits: the standard buffer.
+  if (start != 0 && end > start) {
+    buffer.start = start;
+    buffer.end = end;
+  }
+  return buffer;
 }
 
 // DOSBox's memory as the key feeder writes it.
@@ -82,8 +101,11 @@ std::vector<pid_t> Descendants(pid_t root) {
       if (pid <= 0) {
         continue;
       }
+      // One line of numbers and a name of at most 16 characters.
+      constexpr std::size_t kStatLimit = 4096;
       std::string stat;
-      if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", stat)) {
+      std::string reason;
+      if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", kStatLimit, stat, reason)) {
         continue;
       }
       // pid (name) state ppid ...: the name may hold blanks and parentheses.
@@ -135,15 +157,12 @@ std::span<const std::uint8_t> ScreenMarkerProgram() {
 }
 
 std::string TerminalConfigText(bool on_x_server, const std::string& mapper_file) {
-  // At full speed DOSBox keeps a processor busy even while the program waits for a key; a fixed
-  // speed lets it rest between the emulated machine's timer ticks.
-  std::string text =
-      "[cpu]\n"
-      "cycles=fixed 10000\n";
+  // The speed is the user's (DOSBox's "auto" unless they chose another): the launch fixes none.
+  std::string text;
   if (on_x_server) {
     // Its window is never seen: few frames drawn, and the mouse left alone.
     text +=
-        "\n[sdl]\n"
+        "[sdl]\n"
         "output=surface\n"
         "autolock=false\n";
     if (!mapper_file.empty()) {
@@ -220,9 +239,9 @@ class TerminalSession {
 
   const DosboxGuestMemory guest_{memory_};
   KeyFeeder feeder_{guest_};
-  DosKeyDecoder decoder_;
+  KeyPace pace_;
+  DosKeyDecoder decoder_{terminal_.KeySequences(), terminal_.Utf8Input()};
   std::deque<DosKey> waiting_;  // typed, not yet given to the program
-  std::int64_t last_byte_ = 0;
   std::int64_t last_x_key_ = 0;
   bool input_ended_ = false;
 };
@@ -330,6 +349,7 @@ void TerminalSession::ShowScreen(std::int64_t now) {
   if (!memory_.ReadLinear(kBiosDataArea, bda_)) {
     return;
   }
+  pace_.Observe(KeyBufferOf(bda_), now);
   const DosVideoState state = VideoStateOf(bda_);
   if (state.Text()) {
     video_.resize(static_cast<std::size_t>(state.TextBytes()));
@@ -359,8 +379,11 @@ std::vector<DosKey> TerminalSession::ReadKeys() {
     return {};
   }
   std::array<char, 256> bytes{};
-  const int n = terminal_.ReadBytes(bytes.data(), static_cast<int>(bytes.size()),
-                                    phase_ == Phase::kStarting ? kStartTickMs : kTickMs);
+  // Keys waiting for the program to read those before them are looked after more often.
+  const int wait_ms = phase_ == Phase::kStarting ? kStartTickMs
+                      : waiting_.empty()         ? kTickMs
+                                                 : kKeysWaitingTickMs;
+  const int n = terminal_.ReadBytes(bytes.data(), static_cast<int>(bytes.size()), wait_ms);
   if (n < 0) {
     // The terminal hung up: as SIGHUP.
     input_ended_ = true;
@@ -369,10 +392,9 @@ std::vector<DosKey> TerminalSession::ReadKeys() {
     }
     Stop(false);
   } else if (n > 0) {
-    last_byte_ = NowMs();
-    return decoder_.Feed(std::string_view(bytes.data(), static_cast<std::size_t>(n)));
-  } else if (decoder_.Pending() && NowMs() - last_byte_ >= kEscDelayMs) {
-    return decoder_.Flush();
+    return decoder_.Feed(std::string_view(bytes.data(), static_cast<std::size_t>(n)), NowMs());
+  } else {
+    return decoder_.Due(NowMs());
   }
   return {};
 }
@@ -398,13 +420,16 @@ void TerminalSession::PassKeys() {
   for (; !waiting_.empty(); waiting_.pop_front()) {
     const DosKey& key = waiting_.front();
     if (x_keys_ != nullptr && x_keys_->Takes(key)) {
-      if (!feeder_.Idle()) {
+      if (!feeder_.Idle() || !pace_.MaySend()) {
         break;
       }
-      x_keys_->Send(key, at);
+      if (x_keys_->Send(key, at)) {
+        pace_.Sent(at);
+      }
       last_x_key_ = at;
     } else {
-      if ((x_keys_ != nullptr && !x_keys_->Idle(at)) || at - last_x_key_ < kWayChangeMs) {
+      if ((x_keys_ != nullptr && !x_keys_->Idle(at)) || at - last_x_key_ < kWayChangeMs ||
+          pace_.InFlight()) {
         break;
       }
       feeder_.Add(key);

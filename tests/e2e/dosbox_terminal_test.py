@@ -85,6 +85,9 @@ KEY_GROUPS = [
     fkeys("M-", 0x68, 8),
     [("C-a", "1E 01 04"), ("C-z", "2C 1A 04"), ("M-a", "1E 00 08"), ("M-z", "2C 00 08"),
      ("C-\\", "00 00 04")],
+    # The keypad in application mode: the PC keypad's keys with Num Lock on, "/" a grey key.
+    [("KP2", "50 32 00"), ("KP7", "47 37 00"), ("KP/", "E0 2F 00"), ("KP*", "37 2A 00"),
+     ("=2", "03 32 00")],
 ]
 
 
