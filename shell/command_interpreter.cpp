@@ -236,7 +236,7 @@ int CommandInterpreter::RunExternal(std::string_view name,
     case FoundCommand::Kind::kDosProgram: {
       const int status = host_.RunDosProgram(found.host_path, tail, error);
       if (status < 0) {
-        return Fail("Cannot run " + found.host_path + ": " + error);
+        return Fail(error);
       }
       error_level_ = status;
       return status;

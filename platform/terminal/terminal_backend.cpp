@@ -419,6 +419,14 @@ std::string TerminalBackend::State::Notice() const {
     out += "H";
     out += line.substr(0, static_cast<std::size_t>(cols));
   }
+  // Where it cannot be hidden, out of the way on the last cell, as the frames leave it.
+  if (writer.Caps().cursor_invisible.empty()) {
+    out += "\x1b[";
+    AppendNumber(out, rows);
+    out += ";";
+    AppendNumber(out, cols);
+    out += "H";
+  }
   return out;
 }
 
