@@ -34,6 +34,8 @@ struct DosWorld {
   std::string user_settings;
   // The configuration in use, for messages; empty when there is none.
   std::string config_path;
+  // Whether PATH is TOVA_DOS_PATH's, for messages.
+  bool path_from_tova_dos_path = false;
   // Whether the world has been read: finding the configuration starts DOSBox, which is left
   // until a DOS program is looked for when the drive table does not need it.
   bool known = false;
@@ -64,6 +66,26 @@ struct DosRunPlan {
   std::vector<DosVariable> variables;  // set before the program runs (the world's)
 };
 
+// The program's DOS name, as the user's messages name it: "QB.EXE".
+std::string DosProgramName(const DosProgram& program);
+
+// What became of a run that did not give the program's exit code.
+struct DosRunEnd {
+  bool program_started = false;  // the batch reached the program's line
+  std::string problem;           // the screen could not be shown, DOSBox could not be started
+  std::string stop_key;          // the key that stopped DOSBox, or empty
+  int killed_by = 0;             // the signal that killed DOSBox, or 0
+  bool in_terminal = false;      // else in DOSBox's window
+  std::string log_note;          // " (its output is in LOG)", or empty
+};
+
+// The sentence the user reads for such a run, by the program's DOS name: "QB.EXE ended: DOSBox
+// was stopped with Ctrl-]", "the DOSBox window was closed before QB.EXE ended"; "Cannot run
+// QB.EXE: ..." only when the program did not start.
+std::string DosRunEndSentence(const DosRunEnd& end, std::string_view dos_name);
+// "Cannot run QB.EXE: `why`".
+std::string CannotRunSentence(std::string_view dos_name, std::string_view why);
+
 // Why DOSBox cannot mount the host directory, or empty.
 std::string MountProblem(std::string_view directory);
 
@@ -76,13 +98,19 @@ std::string MountProblem(std::string_view directory);
                               DosRunPlan& plan,
                               std::string& error);
 
+// The world's variables as the plan's, each through the batch-line rule (batch_line.h): a value
+// holding "<", ">" or "|" is refused, naming TOVA_DOS_PATH or the variable and its
+// configuration. False with `error` saying why.
+[[nodiscard]] bool PlanDosVariables(const DosWorld& world, DosRunPlan& plan, std::string& error);
+
 // RUN.CONF for a scratch folder at `scratch_directory`: the settings the launch must fix, given
 // to DOSBox after the user's own, and the [autoexec] that mounts the scratch folder and calls
 // RUN.BAT.
 std::string DosboxConfigText(const DosRunPlan& plan, const std::string& scratch_directory);
 // RUN.BAT, CR LF line ends: mounts, the user's variables, drive and directory, a mark that the
 // batch ran (GO.TXT), a clear screen, the program line with every "%" doubled (DOSBox expands
-// batch variables once more), and the ERRORLEVEL ladder that writes the exit code to RC.TXT on
+// batch variables once more; SET's values twice more, so theirs are doubled twice), and the
+// ERRORLEVEL ladder that writes the exit code to RC.TXT on
 // the scratch drive.
 std::string DosRunBatchText(const DosRunPlan& plan);
 

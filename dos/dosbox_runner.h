@@ -1,101 +1,25 @@
-// Running a DOS program in DOSBox for the command interpreter. Each run gets a scratch folder of
-// its own, mounted on a spare drive letter, holding the configuration and the batch file of its
-// plan (dosbox_plan.h); DOSBox starts on them with its output going to a log, and the program's
-// exit code comes back through a file the batch writes.
+// Running a DOS program in DOSBox for the command interpreter, as one run (dos_run.h) taken
+// through its steps: prepare the way, write the run's files, start, wait, describe the outcome.
+// Each run gets a scratch folder of its own, mounted on a spare drive letter, holding the
+// configuration and the batch file of its plan (dosbox_plan.h); DOSBox starts on them with its
+// output going to a log, and the program's exit code comes back through a file the batch writes.
 #pragma once
 
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "dos/dos_run.h"
+#include "dos/dosbox_environment.h"
 #include "dos/dosbox_plan.h"
-#include "dos/xtest_keyboard.h"
-#include "platform/console/cell_terminal.h"
 #include "platform/dos_view/drive_table.h"
+#include "platform/process/child_stop.h"
 
 namespace tova {
 
-// What the run reads from the environment; empty means unset.
-struct DosboxEnvironment {
-  std::string path;                 // PATH
-  std::string tova_dosbox;          // TOVA_DOSBOX: another DOSBox build, taking -conf
-  std::string display;              // DISPLAY
-  std::string sdl_videodriver;      // SDL_VIDEODRIVER, as the user chose it
-  std::string home;                 // HOME
-  std::string state_home;           // XDG_STATE_HOME
-  std::string cache_home;           // XDG_CACHE_HOME
-  std::string config_home;          // XDG_CONFIG_HOME
-  std::string temporary_directory;  // TMPDIR
-  std::string dos_window;           // TOVA_DOS_WINDOW: DOS programs in the DOSBox window
-  bool tova_drives_set = false;     // TOVA_DRIVES, set (even empty)
-  std::string tova_drives;
-  bool tova_dos_path_set = false;  // TOVA_DOS_PATH: the DOS search path, set (even empty)
-  std::string tova_dos_path;
-
-  static DosboxEnvironment FromProcess();
-};
-
-// The DOSBox program to start: the one TOVA_DOSBOX names (a name without "/" is looked up in
-// PATH), else `dosbox` in PATH. Empty with `error` set when there is none.
-std::string FindDosbox(const DosboxEnvironment& environment, std::string& error);
-
-// The configuration file that `dosbox` reads of its own, as `dosbox -printconf` names it (a
-// DOSBox that does not answer within a second, or answers no absolute path, is taken to read
-// HOME/.dosbox/dosbox-0.74-3.conf); empty when there is no HOME to fall back on. An answer is
-// kept in the user's cache (dosbox_config_cache.h) and DOSBox asked again only once the program
-// file, HOME or XDG_CONFIG_HOME changed.
-std::string DosboxConfigInUse(const std::string& dosbox, const DosboxEnvironment& environment);
-
-// Why DOSBox could not open a window, or empty. Without DISPLAY and without a video driver of the
-// user's choosing, DOSBox would take the terminal over with unreadable text art.
-std::string DisplayProblem(const DosboxEnvironment& environment);
-
-// Whether DOS programs run in the DOSBox window: TOVA_DOS_WINDOW set to anything but "0".
-[[nodiscard]] bool WantsDosboxWindow(const DosboxEnvironment& environment);
-
-// Takes the terminal over for a DOS program's screen; nullptr with `error` saying why.
-using CellTerminalOpener = std::function<std::unique_ptr<CellTerminal>(std::string& error)>;
-
-// Where DOSBox's own output goes: XDG_STATE_HOME (or HOME/.local/state) /tova/dosbox.log; empty
-// when there is neither.
-std::string DosboxLogPath(const DosboxEnvironment& environment);
-
 // How long DOSBox has to end on SIGTERM before it and its process group are killed.
-inline constexpr std::chrono::milliseconds kDosboxStopGrace{2000};
-
-// How DOSBox is started for a prepared run.
-struct DosboxLaunch {
-  std::string dosbox;                    // the program
-  std::vector<std::string> arguments;    // after the program's name
-  std::vector<std::string> environment;  // its whole environment
-  int log_fd = -1;                       // its standard output and error
-  // Where the program's screen is shown, when it runs in the terminal (see terminal_run.h),
-  // and the program, for the line shown while DOSBox starts.
-  CellTerminal* terminal = nullptr;
-  XTestKeyboard* x_keys = nullptr;  // keys through DOSBox's keyboard, on a private X server
-  std::string program;
-  std::string marked_file;  // what the screen's marker creates once it shows
-};
-
-// What became of a DOSBox process.
-struct DosboxOutcome {
-  bool started = false;
-  bool stopped = false;  // by Ctrl-C (or Ctrl-\), or the stop key in the terminal
-  bool killed = false;   // by us, when it did not end on SIGTERM within the grace
-  int exit_signal = 0;   // SIGTERM or SIGHUP that reached the interpreter meanwhile
-  int wait_status = 0;   // as waitpid gave it
-  std::string error;     // why it could not be started, or its screen not shown
-};
-
-// The process part of a run: starts DOSBox in a process group of its own and waits for it. The
-// interpreter stays in the terminal's foreground group; DOSBox ignores SIGINT, so Ctrl-C (or
-// Ctrl-\) is taken here and answered with SIGTERM to DOSBox's group, which DOSBox ends on
-// cleanly; so are SIGTERM and SIGHUP sent to the interpreter. A group still there after the
-// grace, or at a second Ctrl-C, is killed.
-DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch);
+inline constexpr std::chrono::milliseconds kDosboxStopGrace = kStopGrace;
 
 // Runs `program` in DOSBox, in the user's DOS `world`, and waits for it, with DOSBox's output
 // going to the log. With `open_terminal` (and no TOVA_DOS_WINDOW) it runs in the terminal, which
@@ -103,7 +27,9 @@ DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch);
 // one plain line while DOSBox runs (handed over without its line end, which is the caller's to
 // write), and Ctrl-C stops DOSBox. SIGTERM or SIGHUP stops it and then ends the interpreter of
 // that signal, once the scratch folder is removed. Returns the program's exit code, or -1 with
-// `error` saying why it did not run or did not finish.
+// `error` the sentence for the user, naming the program by its DOS name: why it could not run
+// ("Cannot run QB.EXE: ..."), or how the run ended before it did (DosRunEndSentence). The host
+// paths go to the log.
 int RunInDosbox(const DriveTable& drives,
                 const DosProgram& program,
                 const DosboxEnvironment& environment,

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "dos/dosbox_environment.h"
 #include "dos/dosbox_plan.h"
-#include "dos/dosbox_runner.h"
 #include "platform/dos_view/drive_table.h"
 
 namespace tova {

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 
 #include "platform/host/host_file.h"
 #include "platform/process/child_process.h"
+#include "platform/process/child_stop.h"
 
 namespace tova {
 namespace {
@@ -100,15 +100,8 @@ void PrivateXServer::Stop() {
     announce_ = -1;
   }
   if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    // It ends at once on SIGTERM; one that does not is killed after a second.
-    for (int waited = 0; waitpid(pid_, &status, WNOHANG) == 0; ++waited) {
-      if (waited == 100) {
-        kill(-pid_, SIGKILL);
-      }
-      usleep(10000);
-    }
+    // It ends at once on SIGTERM, and removes its socket.
+    StopChild(pid_);
     pid_ = -1;
   }
 }

@@ -14,13 +14,16 @@
 #include <deque>
 #include <optional>
 
+#include "dos/bios_key_feeder.h"
 #include "dos/dos_keyboard.h"
 #include "dos/dos_palette.h"
 #include "dos/dos_screen.h"
 #include "dos/dosbox_memory.h"
+#include "dos/key_pace.h"
 #include "dos/screen_marker_program.h"
 #include "platform/host/host_file.h"
 #include "platform/process/child_process.h"
+#include "platform/process/child_stop.h"
 
 namespace tova {
 namespace {
@@ -29,32 +32,17 @@ namespace {
 // within a frame of a fast terminal, seldom enough to cost next to nothing.
 constexpr int kTickMs = 4;
 constexpr int kStartTickMs = 10;
+constexpr int kKeysWaitingTickMs = 1;
 // A moving picture at 30 frames a second, and never more than half the time spent sending
 // pictures, so that keys keep coming through.
 constexpr int kPictureEveryMs = 33;
-// A lone Esc waits this long for the rest of a sequence.
-constexpr int kEscDelayMs = 25;
-// The Shift, Ctrl and Alt flags of a key stay set this long after it was read, for a program
-// that asks for them once it has the key.
-constexpr int kShiftHoldMs = 120;
-// Another key's flags wait until the buffer has been empty this long: the program that read the
-// last key may not have asked for the flags yet.
-constexpr int kShiftSettleMs = 15;
-constexpr int kGraceMs = 1000;
 // DOSBox takes the X server's key events within a frame or two of the emulated machine.
 constexpr int kWayChangeMs = 40;
 constexpr int kMarkerWaitMs = 20000;
 
 constexpr std::uint32_t kIntraApplicationArea = 0x4F0;
 constexpr std::string_view kMarkerSignature = "TOVAMARK";
-constexpr std::uint16_t kMarkerAck = 0xFFFF;
 constexpr int kPatternSearchBytes = 64;
-
-// BIOS data area fields (linear addresses).
-constexpr std::uint32_t kShiftFlags = 0x417;
-constexpr std::uint32_t kBufferHead = 0x41A;
-constexpr std::uint32_t kBufferStart = 0x480;
-constexpr std::uint32_t kBreakFlag = 0x471;
 
 std::int64_t NowMs() {
   timespec now{};
@@ -66,138 +54,34 @@ int Word(const std::uint8_t* bytes) {
   return bytes[0] | bytes[1] << 8;
 }
 
-// The keyboard side: keys typed wait here until the BIOS buffer has room, and the shift flags
-// are those of the key being read.
-class KeyFeeder {
+// The keyboard buffer's pointers in a copy of the BIOS data area.
+BiosKeyBuffer KeyBufferOf(const std::vector<std::uint8_t>& bda) {
+  BiosKeyBuffer buffer;
+  buffer.head = Word(&bda[kBiosBufferHead - kBiosDataArea]);
+  buffer.tail = Word(&bda[kBiosBufferHead + 2 - kBiosDataArea]);
+  const int start = Word(&bda[kBiosBufferStart - kBiosDataArea]);
+  const int end = Word(&bda[kBiosBufferStart + 2 - kBiosDataArea]);
+  // A BIOS that keeps no limits: the standard buffer.
+  if (start != 0 && end > start) {
+    buffer.start = start;
+    buffer.end = end;
+  }
+  return buffer;
+}
+
+// DOSBox's memory as the key feeder writes it.
+class DosboxGuestMemory : public GuestMemory {
  public:
-  explicit KeyFeeder(const DosboxMemory& memory) : memory_(memory) {}
-
-  void Add(const DosKey& key) { queue_.push_back(key); }
-
-  // Puts in the buffer what fits; releases the shift flags once the keys are read.
-  void Feed(std::int64_t now) {
-    now_ = now;
-    while (!queue_.empty()) {
-      if (!Put(queue_.front())) {
-        break;
-      }
-      queue_.pop_front();
-      last_put_ = now;
-    }
-    if (queue_.empty() && shift_ != 0 && now - last_put_ >= kShiftHoldMs && BufferEmpty()) {
-      SetShift(0);
-    }
+  explicit DosboxGuestMemory(const DosboxMemory& memory) : memory_(memory) {}
+  bool Read(std::uint32_t address, std::span<std::uint8_t> out) const override {
+    return memory_.ReadLinear(address, out);
   }
-
-  // Whether every key given is read and its flags released: another way of giving keys may
-  // take over.
-  bool Idle() {
-    if (!queue_.empty()) {
-      return false;
-    }
-    if (shift_ != 0) {
-      if (!EmptyForAWhile()) {
-        return false;
-      }
-      SetShift(0);
-    }
-    return true;
+  bool Write(std::uint32_t address, std::span<const std::uint8_t> bytes) const override {
+    return memory_.WriteLinear(address, bytes);
   }
-
-  // The acknowledgement for the marker program: a key word no keyboard gives.
-  bool PutWord(std::uint16_t word) { return PutInBuffer(word); }
 
  private:
-  bool ReadPointers(int& head, int& tail, int& start, int& end) const {
-    std::array<std::uint8_t, 4> pointers{};
-    std::array<std::uint8_t, 4> limits{};
-    if (!memory_.ReadLinear(kBufferHead, pointers) || !memory_.ReadLinear(kBufferStart, limits)) {
-      return false;
-    }
-    head = Word(pointers.data());
-    tail = Word(pointers.data() + 2);
-    start = Word(limits.data());
-    end = Word(limits.data() + 2);
-    // A BIOS that keeps no limits: the standard buffer.
-    if (start == 0 || end <= start) {
-      start = 0x1E;
-      end = 0x3E;
-    }
-    return true;
-  }
-
-  bool BufferEmpty() {
-    int head = 0, tail = 0, start = 0, end = 0;
-    const bool empty = ReadPointers(head, tail, start, end) && head == tail;
-    if (!empty) {
-      empty_since_.reset();
-    } else if (!empty_since_) {
-      empty_since_ = now_;
-    }
-    return empty;
-  }
-
-  bool EmptyForAWhile() { return BufferEmpty() && now_ - *empty_since_ >= kShiftSettleMs; }
-
-  bool PutInBuffer(std::uint16_t word) {
-    int head = 0, tail = 0, start = 0, end = 0;
-    if (!ReadPointers(head, tail, start, end)) {
-      return false;
-    }
-    int next = tail + 2;
-    if (next >= end) {
-      next = start;
-    }
-    if (next == head) {
-      return false;  // full: the key waits for the program to read
-    }
-    empty_since_.reset();
-    const std::array<std::uint8_t, 2> key = {static_cast<std::uint8_t>(word & 0xFF),
-                                             static_cast<std::uint8_t>(word >> 8)};
-    const std::array<std::uint8_t, 2> pointer = {static_cast<std::uint8_t>(next & 0xFF),
-                                                 static_cast<std::uint8_t>(next >> 8)};
-    return memory_.WriteLinear(kBiosDataArea + static_cast<std::uint32_t>(tail), key) &&
-           memory_.WriteLinear(kBufferHead + 2, pointer);
-  }
-
-  void SetShift(std::uint8_t shift) {
-    std::array<std::uint8_t, 2> flags{};
-    if (!memory_.ReadLinear(kShiftFlags, flags)) {
-      return;
-    }
-    // The lock keys and Insert keep their state; left Ctrl and Alt go with Ctrl and Alt.
-    flags[0] = static_cast<std::uint8_t>((flags[0] & 0xF0) | shift);
-    flags[1] = static_cast<std::uint8_t>((flags[1] & 0xFC) | ((shift & kDosCtrl) != 0 ? 1 : 0) |
-                                         ((shift & kDosAlt) != 0 ? 2 : 0));
-    memory_.WriteLinear(kShiftFlags, flags);
-    shift_ = shift;
-  }
-
-  bool Put(const DosKey& key) {
-    if (key.shift != shift_) {
-      // Another key's flags: only once the keys before it are read.
-      if (!EmptyForAWhile()) {
-        return false;
-      }
-      SetShift(key.shift);
-    }
-    if (key.kind == DosKey::Kind::kBreak) {
-      std::array<std::uint8_t, 1> flag{};
-      if (memory_.ReadLinear(kBreakFlag, flag)) {
-        flag[0] = static_cast<std::uint8_t>(flag[0] | 0x80);
-        memory_.WriteLinear(kBreakFlag, flag);
-      }
-      return PutInBuffer(0);
-    }
-    return PutInBuffer(key.word);
-  }
-
   const DosboxMemory& memory_;
-  std::deque<DosKey> queue_;
-  std::uint8_t shift_ = 0;
-  std::int64_t last_put_ = 0;
-  std::int64_t now_ = 0;
-  std::optional<std::int64_t> empty_since_;
 };
 
 DosScreen StartScreen(std::string_view program) {
@@ -220,8 +104,11 @@ std::vector<pid_t> Descendants(pid_t root) {
       if (pid <= 0) {
         continue;
       }
+      // One line of numbers and a name of at most 16 characters.
+      constexpr std::size_t kStatLimit = 4096;
       std::string stat;
-      if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", stat)) {
+      std::string reason;
+      if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", kStatLimit, stat, reason)) {
         continue;
       }
       // pid (name) state ppid ...: the name may hold blanks and parentheses.
@@ -273,15 +160,12 @@ std::span<const std::uint8_t> ScreenMarkerProgram() {
 }
 
 std::string TerminalConfigText(bool on_x_server, const std::string& mapper_file) {
-  // At full speed DOSBox keeps a processor busy even while the program waits for a key; a fixed
-  // speed lets it rest between the emulated machine's timer ticks.
-  std::string text =
-      "[cpu]\n"
-      "cycles=fixed 10000\n";
+  // The speed is the user's (DOSBox's "auto" unless they chose another): the launch fixes none.
+  std::string text;
   if (on_x_server) {
     // Its window is never seen: few frames drawn, and the mouse left alone.
     text +=
-        "\n[sdl]\n"
+        "[sdl]\n"
         "output=surface\n"
         "autolock=false\n";
     if (!mapper_file.empty()) {
@@ -299,220 +183,297 @@ std::string StartLine(std::string_view program) {
          " stops it.";
 }
 
+namespace {
+
+// One wait in the terminal, in the phases of DOSBox's screen: the start line until the marker
+// shows where DOSBox keeps the screen, then the marker's pattern until it is cleared, then the
+// program's screen; every tick also takes the signals and passes the keys on.
+class TerminalSession {
+ public:
+  TerminalSession(pid_t child,
+                  CellTerminal& terminal,
+                  const sigset_t& waited_for,
+                  const std::string& marked_file,
+                  XTestKeyboard* x_keys)
+      : child_(child),
+        terminal_(terminal),
+        waited_for_(waited_for),
+        marked_file_(marked_file),
+        x_keys_(x_keys),
+        stop_(child) {}
+
+  TerminalWait Run(std::string_view program);
+
+ private:
+  enum class Phase { kStarting, kClearing, kRunning, kEnding };
+
+  void TakeSignals();
+  // Stops DOSBox: at once, or asked first and killed after the grace.
+  void Stop(bool at_once);
+  void Fail(std::string error);
+
+  // Locate the screen.
+  void LocateScreen(std::int64_t now);
+  bool FoundScreen();
+  void AwaitClearedPattern();
+  // Show it.
+  void ShowScreen(std::int64_t now);
+  // Pass the keys on.
+  std::vector<DosKey> ReadKeys();
+  void TakeKeys(const std::vector<DosKey>& keys);
+  void PassKeys();
+
+  const pid_t child_;
+  CellTerminal& terminal_;
+  const sigset_t& waited_for_;
+  const std::string& marked_file_;
+  XTestKeyboard* const x_keys_;
+  GroupStop stop_;
+  TerminalWait outcome_;
+  Phase phase_ = Phase::kStarting;
+  std::int64_t started_ = NowMs();
+
+  DosboxMemory memory_;
+  const std::vector<std::uint8_t> pattern_ = ScreenMarkerPattern(kPatternSearchBytes / 2);
+  const std::vector<std::uint8_t> palette_pattern_ = PaletteMarkerPattern(16);
+  std::vector<std::uint8_t> palette_bytes_ = std::vector<std::uint8_t>(kPaletteBytes);
+  const DosPalette default_palette_ = DosPalette::Default();
+  std::vector<std::uint8_t> bda_ = std::vector<std::uint8_t>(kBiosDataAreaSize);
+  std::vector<std::uint8_t> video_;
+  DosScreen shown_;
+  std::int64_t last_picture_ = 0;
+  std::int64_t picture_every_ = kPictureEveryMs;
+
+  const DosboxGuestMemory guest_{memory_};
+  KeyFeeder feeder_{guest_};
+  KeyPace pace_;
+  DosKeyDecoder decoder_{terminal_.KeySequences(), terminal_.Utf8Input()};
+  std::deque<DosKey> waiting_;  // typed, not yet given to the program
+  std::int64_t last_x_key_ = 0;
+  bool input_ended_ = false;
+};
+
+TerminalWait TerminalSession::Run(std::string_view program) {
+  shown_ = StartScreen(program);
+  terminal_.ShowCells(shown_.cells, shown_.rows, shown_.cols, shown_.cursor, true);
+  if (std::string error; !memory_.Open(child_, error)) {
+    // The system forbids it (ptrace restricted further than for a parent).
+    Fail(error + "; TOVA_DOS_WINDOW=1 runs DOS programs in the DOSBox window");
+  }
+  while (!ChildGone(child_, outcome_.wait_status)) {
+    TakeSignals();
+    stop_.Tick();
+    const std::int64_t now = NowMs();
+    if (phase_ == Phase::kStarting) {
+      LocateScreen(now);
+    } else if (phase_ == Phase::kClearing) {
+      AwaitClearedPattern();
+    }
+    if (phase_ == Phase::kRunning) {
+      ShowScreen(now);
+    }
+    TakeKeys(ReadKeys());
+    if (phase_ == Phase::kRunning) {
+      PassKeys();
+    }
+  }
+  return outcome_;
+}
+
+void TerminalSession::TakeSignals() {
+  const timespec zero{0, 0};
+  for (int got = sigtimedwait(&waited_for_, nullptr, &zero); got > 0;
+       got = sigtimedwait(&waited_for_, nullptr, &zero)) {
+    if (got == SIGTERM || got == SIGHUP) {
+      outcome_.exit_signal = got;
+      Stop(false);
+    } else if (got == SIGINT || got == SIGQUIT) {
+      outcome_.stopped = true;
+      Stop(true);
+    }
+  }
+}
+
+void TerminalSession::Stop(bool at_once) {
+  if (at_once) {
+    stop_.Kill();
+  } else {
+    stop_.Ask();
+  }
+  phase_ = Phase::kEnding;
+}
+
+void TerminalSession::Fail(std::string error) {
+  if (outcome_.error.empty()) {
+    outcome_.error = std::move(error);
+  }
+  Stop(true);
+}
+
+// Once the marker has created its file, the pattern is on the screen and the signature in the
+// BIOS's area, in the memory of DOSBox itself or (a build started by a wrapper) of one of the
+// processes it started; the marker ends once it has its acknowledgement.
+void TerminalSession::LocateScreen(std::int64_t now) {
+  if (access(marked_file_.c_str(), F_OK) == 0) {
+    bool located = FoundScreen();
+    for (const pid_t below : located ? std::vector<pid_t>() : Descendants(child_)) {
+      std::string ignored;
+      if (memory_.Open(below, ignored) && FoundScreen()) {
+        located = true;
+        break;
+      }
+    }
+    if (located && !memory_.HasPalette()) {
+      // Without it the palette is a mode set's: a program's own colours are not followed.
+      memory_.FindPalette(palette_pattern_, kPaletteHeadBytes);
+    }
+    if (!located) {
+      Fail("cannot find DOSBox's text screen in its memory");
+    } else if (feeder_.PutMarkerAck()) {
+      phase_ = Phase::kClearing;
+    }
+  } else if (now - started_ > kMarkerWaitMs) {
+    Fail("DOSBox did not show its screen within " + std::to_string(kMarkerWaitMs / 1000) +
+         " seconds");
+  }
+}
+
+bool TerminalSession::FoundScreen() {
+  std::array<std::uint8_t, 8> signature{};
+  return memory_.FindVideoMemory(pattern_) && memory_.FindConventionalMemory() &&
+         memory_.ReadLinear(kIntraApplicationArea, signature) &&
+         std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()) ==
+             kMarkerSignature;
+}
+
+void TerminalSession::AwaitClearedPattern() {
+  std::array<std::uint8_t, 2> first{};
+  if (memory_.ReadVideo(0, first) && (first[0] != pattern_[0] || first[1] != pattern_[1])) {
+    phase_ = Phase::kRunning;
+    if (x_keys_ != nullptr) {
+      x_keys_->PointAtWindow();
+    }
+  }
+}
+
+void TerminalSession::ShowScreen(std::int64_t now) {
+  if (!memory_.ReadLinear(kBiosDataArea, bda_)) {
+    return;
+  }
+  pace_.Observe(KeyBufferOf(bda_), now);
+  const DosVideoState state = VideoStateOf(bda_);
+  DosPalette palette = default_palette_;
+  if (!memory_.ReadPalette(palette_bytes_) || !PaletteFromBytes(palette_bytes_, palette)) {
+    palette = default_palette_;
+  }
+  const GraphicsLayout layout = GraphicsLayoutOf(state.mode);
+  if (state.Text()) {
+    video_.resize(static_cast<std::size_t>(state.TextBytes()));
+    if (memory_.ReadVideo(state.page_offset, video_)) {
+      shown_ = TextScreen(state, video_);
+    }
+  } else if (layout.kind == GraphicsLayout::Kind::kNone) {
+    shown_ = NoPictureScreen(state.mode);
+  } else {
+    if (now - last_picture_ >= picture_every_) {
+      // A picture is larger than a text screen, and sending it costs more: less often.
+      last_picture_ = now;
+      video_.resize(static_cast<std::size_t>(layout.Bytes()));
+      // The 16-colour modes from the page shown (four bytes to an address).
+      const std::uint32_t from =
+          layout.kind == GraphicsLayout::Kind::kPlanar ? state.page_offset * 4 : 0;
+      if (memory_.ReadVideo(from, video_)) {
+        terminal_.ShowPicture(GraphicsPicture(layout, video_, palette));
+        picture_every_ = std::max<std::int64_t>(kPictureEveryMs, 2 * (NowMs() - now));
+      }
+    }
+    return;
+  }
+  // Every tick: the writer sends only what changed, and nothing when nothing did; a resize of
+  // the terminal is taken up here.
+  terminal_.SetTextColours(TextColours(palette));
+  terminal_.ShowCells(shown_.cells, shown_.rows, shown_.cols, shown_.cursor, shown_.blink);
+}
+
+// The keys the terminal sent within the tick; waiting for them is the tick's pause.
+std::vector<DosKey> TerminalSession::ReadKeys() {
+  if (input_ended_) {
+    const timespec tick{0, kTickMs * 1000000L};
+    nanosleep(&tick, nullptr);
+    return {};
+  }
+  std::array<char, 256> bytes{};
+  // Keys waiting for the program to read those before them are looked after more often.
+  const int wait_ms = phase_ == Phase::kStarting ? kStartTickMs
+                      : waiting_.empty()         ? kTickMs
+                                                 : kKeysWaitingTickMs;
+  const int n = terminal_.ReadBytes(bytes.data(), static_cast<int>(bytes.size()), wait_ms);
+  if (n < 0) {
+    // The terminal hung up: as SIGHUP.
+    input_ended_ = true;
+    if (outcome_.exit_signal == 0) {
+      outcome_.exit_signal = SIGHUP;
+    }
+    Stop(false);
+  } else if (n > 0) {
+    return decoder_.Feed(std::string_view(bytes.data(), static_cast<std::size_t>(n)), NowMs());
+  } else {
+    return decoder_.Due(NowMs());
+  }
+  return {};
+}
+
+void TerminalSession::TakeKeys(const std::vector<DosKey>& keys) {
+  for (const DosKey& key : keys) {
+    if (key.kind == DosKey::Kind::kStop) {
+      outcome_.stopped = true;
+      Stop(true);
+    } else if (phase_ != Phase::kEnding) {
+      waiting_.push_back(key);
+    }
+  }
+}
+
+// Ctrl-Break has no key on DOSBox's keyboard, and its hot keys are its own: those go into the
+// BIOS's buffer, the others through the X server when there is one. One way takes over from the
+// other once the keys it gave are read and their shift keys released, so that neither's shift
+// state leaks into the other's keys.
+void TerminalSession::PassKeys() {
+  const std::int64_t at = NowMs();
+  feeder_.Feed(at);
+  for (; !waiting_.empty(); waiting_.pop_front()) {
+    const DosKey& key = waiting_.front();
+    if (x_keys_ != nullptr && x_keys_->Takes(key)) {
+      if (!feeder_.Idle() || !pace_.MaySend()) {
+        break;
+      }
+      if (x_keys_->Send(key, at)) {
+        pace_.Sent(at);
+      }
+      last_x_key_ = at;
+    } else {
+      if ((x_keys_ != nullptr && !x_keys_->Idle(at)) || at - last_x_key_ < kWayChangeMs ||
+          pace_.InFlight()) {
+        break;
+      }
+      feeder_.Add(key);
+    }
+  }
+  feeder_.Feed(at);
+  if (x_keys_ != nullptr) {
+    x_keys_->Tick(at);
+  }
+}
+
+}  // namespace
+
 TerminalWait WaitInTerminal(pid_t child,
                             CellTerminal& terminal,
                             const sigset_t& waited_for,
                             std::string_view program,
                             const std::string& marked_file,
                             XTestKeyboard* x_keys) {
-  TerminalWait outcome;
-  std::deque<DosKey> waiting;  // typed, not yet given to the program
-  std::int64_t last_x_key = 0;
-  enum class Phase { kStarting, kClearing, kRunning, kEnding };
-  Phase phase = Phase::kStarting;
-  DosboxMemory memory;
-  KeyFeeder feeder(memory);
-  DosKeyDecoder decoder;
-  const std::vector<std::uint8_t> pattern = ScreenMarkerPattern(kPatternSearchBytes / 2);
-  const std::vector<std::uint8_t> palette_pattern = PaletteMarkerPattern(16);
-  const std::int64_t started = NowMs();
-  std::optional<std::int64_t> kill_at;
-  std::int64_t last_byte = 0;
-  std::int64_t last_picture = 0;
-  std::int64_t picture_every = kPictureEveryMs;
-  bool input_ended = false;
-
-  const DosScreen start_screen = StartScreen(program);
-  terminal.ShowCells(start_screen.cells, start_screen.rows, start_screen.cols, start_screen.cursor,
-                     true);
-  DosScreen shown = start_screen;
-
-  // Stops DOSBox: at once, or asked first and killed after the grace.
-  const auto stop = [&](bool at_once) {
-    if (at_once) {
-      kill(-child, SIGKILL);
-      kill_at.reset();
-    } else if (!kill_at) {
-      kill(-child, SIGTERM);
-      kill_at = NowMs() + kGraceMs;
-    }
-    phase = Phase::kEnding;
-  };
-  const auto fail = [&](std::string error) {
-    if (outcome.error.empty()) {
-      outcome.error = std::move(error);
-    }
-    stop(true);
-  };
-
-  if (std::string error; !memory.Open(child, error)) {
-    // The system forbids it (ptrace restricted further than for a parent).
-    fail(error + "; TOVA_DOS_WINDOW=1 runs DOS programs in the DOSBox window");
-  }
-
-  std::vector<std::uint8_t> bda(kBiosDataAreaSize);
-  std::vector<std::uint8_t> video;
-  std::vector<std::uint8_t> palette_bytes(kPaletteBytes);
-  const DosPalette default_palette = DosPalette::Default();
-  for (;;) {
-    if (ChildGone(child, outcome.wait_status)) {
-      break;
-    }
-    const timespec zero{0, 0};
-    for (int got = sigtimedwait(&waited_for, nullptr, &zero); got > 0;
-         got = sigtimedwait(&waited_for, nullptr, &zero)) {
-      if (got == SIGTERM || got == SIGHUP) {
-        outcome.exit_signal = got;
-        stop(false);
-      } else if (got == SIGINT || got == SIGQUIT) {
-        outcome.stopped = true;
-        stop(true);
-      }
-    }
-    const std::int64_t now = NowMs();
-    if (kill_at && now >= *kill_at) {
-      kill(-child, SIGKILL);
-      kill_at.reset();
-    }
-
-    if (phase == Phase::kStarting) {
-      std::array<std::uint8_t, 8> signature{};
-      if (access(marked_file.c_str(), F_OK) == 0) {
-        // The pattern is on the screen and the signature in the BIOS's area, in the memory of
-        // DOSBox itself or (a build started by a wrapper) of one of the processes it started.
-        const auto found = [&] {
-          return memory.FindVideoMemory(pattern) && memory.FindConventionalMemory() &&
-                 memory.ReadLinear(kIntraApplicationArea, signature) &&
-                 std::string_view(reinterpret_cast<const char*>(signature.data()),
-                                  signature.size()) == kMarkerSignature;
-        };
-        bool located = found();
-        for (const pid_t below : located ? std::vector<pid_t>() : Descendants(child)) {
-          std::string ignored;
-          if (memory.Open(below, ignored) && found()) {
-            located = true;
-            break;
-          }
-        }
-        if (located && !memory.HasPalette()) {
-          // Without it the palette is a mode set's: a program's own colours are not followed.
-          memory.FindPalette(palette_pattern, kPaletteHeadBytes);
-        }
-        if (!located) {
-          fail("cannot find DOSBox's text screen in its memory");
-        } else if (feeder.PutWord(kMarkerAck)) {
-          phase = Phase::kClearing;
-        }
-      } else if (now - started > kMarkerWaitMs) {
-        fail("DOSBox did not show its screen within " + std::to_string(kMarkerWaitMs / 1000) +
-             " seconds");
-      }
-    } else if (phase == Phase::kClearing) {
-      std::array<std::uint8_t, 2> first{};
-      if (memory.ReadVideo(0, first) && (first[0] != pattern[0] || first[1] != pattern[1])) {
-        phase = Phase::kRunning;
-        if (x_keys != nullptr) {
-          x_keys->PointAtWindow();
-        }
-      }
-    }
-    if (phase == Phase::kRunning && memory.ReadLinear(kBiosDataArea, bda)) {
-      const DosVideoState state = VideoStateOf(bda);
-      DosPalette palette = default_palette;
-      if (!memory.ReadPalette(palette_bytes) || !PaletteFromBytes(palette_bytes, palette)) {
-        palette = default_palette;
-      }
-      const GraphicsLayout layout = GraphicsLayoutOf(state.mode);
-      if (state.Text()) {
-        video.resize(static_cast<std::size_t>(state.TextBytes()));
-        if (memory.ReadVideo(state.page_offset, video)) {
-          shown = TextScreen(state, video);
-        }
-      } else if (layout.kind == GraphicsLayout::Kind::kNone) {
-        shown = NoPictureScreen(state.mode);
-      }
-      if (state.Text() || layout.kind == GraphicsLayout::Kind::kNone) {
-        // Every tick: the writer sends only what changed, and nothing when nothing did; a
-        // resize of the terminal is taken up here.
-        terminal.SetTextColours(TextColours(palette));
-        terminal.ShowCells(shown.cells, shown.rows, shown.cols, shown.cursor, shown.blink);
-      } else if (now - last_picture >= picture_every) {
-        // A picture is larger than a text screen, and sending it costs more: less often.
-        last_picture = now;
-        video.resize(static_cast<std::size_t>(layout.Bytes()));
-        // The 16-colour modes from the page shown (four bytes to an address).
-        const std::uint32_t from =
-            layout.kind == GraphicsLayout::Kind::kPlanar ? state.page_offset * 4 : 0;
-        if (memory.ReadVideo(from, video)) {
-          terminal.ShowPicture(GraphicsPicture(layout, video, palette));
-          picture_every = std::max<std::int64_t>(kPictureEveryMs, 2 * (NowMs() - now));
-        }
-      }
-    }
-
-    std::vector<DosKey> keys;
-    if (input_ended) {
-      const timespec tick{0, kTickMs * 1000000L};
-      nanosleep(&tick, nullptr);
-    } else {
-      std::array<char, 256> bytes{};
-      const int n = terminal.ReadBytes(bytes.data(), static_cast<int>(bytes.size()),
-                                       phase == Phase::kStarting ? kStartTickMs : kTickMs);
-      if (n < 0) {
-        // The terminal hung up: as SIGHUP.
-        input_ended = true;
-        if (outcome.exit_signal == 0) {
-          outcome.exit_signal = SIGHUP;
-        }
-        stop(false);
-      } else if (n > 0) {
-        keys = decoder.Feed(std::string_view(bytes.data(), static_cast<std::size_t>(n)));
-        last_byte = NowMs();
-      } else if (decoder.Pending() && NowMs() - last_byte >= kEscDelayMs) {
-        keys = decoder.Flush();
-      }
-    }
-    for (const DosKey& key : keys) {
-      if (key.kind == DosKey::Kind::kStop) {
-        outcome.stopped = true;
-        stop(true);
-      } else if (phase != Phase::kEnding) {
-        waiting.push_back(key);
-      }
-    }
-    if (phase == Phase::kRunning) {
-      const std::int64_t at = NowMs();
-      feeder.Feed(at);
-      for (; !waiting.empty(); waiting.pop_front()) {
-        // Ctrl-Break has no key on DOSBox's keyboard, and its hot keys are its own: those go
-        // into the BIOS's buffer. One way takes over from the other once the keys it gave are
-        // read and their shift keys released, so that neither's shift state leaks into the
-        // other's keys.
-        const DosKey& key = waiting.front();
-        const bool through_x = x_keys != nullptr && x_keys->Takes(key);
-        if (through_x) {
-          if (!feeder.Idle()) {
-            break;
-          }
-          x_keys->Send(key, at);
-          last_x_key = at;
-        } else {
-          if (x_keys != nullptr && !x_keys->Idle(at)) {
-            break;
-          }
-          if (at - last_x_key < kWayChangeMs) {
-            break;
-          }
-          feeder.Add(key);
-        }
-      }
-      feeder.Feed(at);
-      if (x_keys != nullptr) {
-        x_keys->Tick(at);
-      }
-    }
-  }
-  return outcome;
+  return TerminalSession(child, terminal, waited_for, marked_file, x_keys).Run(program);
 }
 
 }  // namespace tova

@@ -46,10 +46,10 @@ struct TerminalWait {
 // marker before `program`, which creates `marked_file` once its pattern shows) on `terminal` and
 // passes the keys on, until DOSBox ends; reaps it.
 // The signals in `waited_for` are blocked by the caller and taken here: SIGTERM and SIGHUP stop
-// DOSBox's group (killed after a grace of a second) and are reported, SIGINT and SIGQUIT stop it
-// at once like the stop key. With `x_keys` (DOSBox on a private X server) the keys take
-// DOSBox's own keyboard path; without, or for a key the keyboard has none for, they go into the
-// BIOS keyboard buffer.
+// DOSBox's group (killed after the grace, child_stop.h) and are reported, SIGINT and SIGQUIT stop
+// it at once like the stop key. With `x_keys` (DOSBox on a private X server) the keys take DOSBox's
+// own keyboard path; without, or for a key the keyboard has none for, they go into the BIOS
+// keyboard buffer.
 TerminalWait WaitInTerminal(pid_t child,
                             CellTerminal& terminal,
                             const sigset_t& waited_for,

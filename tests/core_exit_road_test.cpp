@@ -21,6 +21,8 @@
 #include "core/launch_settings.h"
 #include "tests/core_launcher_fixture.h"
 #include "tests/support/child_check.h"
+#include "tests/support/file_text.h"
+#include "tests/support/temp_tree.h"
 
 namespace tova {
 namespace {
@@ -32,15 +34,11 @@ using testing_support::ChildReport;
 using testing_support::kNobodyId;
 using testing_support::LauncherFixture;
 using testing_support::QbxSettings;
+using testing_support::ReadText;
 using testing_support::RunInChild;
 
 void Touch(const fs::path& path) {
   std::ofstream(path) << "echo off\r\n";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 class ExitRoadTest : public LauncherFixture {
@@ -120,7 +118,7 @@ TEST_P(ExitRoadLaunch, F7WritesTheScriptOfTheModeAndStuffsItsCommandOnACleanScre
   ASSERT_TRUE(EndWith({key::kF7}, road, error)) << error;
   EXPECT_EQ(road, ExitRoad::kHandOver);
   EXPECT_EQ(console_.StuffedKeystrokes(), c.stuffed);
-  const std::string script = ReadFile(dir_ / c.script);
+  const std::string script = ReadText(dir_ / c.script);
   EXPECT_TRUE(script.starts_with("echo off\r\ncls\r\n")) << script;
   EXPECT_TRUE(script.ends_with("\r\nTOVA")) << script;
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -168,9 +166,6 @@ void PrintTo(const UnlistableCase& c, std::ostream* os) {
 class ExitRoadUnlistable : public ::testing::TestWithParam<UnlistableCase> {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tova-exit-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
     ASSERT_EQ(chmod(base_.c_str(), 0755), 0);
     old_cwd_ = fs::current_path();
   }
@@ -192,7 +187,6 @@ class ExitRoadUnlistable : public ::testing::TestWithParam<UnlistableCase> {
       }
     }
     fs::current_path(old_cwd_);
-    fs::remove_all(base_);
   }
 
   // Makes the launcher's directory with the two scripts (the second in other capitals) and
@@ -214,7 +208,8 @@ class ExitRoadUnlistable : public ::testing::TestWithParam<UnlistableCase> {
 
   const std::string kLevel = std::string(200, 'd');
   static constexpr const char* kPlanted[] = {"QBBAT.BAT", "qbxbat.bat"};
-  std::string base_;
+  testing_support::TempTree tree_{"tova-exit"};
+  std::string base_ = tree_.Root();
   fs::path old_cwd_;
 };
 

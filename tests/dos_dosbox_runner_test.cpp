@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/file_text.h"
 #include "tests/support/temp_tree.h"
 
 namespace tova {
@@ -27,10 +28,7 @@ namespace fs = std::filesystem;
 // Each DOSBox run gets this long before the wrapper stops it; a passing run takes about a second.
 constexpr int kRunLimitSeconds = 60;
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing_support::ReadText;
 
 // ARGS.TXT as ARGECHO wrote it: LEN, TAIL, TERM, CWD and PROG.
 std::map<std::string, std::string> ReadArgs(const fs::path& directory) {
@@ -92,31 +90,24 @@ TEST(DosboxRunner, NeedsADisplayOrAVideoDriverOfTheUsersChoosing) {
 // scratch folders in a temporary directory of their own, so that what is left behind shows.
 class DosboxRunTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // DOSBox inherits the process environment; no sound device and no X display here.
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    unsetenv("DISPLAY");
-  }
-
   void SetUp() override {
     for (const char* dir : {"c/progs", "d/qb45", "home", "tmp", "bin", "outside"}) {
       fs::create_directories(base_ / dir);
     }
-    old_home_ = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
-    setenv("HOME", (base_ / "home").c_str(), 1);
     const fs::path limited = base_ / "bin/dosbox-limited";
     std::ofstream(limited) << "#!/bin/sh\nexec timeout -k 5 " << kRunLimitSeconds
                            << " dosbox \"$@\"\n";
     fs::permissions(limited, fs::perms(0755));
-    environment_.path = "/usr/local/bin:/usr/bin:/bin:/usr/games";
+    // What DOSBox inherits: no sound device and no X display here.
+    environment_ = DosboxEnvironment::FromVariables({"PATH=/usr/local/bin:/usr/bin:/bin:/usr/games",
+                                                     "HOME=" + (base_ / "home").string(),
+                                                     "SDL_AUDIODRIVER=dummy"});
     environment_.tova_dosbox = limited.string();
     environment_.sdl_videodriver = "dummy";
-    environment_.home = (base_ / "home").string();
     environment_.temporary_directory = (base_ / "tmp").string();
     Install("QB.EXE", "d/qb45/qb.exe");
     UseDrives("C=" + (base_ / "c").string() + ";D=" + (base_ / "d").string());
   }
-  void TearDown() override { setenv("HOME", old_home_.c_str(), 1); }
 
   void Install(const std::string& fake, const std::string& relative) {
     fs::create_directories((base_ / relative).parent_path());
@@ -144,7 +135,6 @@ class DosboxRunTest : public testing::Test {
 
   testing_support::TempTree tree_{"tova_dosrun"};
   fs::path base_ = tree_.Root();
-  std::string old_home_;
   DriveTable drives_;
   DosboxEnvironment environment_;
   std::string printed_;
@@ -241,8 +231,12 @@ TEST_F(DosboxRunTest, ADosboxThatDoesNotRunTheBatchIsReportedWithItsLog) {
   std::string error;
   EXPECT_EQ(Run("d/qb45/qb.exe", "", "c/progs", error), -1);
   const std::string log = (base_ / "home/.local/state/tova/dosbox.log").string();
-  EXPECT_EQ(error, "DOSBox failed to start (its output is in " + log + ")");
+  EXPECT_EQ(error, "Cannot run QB.EXE: DOSBox failed to start (its output is in " + log + ")");
   EXPECT_NE(ReadText(log).find("SDL"), std::string::npos) << ReadText(log);
+  // The host path is the log's to name.
+  EXPECT_NE(ReadText(log).find("D:\\QB45\\QB.EXE is " + (base_ / "d/qb45/qb.exe").string()),
+            std::string::npos)
+      << ReadText(log);
 }
 
 TEST_F(DosboxRunTest, ALogThatCannotBeWrittenIsNamedAndNothingStarts) {
@@ -250,8 +244,8 @@ TEST_F(DosboxRunTest, ALogThatCannotBeWrittenIsNamedAndNothingStarts) {
   environment_.state_home = (base_ / "state").string();
   std::string error;
   EXPECT_EQ(Run("d/qb45/qb.exe", "", "c/progs", error), -1);
-  EXPECT_EQ(error, "cannot write the DOSBox log " + (base_ / "state/tova/dosbox.log").string() +
-                       ": " + std::strerror(ENOTDIR));
+  EXPECT_EQ(error, "Cannot run QB.EXE: cannot write the DOSBox log " +
+                       (base_ / "state/tova/dosbox.log").string() + ": " + std::strerror(ENOTDIR));
   EXPECT_EQ(printed_, "");
   EXPECT_FALSE(fs::exists(base_ / "c/progs/ARGS.TXT"));
 }
@@ -277,7 +271,7 @@ TEST_F(DosboxRunTest, CtrlCStopsDosbox) {
   const int code = Run("c/progs/waitkey.com", "", "c/progs", error);
   ctrl_c.join();
   EXPECT_EQ(code, -1);
-  EXPECT_EQ(error, "DOSBox was stopped with Ctrl-C");
+  EXPECT_EQ(error, "WAITKEY.COM ended: DOSBox was stopped with Ctrl-C");
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(kRunLimitSeconds / 2));
 }
 
@@ -304,8 +298,9 @@ TEST_F(DosboxRunTest, TheEndsOfARunCutShortAreToldApart) {
     std::string expected;
   } cases[] = {
       {"for last; do :; done\nd=$(dirname \"$last\")\necho go >\"$d/GO.TXT\"\nexit 0\n",
-       "the DOSBox window was closed before the program ended"},
-      {"kill -KILL $$\n", "DOSBox was killed by signal 9"},
+       "the DOSBox window was closed before QB.EXE ended"},
+      // Before the batch reached the program: it did not start.
+      {"kill -KILL $$\n", "Cannot run QB.EXE: DOSBox was killed by signal 9"},
   };
   for (const Case& c : cases) {
     const fs::path fake = base_ / "bin/fake-dosbox";

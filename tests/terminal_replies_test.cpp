@@ -23,6 +23,20 @@ TEST(TerminalRepliesTest, AnswersAreTakenAndWhatWasTypedStaysInOrder) {
   EXPECT_EQ(replies.text_width, 800);
   EXPECT_EQ(replies.text_height, 500);
   EXPECT_EQ(replies.colour_registers, 256);
+  EXPECT_FALSE(replies.DoubleWidthLines());
+  // Its name, in a DCS string, possibly in two reads.
+  buffer = "z\x1bP>|XTer";
+  EXPECT_EQ(TakeReplies(buffer, replies), "z");
+  buffer += "m(379)\x1b\\y";
+  EXPECT_EQ(TakeReplies(buffer, replies), "y");
+  EXPECT_EQ(replies.version, "XTerm(379)");
+  EXPECT_TRUE(replies.DoubleWidthLines());
+  buffer = "\x1bP>|tmux 3.3a\x1b\\";
+  EXPECT_EQ(TakeReplies(buffer, replies), "");
+  EXPECT_FALSE(replies.DoubleWidthLines());
+  // Another DCS string is no answer.
+  buffer = "\x1bPq#0!5~\x1b\\";
+  EXPECT_EQ(TakeReplies(buffer, replies), "\x1bPq#0!5~\x1b\\");
 }
 
 TEST(TerminalRepliesTest, AnAnswerCutShortWaitsForTheRest) {

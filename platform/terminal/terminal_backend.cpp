@@ -25,6 +25,7 @@
 #include "platform/host/host_file.h"
 #include "platform/terminal/key_translation.h"
 #include "platform/terminal/screen_writer.h"
+#include "platform/terminal/sixel_encoder.h"
 #include "platform/terminal/terminal_capabilities.h"
 #include "platform/terminal/terminal_replies.h"
 #include "platform/terminal/terminfo_database.h"
@@ -42,11 +43,13 @@ constexpr const char* kWindowTitle = "TOVA";
 constexpr std::string_view kAltSendsEscOn = "\x1b[?1036s\x1b[?1036h";
 constexpr std::string_view kAltSendsEscBack = "\x1b[?1036r";
 constexpr std::string_view kAskWindowSize = "\x1b[18t";
-// Asked at the start of a DOS program's run: which terminal it is, then its primary attributes
-// (which every terminal answers, and answers last, so that their answer ends the wait); where it
-// shows sixel images, then how many colour registers they have and the size of its cells.
+// Asked at the start of a DOS program's run: which kind of terminal it is, then its primary
+// attributes (which every terminal answers, and answers last, so that their answer ends the
+// wait). A terminal that says its kind is asked its name and version; one that shows sixel
+// images how many colour registers they have and the size of its cells.
 constexpr std::string_view kAskKind = "\x1b[>c\x1b[c";
-constexpr std::string_view kAskPictures = "\x1b[?1;1;0S\x1b[16t\x1b[14t\x1b[c";
+constexpr std::string_view kAskName = "\x1b[>0q\x1b[c";
+constexpr std::string_view kAskPictures = "\x1b[>0q\x1b[?1;1;0S\x1b[16t\x1b[14t\x1b[c";
 // xterm lets the registers be raised to 256 for each image.
 constexpr std::string_view kAskRegisters = "\x1b[?1;3;256S\x1b[c";
 // A terminal that does not answer within this costs no more at the start; a late answer is
@@ -221,11 +224,13 @@ void AppendNumber(std::string& out, long n) {
 struct TerminalBackend::State {
   bool closed = false;
   std::string term;
+  bool in_multiplexer = false;
   TerminalCapabilities caps;
   int rows = kScreenRows;
   int cols = kScreenCols;
   ScreenWriter writer{TerminalCaps{}};
   KeyDecoder decoder;
+  bool utf8 = true;
   int mouse_buttons = 0;
   int origin_row = 0;
   int origin_col = 0;
@@ -244,6 +249,11 @@ struct TerminalBackend::State {
   TerminalReplies replies;
   std::string reply_bytes;
   std::string typed;
+  // A graphics mode's picture as a sixel image: whether one shows (over black cells), where and
+  // at what scale.
+  SixelEncoder sixel;
+  bool image_shown = false;
+  std::array<int, 4> image_place{};
   // The pipe the signal handlers wake a wait for input through.
   int wake_read = -1;
   int wake_write = -1;
@@ -276,6 +286,9 @@ struct TerminalBackend::State {
   bool AnswersDue() const;
   // Once none is due, the start of one held back was typed after all.
   void SettleAnswers();
+  // Shows `picture` as a sixel image where the terminal takes them and its cells' size is
+  // known; false elsewhere.
+  bool ShowImage(const IndexedPicture& picture);
   // What gives the terminal back: our rendition and cursor reset, the mouse off, the keypad
   // back in its normal mode, xterm's Alt mode, title and window size as they were, and the
   // normal screen back (or, where the terminal has none, the cursor on its last row, below what
@@ -341,6 +354,8 @@ void TerminalBackend::State::NoticeKey(int key) {
 }
 
 void TerminalBackend::State::Layout(bool clear) {
+  // A clear takes any image with it; else what is laid out anew draws over it.
+  image_shown = false;
   too_small = rows < grid_rows || cols < grid_cols;
   notice_shown = false;
   origin_row = too_small ? 0 : (rows - grid_rows) / 2;
@@ -451,6 +466,14 @@ std::string TerminalBackend::State::Notice() const {
     out += "H";
     out += line.substr(0, static_cast<std::size_t>(cols));
   }
+  // Where it cannot be hidden, out of the way on the last cell, as the frames leave it.
+  if (writer.Caps().cursor_invisible.empty()) {
+    out += "\x1b[";
+    AppendNumber(out, rows);
+    out += ";";
+    AppendNumber(out, cols);
+    out += "H";
+  }
   return out;
 }
 
@@ -477,7 +500,8 @@ TerminalBackend::~TerminalBackend() {
   Close();
 }
 
-std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
+std::unique_ptr<TerminalBackend> TerminalBackend::Create(const TerminalEnvironment& environment,
+                                                         std::string& error) {
   if (g_active != nullptr) {
     error = "the terminal is already in use";
     return nullptr;
@@ -487,20 +511,20 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
             " is not a terminal; TOVA runs only in one.";
     return nullptr;
   }
-  const char* term_env = std::getenv("TERM");
-  if (term_env == nullptr || *term_env == '\0') {
+  if (environment.term.empty()) {
     error = "TERM is not set: cannot tell what terminal this is.";
     return nullptr;
   }
   auto state = std::make_unique<State>();
-  state->term = term_env;
+  state->term = environment.term;
+  state->in_multiplexer = environment.in_multiplexer;
 
   // Only the character set: the rest of the program keeps the C conventions (numbers, sorting).
   std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   TerminalDescription description;
-  if (!ReadTerminalDescription(state->term, description, error)) {
+  if (!ReadTerminalDescription(state->term, environment.terminfo, description, error)) {
     return nullptr;
   }
   const char* colour_term = std::getenv("COLORTERM");
@@ -568,6 +592,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
            TakeOverBytes(caps, state->rows) + charset_on + caps.mouse_on + state->XtermOn());
   state->writer = ScreenWriter(caps.screen);
   state->decoder = KeyDecoder(caps.keys, utf8);
+  state->utf8 = utf8;
   // After a stop: the modes switched on, as they were.
   Store(g_rescue.take_back,
         caps.alternate_on + caps.keypad_on + charset_on + caps.mouse_on + state->XtermOn());
@@ -618,8 +643,7 @@ void TerminalBackend::Present(const VideoMemory& video, const CursorState& curso
   }
   s.CatchUpAfterStop();
   if (s.too_small) {
-    if (!s.size_asked && s.caps.xterm_controls && std::getenv("TMUX") == nullptr &&
-        std::getenv("STY") == nullptr) {
+    if (!s.size_asked && s.caps.xterm_controls && !s.in_multiplexer) {
       // Only a terminal that answers takes a request to change the size: xterm answers only
       // where it allows its window to be changed so (tmux answers, but changes nothing, and is
       // left out by its own variable).
@@ -740,7 +764,11 @@ void TerminalBackend::State::AskTerminal() {
     SettleAnswers();
     return replies.primary >= rounds_asked;
   };
-  if (!round(kAskKind) || !replies.Sixel()) {
+  if (!round(kAskKind) || replies.secondary_kind < 0) {
+    return;
+  }
+  if (!replies.Sixel()) {
+    round(kAskName);
     return;
   }
   round(kAskPictures);
@@ -784,6 +812,11 @@ void TerminalBackend::ShowCells(std::span<const Cell> cells,
   if (!s.TakeGrid(rows, cols)) {
     return;
   }
+  if (s.image_shown) {
+    // Back from a graphics mode: the image is cleared away with everything else.
+    s.image_shown = false;
+    s.writer.Resume();
+  }
   s.writer.SetBlink(blink);
   WriteAll(STDOUT_FILENO, s.writer.RenderGrid(cells.data(), cursor));
 }
@@ -797,7 +830,74 @@ void TerminalBackend::ShowPicture(const IndexedPicture& picture) {
   if (!s.TakeGrid(kScreenRows, kScreenCols)) {
     return;
   }
-  WriteAll(STDOUT_FILENO, s.writer.RenderPicture(picture));
+  if (!s.ShowImage(picture)) {
+    WriteAll(STDOUT_FILENO, s.writer.RenderPicture(picture));
+  }
+}
+
+bool TerminalBackend::State::ShowImage(const IndexedPicture& picture) {
+  if (!replies.Sixel() || picture.width <= 0 || picture.height <= 0) {
+    return false;
+  }
+  int cell_width = replies.cell_width;
+  int cell_height = replies.cell_height;
+  if ((cell_width <= 0 || cell_height <= 0) && replies.text_width > 0 && rows > 0 && cols > 0) {
+    cell_width = replies.text_width / cols;
+    cell_height = replies.text_height / rows;
+  }
+  // xterm keeps its answers on the window to itself by default, but says its size in pixels
+  // to the terminal device.
+  winsize size{};
+  if ((cell_width <= 0 || cell_height <= 0) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+      size.ws_xpixel > 0 && size.ws_ypixel > 0 && size.ws_col > 0 && size.ws_row > 0) {
+    cell_width = size.ws_xpixel / size.ws_col;
+    cell_height = size.ws_ypixel / size.ws_row;
+  }
+  // The image ends above the terminal's last row: past it the terminal would scroll.
+  const int cell_rows = std::min(grid_rows, rows - origin_row - 1);
+  if (cell_width <= 0 || cell_height <= 0 || cell_rows <= 0) {
+    return false;
+  }
+  const int room_width = grid_cols * cell_width;
+  const int room_height = cell_rows * cell_height;
+  // As DOSBox's window shows the modes: those of 200 rows twice as tall, those of 320 columns
+  // twice as wide; larger by a whole factor where there is room, smaller never.
+  const int double_x = picture.width <= 320 ? 2 : 1;
+  const int double_y = picture.height <= 200 ? 2 : 1;
+  const int factor =
+      std::min(room_width / (picture.width * double_x), room_height / (picture.height * double_y));
+  int scale_x = factor * double_x;
+  int scale_y = factor * double_y;
+  if (factor < 1) {
+    scale_x = scale_y =
+        std::max(1, std::min(room_width / picture.width, room_height / picture.height));
+  }
+  const int height = std::min(picture.height * scale_y, room_height);
+  const int left =
+      origin_col + std::max(0, (room_width - picture.width * scale_x) / 2 / cell_width);
+  const int top = origin_row + std::max(0, (room_height - height) / 2 / cell_height);
+  const std::array<int, 4> place = {scale_x, scale_y, left, top};
+  std::string out;
+  if (!image_shown || place != image_place) {
+    // The cells under the image black, then the whole image.
+    const std::vector<Cell> black(static_cast<std::size_t>(grid_rows * grid_cols),
+                                  MakeCell(' ', 0x00));
+    CursorState hidden;
+    hidden.visible = false;
+    out += writer.RenderGrid(black.data(), hidden);
+    sixel.Forget();
+    image_shown = true;
+    image_place = place;
+  }
+  const int registers = replies.colour_registers > 0 ? replies.colour_registers : 256;
+  const std::string image = sixel.Update(picture, scale_x, scale_y, height, registers);
+  if (!image.empty()) {
+    out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(left + 1) + "H" + image;
+    // Where the image leaves the cursor is the terminal's business.
+    writer.Invalidate();
+  }
+  WriteAll(STDOUT_FILENO, out);
+  return true;
 }
 
 void TerminalBackend::SetTextColours(const std::array<Rgb, 16>& colours) {
@@ -845,6 +945,14 @@ int TerminalBackend::ReadBytes(char* buffer, int size, int timeout_ms) {
   std::memcpy(buffer, s.typed.data(), static_cast<std::size_t>(count));
   s.typed.erase(0, static_cast<std::size_t>(count));
   return count;
+}
+
+std::vector<KeySequence> TerminalBackend::KeySequences() const {
+  return state_->caps.keys;
+}
+
+bool TerminalBackend::Utf8Input() const {
+  return state_->utf8;
 }
 
 void TerminalBackend::Size(int& rows, int& cols) {

@@ -9,10 +9,29 @@ enum class Match { kReply, kPartial, kNone };
 
 // Whether `text` (from an Esc) is one of the answers: CSI, an optional ? or >, numbers separated
 // by semicolons, and a final c, t or S; `length` is its length and `params` its numbers.
-Match MatchReply(const std::string& text, std::size_t& length, char& marker, char& final_byte,
+Match MatchReply(const std::string& text,
+                 std::size_t& length,
+                 char& marker,
+                 char& final_byte,
                  std::vector<int>& params) {
   if (text.size() < 2) {
     return Match::kPartial;
+  }
+  if (text[1] == 'P') {
+    // DCS > | text ST: the terminal's name and version.
+    if (text.size() < 4) {
+      return text.size() < 3 || text[2] == '>' ? Match::kPartial : Match::kNone;
+    }
+    if (text[2] != '>' || text[3] != '|') {
+      return Match::kNone;
+    }
+    const std::size_t end = text.find("\x1b\\", 4);
+    if (end == std::string::npos) {
+      return text.size() > 128 ? Match::kNone : Match::kPartial;
+    }
+    final_byte = '|';
+    length = end + 2;
+    return Match::kReply;
   }
   if (text[1] != '[') {
     return Match::kNone;
@@ -40,7 +59,8 @@ Match MatchReply(const std::string& text, std::size_t& length, char& marker, cha
       }
       final_byte = c;
       length = i + 1;
-      const bool report = params.size() == 3 && (params[0] == 4 || params[0] == 6 || params[0] == 8);
+      const bool report =
+          params.size() == 3 && (params[0] == 4 || params[0] == 6 || params[0] == 8);
       const bool known = (c == 'c' && marker != 0 && !params.empty()) ||
                          (c == 't' && marker == 0 && report) ||
                          (c == 'S' && marker == '?' && params.size() == 3);
@@ -80,6 +100,10 @@ bool TerminalReplies::Sixel() const {
          primary_attributes.end();
 }
 
+bool TerminalReplies::DoubleWidthLines() const {
+  return version.starts_with("XTerm(");
+}
+
 std::string TakeReplies(std::string& buffer, TerminalReplies& replies) {
   std::string typed;
   std::size_t at = 0;
@@ -97,7 +121,10 @@ std::string TakeReplies(std::string& buffer, TerminalReplies& replies) {
     if (match == Match::kPartial) {
       break;
     }
-    if (match == Match::kReply) {
+    if (match == Match::kReply && final_byte == '|') {
+      replies.version = rest.substr(4, length - 6);
+      at += length;
+    } else if (match == Match::kReply) {
       Take(replies, marker, final_byte, params);
       at += length;
     } else {

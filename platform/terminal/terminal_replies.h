@@ -22,9 +22,13 @@ struct TerminalReplies {
   int text_height = 0;
   // CSI ? 1 ; 0 ; registers S, 0 unanswered.
   int colour_registers = 0;
+  // The terminal's name and version (DCS > | text ST), "" unanswered.
+  std::string version;
 
   // A terminal of level 2 or above that names sixel graphics (4) among its attributes.
   bool Sixel() const;
+  // xterm by its name: double-width lines (DECDWL) as a VT100 has them.
+  bool DoubleWidthLines() const;
 };
 
 // Takes the terminal's answers out of `buffer` into `replies` and returns every other byte (what

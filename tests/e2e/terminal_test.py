@@ -14,9 +14,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from tmux_session import TmuxSession, copy_binary, process_running  # noqa: E402
-from launch_test import LONG_S, wait_for_qb_screen  # noqa: E402
-from row_actions_test import CMD_ROW, MAGENTA, VALUE_COL, go_to, value  # noqa: E402
+from launcher_screens import (CMD_ROW, LONG_S, MAGENTA, VALUE_COL, go_to, value,  # noqa: E402
+                              wait_for_qb_screen)
+from processes import process_running  # noqa: E402
+from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
 BINARY = None
 SHADE = "\u2591"
@@ -208,6 +209,30 @@ class TerminalTest(unittest.TestCase):
         tmux.wait_until(lambda: not tmux.flags()["cursor_flag"], what="the editor closed")
         tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
+
+    def test_where_the_cursor_cannot_be_hidden_it_waits_on_the_last_cell(self):
+        # vt100 and ansi describe no way to hide the cursor.
+        for term in ("vt100", "ansi"):
+            with self.subTest(term=term):
+                tmux = self.start(term=term, wrapped=False)
+                wait_for_qb_screen(tmux)
+
+                def at(where, what):
+                    tmux.wait_until(lambda: tmux.display("#{cursor_y} #{cursor_x}") == where,
+                                    what=what)
+                at("24 79", "the cursor on the last cell")
+                tmux.send_when_waiting("F3")
+                at("17 29", "the editor's cursor on its field")
+                tmux.send_keys("Enter")
+                at("24 79", "the cursor back on the last cell")
+                tmux.resize(60, 20)
+                tmux.wait_for(r"60 x 20")
+                at("19 59", "the cursor on the notice's last cell")
+                tmux.resize(80, 25)
+                wait_for_qb_screen(tmux)
+                at("24 79", "the cursor on the last cell again")
+                tmux.send_when_waiting("F10")
+                self.assertEqual(tmux.wait_exit(), 0, term)
 
     def test_glyphs_of_control_codes_are_not_keys_in_an_editor(self):
         tmux = self.start(wrapped=False)
