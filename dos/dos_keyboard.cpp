@@ -412,8 +412,8 @@ void DosKeyDecoder::Decode(const InputToken& t, std::vector<DosKey>& out) const 
       add(Key(0x01, 0x1B));
       return;
     case Kind::kEscEsc:
-      add(Key(0x01, 0x1B));
-      add(Key(0x01, 0x1B));
+      // Alt with Esc, as a terminal that sends Alt as an Esc before the key gives it.
+      add(Key(0x01, 0x00, kDosAlt));
       return;
     case Kind::kAltCharacter:
       if (t.character == kStopByte) {
@@ -440,11 +440,35 @@ void DosKeyDecoder::Decode(const InputToken& t, std::vector<DosKey>& out) const 
       add(key);
       return;
     }
+    case Kind::kMouse: {
+      DosKey mouse;
+      mouse.kind = DosKey::Kind::kMouse;
+      mouse.mouse = t.mouse;
+      out.push_back(mouse);
+      return;
+    }
     default:
-      // Mouse reports, size answers and a paste's markers are no keys; bytes that form nothing
-      // are dropped.
+      // Size answers and a paste's markers are no keys; bytes that form nothing are dropped.
       return;
   }
+}
+
+void DosKeyDecoder::DecodePasted(const InputToken& t, std::vector<DosKey>& out) {
+  using Kind = InputToken::Kind;
+  const bool cr = t.kind == Kind::kCharacter && t.character == '\r';
+  const bool lf = t.kind == Kind::kCharacter && t.character == '\n';
+  const bool line_end_again = lf && after_cr_;
+  after_cr_ = cr;
+  if (line_end_again || t.kind != Kind::kCharacter) {
+    return;
+  }
+  DosKey key = cr || lf ? Key(0x1C, 0x0D) : DosKeyOfChar(t.character);
+  const bool control = t.character < 0x20 && !cr && !lf && t.character != '\t';
+  if (key.word == 0 || control) {
+    return;
+  }
+  key.pasted = true;
+  out.push_back(key);
 }
 
 std::vector<DosKey> DosKeyDecoder::Feed(std::string_view bytes, std::int64_t now_ms) {
@@ -455,7 +479,16 @@ std::vector<DosKey> DosKeyDecoder::Feed(std::string_view bytes, std::int64_t now
 std::vector<DosKey> DosKeyDecoder::Due(std::int64_t now_ms) {
   std::vector<DosKey> keys;
   while (const std::optional<InputToken> token = tokenizer_.Next(now_ms)) {
-    Decode(*token, keys);
+    if (token->kind == InputToken::Kind::kPasteStart) {
+      in_paste_ = true;
+      after_cr_ = false;
+    } else if (token->kind == InputToken::Kind::kPasteEnd) {
+      in_paste_ = false;
+    } else if (in_paste_) {
+      DecodePasted(*token, keys);
+    } else {
+      Decode(*token, keys);
+    }
   }
   return keys;
 }

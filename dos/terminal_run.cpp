@@ -20,6 +20,7 @@
 #include "dos/dosbox_memory.h"
 #include "dos/key_pace.h"
 #include "dos/screen_marker_program.h"
+#include "dos/xtest_mouse.h"
 #include "platform/host/host_file.h"
 #include "platform/process/child_process.h"
 #include "platform/process/child_stop.h"
@@ -40,6 +41,9 @@ constexpr int kMarkerWaitMs = 20000;
 constexpr std::uint32_t kIntraApplicationArea = 0x4F0;
 constexpr std::string_view kMarkerSignature = "TOVAMARK";
 constexpr int kPatternSearchBytes = 64;
+// The byte the resident marker looks at for a Ctrl-Break to give: the intra-application area's
+// last.
+constexpr std::uint32_t kBreakRequest = 0x4FF;
 
 std::int64_t NowMs() {
   timespec now{};
@@ -81,12 +85,16 @@ class DosboxGuestMemory : public GuestMemory {
   const DosboxMemory& memory_;
 };
 
-DosScreen StartScreen(std::string_view program) {
+DosScreen StartScreen(std::string_view program, bool mouse) {
   DosScreen screen;
   screen.cells.assign(static_cast<std::size_t>(screen.rows * screen.cols), MakeCell(' ', 0x07));
-  const std::string line = StartLine(program);
-  for (std::size_t i = 0; i < line.size() && i < static_cast<std::size_t>(screen.cols); ++i) {
-    screen.cells[i] = MakeCell(static_cast<std::uint8_t>(line[i]), 0x07);
+  const std::string lines[] = {StartLine(program), mouse ? "" : std::string(kNoMouseLine)};
+  for (int row = 0; row < 2; ++row) {
+    for (std::size_t i = 0; i < lines[row].size() && i < static_cast<std::size_t>(screen.cols);
+         ++i) {
+      screen.cells[static_cast<std::size_t>(row * screen.cols) + i] =
+          MakeCell(static_cast<std::uint8_t>(lines[row][i]), 0x07);
+    }
   }
   screen.cursor.visible = false;
   return screen;
@@ -199,13 +207,20 @@ TerminalWait WaitInTerminal(pid_t child,
   KeyFeeder feeder(guest);
   KeyPace pace;
   DosKeyDecoder decoder(terminal.KeySequences(), terminal.Utf8Input());
+  // The terminal's mouse takes DOSBox's own, on the X server; without one there is none.
+  std::optional<XTestMouse> mouse;
+  if (x_keys != nullptr) {
+    mouse.emplace(x_keys->Client());
+  }
+  DosVideoState video_state;
+
   const std::vector<std::uint8_t> pattern = ScreenMarkerPattern(kPatternSearchBytes / 2);
   const std::int64_t started = NowMs();
   GroupStop group_stop(child);
   std::int64_t last_picture = 0;
   bool input_ended = false;
 
-  const DosScreen start_screen = StartScreen(program);
+  const DosScreen start_screen = StartScreen(program, x_keys != nullptr);
   terminal.ShowCells(start_screen.cells, start_screen.rows, start_screen.cols, start_screen.cursor,
                      true);
   DosScreen shown = start_screen;
@@ -286,11 +301,13 @@ TerminalWait WaitInTerminal(pid_t child,
         if (x_keys != nullptr) {
           x_keys->PointAtWindow();
         }
+        terminal.ReportAllInput();
       }
     }
     if (phase == Phase::kRunning && memory.ReadLinear(kBiosDataArea, bda)) {
       pace.Observe(KeyBufferOf(bda), now);
       const DosVideoState state = VideoStateOf(bda);
+      video_state = state;
       if (state.Text()) {
         video.resize(static_cast<std::size_t>(state.TextBytes()));
         if (memory.ReadVideo(state.page_offset, video)) {
@@ -335,11 +352,24 @@ TerminalWait WaitInTerminal(pid_t child,
         keys = decoder.Due(NowMs());
       }
     }
-    for (const DosKey& key : keys) {
+    for (DosKey& key : keys) {
       if (key.kind == DosKey::Kind::kStop) {
         outcome.stopped = true;
         stop(true);
+      } else if (key.kind == DosKey::Kind::kMouse) {
+        // At once, not behind keys that wait: the pointer is where the terminal's is now.
+        if (mouse && phase == Phase::kRunning) {
+          int rows = 0, cols = 0;
+          terminal.Size(rows, cols);
+          mouse->Report(key.mouse, video_state, std::max(0, (rows - shown.rows) / 2),
+                        std::max(0, (cols - shown.cols) / 2), NowMs());
+        }
       } else if (phase != Phase::kEnding) {
+        if (key.pasted && x_keys == nullptr) {
+          // A pasted character's word is all it needs in the buffer; its shift flags would make
+          // every change of case wait for the program to have read the keys before.
+          key.shift = 0;
+        }
         waiting.push_back(key);
       }
     }
@@ -369,13 +399,26 @@ TerminalWait WaitInTerminal(pid_t child,
             break;
           }
           feeder.Add(key);
+          if (key.kind == DosKey::Kind::kBreak) {
+            // The buffer's word and flag are the feeder's; INT 1Bh, which DOSBox's BIOS never
+            // calls, is asked of the marker, resident, at its next timer tick: a program that
+            // reads no keys is stopped too.
+            const std::uint8_t asked[1] = {1};
+            (void)guest.Write(kBreakRequest, asked);
+          }
         }
       }
       feeder.Feed(at);
       if (x_keys != nullptr) {
         x_keys->Tick(at);
       }
+      if (mouse) {
+        mouse->Tick(at);
+      }
     }
+  }
+  if (mouse) {
+    mouse->ReleaseAll();
   }
   return outcome;
 }
