@@ -74,6 +74,7 @@ void FillMessageTable(MessageTable& table) {
                                  "character. Nothing was", "launched."});
   set(kRedirectionMessage, {"A setting holds <, > or |,", "which DOS would take for a",
                             "redirection. Nothing was", "launched."});
+  set(kBlankInNumberMessage, {"A number may not hold a blank", "before or between its digits."});
 }
 
 void ShowMessage(Window& window,

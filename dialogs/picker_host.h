@@ -13,7 +13,7 @@ enum MessageNumber : int {
   kNoProgramsMessage = 5,          // no file matches the mask in the program directory
   kNoProgramDirectoryMessage = 6,  // F4 first
   kSeveralDirectoriesMessage = 7,  // only one directory may be picked
-  kBufferTooLargeMessage = 8,      // a buffer size above 32,767, or with a blank inside
+  kBufferTooLargeMessage = 8,      // a buffer size above 32,767
   kNoKeyDirectoryMessage = 9,      // F8 first
   kNoKeyFilesMessage = 10,         // no KEY files in the key directory
   kEaWithEsMessage = 11,           // "/Ea" and "/Es" exclude each other
@@ -22,7 +22,8 @@ enum MessageNumber : int {
   kNoQlbDirectoryMessage = 14,     // F2 first
   kControlCharacterMessage = 15,   // F7 refused: a control character in a setting or directory
   kRedirectionMessage = 16,        // F7 refused: "<", ">" or "|" in the command line
-  kLastMessage = kRedirectionMessage,
+  kBlankInNumberMessage = 17,      // a blank before or between the digits of "/C:" or "/E:"
+  kLastMessage = kBlankInNumberMessage,
 };
 
 class PickerHost {

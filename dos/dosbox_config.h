@@ -4,11 +4,15 @@
 // force.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tova {
+
+// The largest DOSBox configuration read: DOSBox's own is about 12 KB.
+inline constexpr std::size_t kDosboxConfigLimit = 1 << 20;
 
 // The file DOSBox 0.74 reads when it is given no configuration of its own:
 // HOME/.dosbox/dosbox-0.74-3.conf.

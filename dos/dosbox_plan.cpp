@@ -67,6 +67,34 @@ std::string JoinDos(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
+std::string DosProgramName(const DosProgram& program) {
+  return DosUpper(BaseNameOf(program.path));
+}
+
+std::string CannotRunSentence(std::string_view dos_name, std::string_view why) {
+  return "Cannot run " + std::string(dos_name) + ": " + std::string(why);
+}
+
+std::string DosRunEndSentence(const DosRunEnd& end, std::string_view dos_name) {
+  const std::string name(dos_name);
+  std::string what;
+  if (!end.problem.empty()) {
+    what = end.problem;
+  } else if (!end.stop_key.empty()) {
+    what = "DOSBox was stopped with " + end.stop_key;
+  } else if (end.killed_by != 0) {
+    // Its log tells nothing of what killed it.
+    what = "DOSBox was killed by signal " + std::to_string(end.killed_by);
+  } else if (!end.program_started) {
+    what = "DOSBox failed to start" + end.log_note;
+  } else if (end.in_terminal) {
+    return "DOSBox ended before " + name + " did" + end.log_note;
+  } else {
+    return "the DOSBox window was closed before " + name + " ended";
+  }
+  return end.program_started ? name + " ended: " + what : CannotRunSentence(name, what);
+}
+
 std::string MountProblem(std::string_view directory) {
   // The directory goes into a batch line in double quotes, which it cannot hold itself; a line
   // end would split the line.

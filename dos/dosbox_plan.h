@@ -66,6 +66,26 @@ struct DosRunPlan {
   std::vector<DosVariable> variables;  // set before the program runs (the world's)
 };
 
+// The program's DOS name, as the user's messages name it: "QB.EXE".
+std::string DosProgramName(const DosProgram& program);
+
+// What became of a run that did not give the program's exit code.
+struct DosRunEnd {
+  bool program_started = false;  // the batch reached the program's line
+  std::string problem;           // the screen could not be shown, DOSBox could not be started
+  std::string stop_key;          // the key that stopped DOSBox, or empty
+  int killed_by = 0;             // the signal that killed DOSBox, or 0
+  bool in_terminal = false;      // else in DOSBox's window
+  std::string log_note;          // " (its output is in LOG)", or empty
+};
+
+// The sentence the user reads for such a run, by the program's DOS name: "QB.EXE ended: DOSBox
+// was stopped with Ctrl-]", "the DOSBox window was closed before QB.EXE ended"; "Cannot run
+// QB.EXE: ..." only when the program did not start.
+std::string DosRunEndSentence(const DosRunEnd& end, std::string_view dos_name);
+// "Cannot run QB.EXE: `why`".
+std::string CannotRunSentence(std::string_view dos_name, std::string_view why);
+
 // Why DOSBox cannot mount the host directory, or empty.
 std::string MountProblem(std::string_view directory);
 

@@ -32,8 +32,11 @@ namespace {
 
 // The exit code in RC.TXT, or nullopt when the file is missing or holds no code.
 std::optional<int> ReadExitCode(const std::string& path) {
+  // "255" and a line end, or what DOSBox's ECHO makes of an empty variable.
+  constexpr std::size_t kLimit = 64;
   std::string text;
-  if (!ReadWholeFile(path, text)) {
+  std::string reason;
+  if (!ReadWholeFile(path, kLimit, text, reason)) {
     return std::nullopt;
   }
   int code = 0;
@@ -137,13 +140,17 @@ DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch) {
   return outcome;
 }
 
-int RunInDosbox(const DriveTable& drives,
-                const DosProgram& program,
-                const DosboxEnvironment& environment,
-                const std::function<void(std::string_view)>& print,
-                std::string& error,
-                const DosWorld& world,
-                const CellTerminalOpener& open_terminal) {
+namespace {
+
+// RunInDosbox, with `reported` set once `error` is the whole sentence of a run's end.
+int RunAndReport(const DriveTable& drives,
+                 const DosProgram& program,
+                 const DosboxEnvironment& environment,
+                 const std::function<void(std::string_view)>& print,
+                 std::string& error,
+                 const DosWorld& world,
+                 const CellTerminalOpener& open_terminal,
+                 bool& reported) {
   const std::string dosbox = FindDosbox(environment, error);
   if (dosbox.empty()) {
     return -1;
@@ -190,6 +197,10 @@ int RunInDosbox(const DriveTable& drives,
     error = "cannot write the DOSBox log " + log_path + ": " + std::strerror(errno);
     return finish(-1);
   }
+  // The messages name the program by its DOS name; the log says which host file that was.
+  const std::string named =
+      "tova: " + plan.program + " is " + program.path + ", run from " + plan.directory + "\n";
+  (void)!write(log_fd, named.data(), named.size());
   // No window: DOSBox draws into a private X server if there is one, for the keys to take its
   // own keyboard path, else nowhere (and the keys go into the BIOS's buffer). The server starts
   // while the run's files are written and the terminal is taken over.
@@ -312,25 +323,41 @@ int RunInDosbox(const DriveTable& drives,
     signal(outcome.exit_signal, SIG_DFL);
     raise(outcome.exit_signal);
   }
-  const std::string log_named = log_kept ? " (its output is in " + log_path + ")" : "";
-  if (!outcome.error.empty()) {
-    error = outcome.error;
-  } else if (outcome.stopped) {
-    error = "DOSBox was stopped with " +
-            (in_terminal ? std::string(kStopKeyName) : std::string("Ctrl-C"));
-  } else if (code) {
-    // The program ran to its end, whatever became of DOSBox after it.
-  } else if (outcome.killed || WIFSIGNALED(outcome.wait_status)) {
-    const int signal_number = outcome.killed ? SIGKILL : WTERMSIG(outcome.wait_status);
-    // Its log tells nothing of what killed it.
-    error = "DOSBox was killed by signal " + std::to_string(signal_number);
-  } else if (!batch_ran) {
-    error = "DOSBox failed to start" + log_named;
-  } else {
-    error = in_terminal ? "DOSBox ended before the program did" + log_named
-                        : "the DOSBox window was closed before the program ended";
+  // The program ran to its end, whatever became of DOSBox after it.
+  if (code && outcome.error.empty() && !outcome.stopped) {
+    return result;
   }
+  DosRunEnd end;
+  end.program_started = batch_ran;
+  end.problem = outcome.error;
+  if (outcome.stopped) {
+    end.stop_key = in_terminal ? std::string(kStopKeyName) : std::string("Ctrl-C");
+  } else if (outcome.killed || WIFSIGNALED(outcome.wait_status)) {
+    end.killed_by = outcome.killed ? SIGKILL : WTERMSIG(outcome.wait_status);
+  }
+  end.in_terminal = in_terminal;
+  end.log_note = log_kept ? " (its output is in " + log_path + ")" : "";
+  error = DosRunEndSentence(end, DosProgramName(program));
+  reported = true;
   return result;
+}
+
+}  // namespace
+
+int RunInDosbox(const DriveTable& drives,
+                const DosProgram& program,
+                const DosboxEnvironment& environment,
+                const std::function<void(std::string_view)>& print,
+                std::string& error,
+                const DosWorld& world,
+                const CellTerminalOpener& open_terminal) {
+  bool reported = false;
+  const int code =
+      RunAndReport(drives, program, environment, print, error, world, open_terminal, reported);
+  if (code < 0 && !reported) {
+    error = CannotRunSentence(DosProgramName(program), error);
+  }
+  return code;
 }
 
 }  // namespace tova

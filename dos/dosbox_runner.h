@@ -64,7 +64,9 @@ DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch);
 // one plain line while DOSBox runs (handed over without its line end, which is the caller's to
 // write), and Ctrl-C stops DOSBox. SIGTERM or SIGHUP stops it and then ends the interpreter of
 // that signal, once the scratch folder is removed. Returns the program's exit code, or -1 with
-// `error` saying why it did not run or did not finish.
+// `error` the sentence for the user, naming the program by its DOS name: why it could not run
+// ("Cannot run QB.EXE: ..."), or how the run ended before it did (DosRunEndSentence). The host
+// paths go to the log.
 int RunInDosbox(const DriveTable& drives,
                 const DosProgram& program,
                 const DosboxEnvironment& environment,

@@ -18,6 +18,7 @@
 #include "dos/dos_keyboard.h"
 #include "dos/dos_screen.h"
 #include "dos/dosbox_memory.h"
+#include "dos/key_pace.h"
 #include "dos/screen_marker_program.h"
 #include "platform/host/host_file.h"
 #include "platform/process/child_process.h"
@@ -30,6 +31,7 @@ namespace {
 // within a frame of a fast terminal, seldom enough to cost next to nothing.
 constexpr int kTickMs = 4;
 constexpr int kStartTickMs = 10;
+constexpr int kKeysWaitingTickMs = 1;
 constexpr int kPictureEveryMs = 40;
 // DOSBox takes the X server's key events within a frame or two of the emulated machine.
 constexpr int kWayChangeMs = 40;
@@ -43,6 +45,25 @@ std::int64_t NowMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int Word(const std::uint8_t* bytes) {
+  return bytes[0] | bytes[1] << 8;
+}
+
+// The keyboard buffer's pointers in a copy of the BIOS data area.
+BiosKeyBuffer KeyBufferOf(const std::vector<std::uint8_t>& bda) {
+  BiosKeyBuffer buffer;
+  buffer.head = Word(&bda[kBiosBufferHead - kBiosDataArea]);
+  buffer.tail = Word(&bda[kBiosBufferHead + 2 - kBiosDataArea]);
+  const int start = Word(&bda[kBiosBufferStart - kBiosDataArea]);
+  const int end = Word(&bda[kBiosBufferStart + 2 - kBiosDataArea]);
+  // A BIOS that keeps no limits: the standard buffer.
+  if (start != 0 && end > start) {
+    buffer.start = start;
+    buffer.end = end;
+  }
+  return buffer;
 }
 
 // DOSBox's memory as the key feeder writes it.
@@ -80,8 +101,11 @@ std::vector<pid_t> Descendants(pid_t root) {
       if (pid <= 0) {
         continue;
       }
+      // One line of numbers and a name of at most 16 characters.
+      constexpr std::size_t kStatLimit = 4096;
       std::string stat;
-      if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", stat)) {
+      std::string reason;
+      if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", kStatLimit, stat, reason)) {
         continue;
       }
       // pid (name) state ppid ...: the name may hold blanks and parentheses.
@@ -133,15 +157,12 @@ std::span<const std::uint8_t> ScreenMarkerProgram() {
 }
 
 std::string TerminalConfigText(bool on_x_server, const std::string& mapper_file) {
-  // At full speed DOSBox keeps a processor busy even while the program waits for a key; a fixed
-  // speed lets it rest between the emulated machine's timer ticks.
-  std::string text =
-      "[cpu]\n"
-      "cycles=fixed 10000\n";
+  // The speed is the user's (DOSBox's "auto" unless they chose another): the launch fixes none.
+  std::string text;
   if (on_x_server) {
     // Its window is never seen: few frames drawn, and the mouse left alone.
     text +=
-        "\n[sdl]\n"
+        "[sdl]\n"
         "output=surface\n"
         "autolock=false\n";
     if (!mapper_file.empty()) {
@@ -173,6 +194,7 @@ TerminalWait WaitInTerminal(pid_t child,
   DosboxMemory memory;
   const DosboxGuestMemory guest(memory);
   KeyFeeder feeder(guest);
+  KeyPace pace;
   DosKeyDecoder decoder(terminal.KeySequences(), terminal.Utf8Input());
   const std::vector<std::uint8_t> pattern = ScreenMarkerPattern(kPatternSearchBytes / 2);
   const std::int64_t started = NowMs();
@@ -264,6 +286,7 @@ TerminalWait WaitInTerminal(pid_t child,
       }
     }
     if (phase == Phase::kRunning && memory.ReadLinear(kBiosDataArea, bda)) {
+      pace.Observe(KeyBufferOf(bda), now);
       const DosVideoState state = VideoStateOf(bda);
       if (state.Text()) {
         video.resize(static_cast<std::size_t>(state.TextBytes()));
@@ -291,8 +314,11 @@ TerminalWait WaitInTerminal(pid_t child,
       nanosleep(&tick, nullptr);
     } else {
       std::array<char, 256> bytes{};
-      const int n = terminal.ReadBytes(bytes.data(), static_cast<int>(bytes.size()),
-                                       phase == Phase::kStarting ? kStartTickMs : kTickMs);
+      // Keys waiting for the program to read those before them are looked after more often.
+      const int wait_ms = phase == Phase::kStarting ? kStartTickMs
+                          : waiting.empty()         ? kTickMs
+                                                    : kKeysWaitingTickMs;
+      const int n = terminal.ReadBytes(bytes.data(), static_cast<int>(bytes.size()), wait_ms);
       if (n < 0) {
         // The terminal hung up: as SIGHUP.
         input_ended = true;
@@ -325,16 +351,18 @@ TerminalWait WaitInTerminal(pid_t child,
         const DosKey& key = waiting.front();
         const bool through_x = x_keys != nullptr && x_keys->Takes(key);
         if (through_x) {
-          if (!feeder.Idle()) {
+          if (!feeder.Idle() || !pace.MaySend()) {
             break;
           }
-          x_keys->Send(key, at);
+          if (x_keys->Send(key, at)) {
+            pace.Sent(at);
+          }
           last_x_key = at;
         } else {
           if (x_keys != nullptr && !x_keys->Idle(at)) {
             break;
           }
-          if (at - last_x_key < kWayChangeMs) {
+          if (at - last_x_key < kWayChangeMs || pace.InFlight()) {
             break;
           }
           feeder.Add(key);

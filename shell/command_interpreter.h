@@ -40,7 +40,8 @@ class InterpreterHost {
                              const std::vector<std::string>& argv,
                              std::string& error) = 0;
   // Runs the DOS program at `path` with the command tail `tail` (its leading blank included).
-  // Returns its exit status, or -1 with `error` saying why it cannot run.
+  // Returns its exit status, or -1 with `error` the whole sentence to show: why it cannot run,
+  // or what ended the run before the program did.
   virtual int RunDosProgram(const std::string& path, std::string_view tail, std::string& error) = 0;
   // Replaces the process with the program at `path`. Returns only on failure, with `error` set.
   virtual void ReplaceProcess(const std::string& path,

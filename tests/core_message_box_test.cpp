@@ -187,6 +187,8 @@ TEST_F(MessageBoxTest, TableHoldsFifteenMessagesOfShortLines) {
   EXPECT_EQ(table_[kNoQlbDirectoryMessage][1], "There is no QLB Directory");
   EXPECT_EQ(table_[kNoQlbDirectoryMessage][3], "by pressing F2 after escaping");
   EXPECT_EQ(table_[kControlCharacterMessage][1], "A setting or the name of this");
+  EXPECT_EQ(table_[kBlankInNumberMessage][1], "A number may not hold a blank");
+  EXPECT_EQ(table_[kBlankInNumberMessage][2], "before or between its digits.");
 }
 
 TEST_F(MessageBoxTest, NumbersWithoutAMessageDoNothing) {

@@ -645,8 +645,9 @@ TEST_F(RowActionScreenTest, BufferSizeStoredAskedAgainFromTheStoredValue) {
 }
 
 // "512", Enter; Enter again, Right four times past the digits and "9": "512 9" would pass the
-// "9" as an argument of its own. A blank between digits is refused with the buffer message and
-// asked for again, in both buffer sizes and the "/E:" value; so is one before the digits.
+// "9" as an argument of its own. A blank between digits is refused with a message of its own (the
+// buffer's would be wrong on "/E:") and asked for again, in both buffer sizes and the "/E:"
+// value; so is one before the digits.
 TEST_F(RowActionScreenTest, DigitsWithABlankBetweenThemAreAskedAgain) {
   struct Case {
     const char* name;
@@ -692,7 +693,7 @@ TEST_F(RowActionScreenTest, DigitsWithABlankBetweenThemAreAskedAgain) {
     const auto& deliveries = backend_.Deliveries();
     ASSERT_EQ(deliveries.size(), first + 7);
     EXPECT_EQ(MessageOnScreen(deliveries[first + 5].shown.screen, launcher().message_table),
-              kBufferTooLargeMessage);
+              kBlankInNumberMessage);
     // Asked again from the stored value.
     ExpectEditorShown(deliveries[first + 6], c.field, "512");
 
@@ -704,7 +705,7 @@ TEST_F(RowActionScreenTest, DigitsWithABlankBetweenThemAreAskedAgain) {
     edit(c);
     EXPECT_EQ(
         MessageOnScreen(backend_.Deliveries()[second + 3].shown.screen, launcher().message_table),
-        kBufferTooLargeMessage);
+        kBlankInNumberMessage);
     ExpectEditorShown(backend_.Deliveries()[second + 4], c.field, " 7");
     EXPECT_EQ(value(c), "8    ");
   }

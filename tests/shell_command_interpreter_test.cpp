@@ -65,7 +65,7 @@ class FakeHost final : public InterpreterHost {
                     std::string& error) override {
     dos_runs.push_back({host_path, {std::string(tail)}, fs::current_path().string()});
     if (dos_status < 0) {
-      error = "needs a DOS emulator";
+      error = "Cannot run QB.EXE: needs a DOS emulator";
     }
     return dos_status;
   }
@@ -394,14 +394,15 @@ TEST_F(InterpreterTest, UnknownCommandInBatchWaitsForKeyAndGoesOn) {
 }
 
 TEST_F(InterpreterTest, DosProgramIsReportedAndBatchGoesOn) {
-  const std::string qb = Write("bin2/qb.exe", kDosImage, false);
+  Write("bin2/qb.exe", kDosImage, false);
   Write("c/tova/QBBAT.BAT", "echo off\r\nQB /RUN  X.BAS \r\necho after", false);
   (void)RunQuietly("QBBAT");
   ASSERT_EQ(host_.dos_runs.size(), 1u);
   EXPECT_EQ(host_.dos_runs[0].argv, std::vector<std::string>{" /RUN  X.BAS"});
-  EXPECT_EQ(host_.output, "Cannot run " + qb +
-                              ": needs a DOS emulator\nPress any key to continue . . .<KEY>\n"
-                              "after\n");
+  // The host's sentence as it is: it names the program by its DOS name, not its host path.
+  EXPECT_EQ(host_.output,
+            "Cannot run QB.EXE: needs a DOS emulator\nPress any key to continue . . .<KEY>\n"
+            "after\n");
 }
 
 // ERRORLEVEL is the last program's exit code, DOS or host; the interpreter's own errors leave it.
@@ -532,9 +533,8 @@ TEST_F(InterpreterTest, LaunchScriptRunsInADirectoryThatCannotBeListed) {
 // A launcher directory whose host path is longer than the host lets a path be: the script is
 // reached relative to the current directory, and the batch's way back leads there.
 TEST(InterpreterLongPathTest, LaunchScriptRunsInADirectoryBeyondThePathLimit) {
-  char pattern[] = "/tmp/tova_interp_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path base = pattern;
+  const testing_support::TempTree tree("tova_interp");
+  const fs::path base = tree.Root();
   const fs::path old_dir = fs::current_path();
   fs::create_directories(base / "c");
   fs::create_directories(base / "bin");

@@ -1,6 +1,8 @@
 #include "platform/terminal/terminfo_database.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,9 @@ constexpr Place kStringPlaces[] = {
     {"kc1", 142},   {"kc3", 143},   {"kfnd", 167}, {"kslt", 193}, {"kLFT", 201}, {"kRIT", 210},
     {"kHOM", 199},  {"kEND", 194},  {"kIC", 200},  {"kDC", 191},  {"kPRV", 206}, {"kNXT", 204},
 };
+
+// The largest compiled entry ncurses writes (in its extended format).
+constexpr std::size_t kTerminfoEntryLimit = 32768;
 
 constexpr int kLegacyMagic = 0432;
 constexpr int kWideNumbersMagic = 01036;
@@ -243,19 +248,19 @@ bool ParseTerminfo(std::string_view file, TerminalDescription& d) {
   return ParseExtended(in, wide, d);
 }
 
-std::vector<std::string> TerminfoDirectories() {
+std::vector<std::string> TerminfoDirectories(const TerminfoEnvironment& environment) {
   static constexpr const char* kSystem[] = {"/etc/terminfo", "/lib/terminfo",
                                             "/usr/share/terminfo"};
   std::vector<std::string> out;
-  if (const char* own = std::getenv("TERMINFO"); own != nullptr && *own != '\0') {
-    out.emplace_back(own);
+  if (!environment.terminfo.empty()) {
+    out.push_back(environment.terminfo);
   }
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    out.push_back(std::string(home) + "/.terminfo");
+  if (!environment.home.empty()) {
+    out.push_back(environment.home + "/.terminfo");
   }
   bool system_named = false;
-  if (const char* dirs = std::getenv("TERMINFO_DIRS"); dirs != nullptr && *dirs != '\0') {
-    std::string_view rest = dirs;
+  if (!environment.terminfo_dirs.empty()) {
+    std::string_view rest = environment.terminfo_dirs;
     for (;;) {
       const std::size_t colon = rest.find(':');
       const std::string dir(rest.substr(0, colon));
@@ -278,6 +283,7 @@ std::vector<std::string> TerminfoDirectories() {
 }
 
 bool ReadTerminalDescription(const std::string& term,
+                             const TerminfoEnvironment& environment,
                              TerminalDescription& description,
                              std::string& error) {
   const std::string not_found =
@@ -290,11 +296,18 @@ bool ReadTerminalDescription(const std::string& term,
   char hex[3];
   std::snprintf(hex, sizeof hex, "%02x",
                 static_cast<unsigned>(static_cast<unsigned char>(term[0])));
-  for (const std::string& dir : TerminfoDirectories()) {
+  for (const std::string& dir : TerminfoDirectories(environment)) {
     for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
       const std::string path = dir + "/" + sub + "/" + term;
       std::string file;
-      if (!ReadWholeFile(path, file)) {
+      std::string reason;
+      if (!ReadWholeFile(path, kTerminfoEntryLimit, file, reason)) {
+        // One that is there but no file to read (a FIFO, a device, a huge one) is named.
+        if (errno == EINVAL || errno == EFBIG) {
+          error =
+              "cannot set up the terminal (TERM=" + term + "): cannot read " + path + ": " + reason;
+          return false;
+        }
         continue;
       }
       description = TerminalDescription{};
