@@ -198,8 +198,9 @@ int RunAndReport(const DriveTable& drives,
     return finish(-1);
   }
   // The messages name the program by its DOS name; the log says which host file that was.
-  const std::string named =
-      "tova: " + plan.program + " is " + program.path + ", run from " + plan.directory + "\n";
+  const std::string named = "tova: " + plan.program + " is " +
+                            (program.path.empty() ? "DOSBox's own" : program.path) + ", run from " +
+                            plan.directory + "\n";
   (void)!write(log_fd, named.data(), named.size());
   // No window: DOSBox draws into a private X server if there is one, for the keys to take its
   // own keyboard path, else nowhere (and the keys go into the BIOS's buffer). The server starts
