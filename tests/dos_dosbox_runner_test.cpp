@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/file_text.h"
 #include "tests/support/temp_tree.h"
 
 namespace tova {
@@ -27,10 +28,7 @@ namespace fs = std::filesystem;
 // Each DOSBox run gets this long before the wrapper stops it; a passing run takes about a second.
 constexpr int kRunLimitSeconds = 60;
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing_support::ReadText;
 
 // ARGS.TXT as ARGECHO wrote it: LEN, TAIL, TERM, CWD and PROG.
 std::map<std::string, std::string> ReadArgs(const fs::path& directory) {
