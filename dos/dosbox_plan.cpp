@@ -67,7 +67,18 @@ std::string JoinDos(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
+std::span<const std::string_view> DosboxOwnPrograms() {
+  static constexpr std::string_view kPrograms[] = {
+      "AUTOEXEC.BAT", "BOOT.COM",    "COMMAND.COM", "CONFIG.COM", "IMGMOUNT.COM", "INTRO.COM",
+      "KEYB.COM",     "LOADFIX.COM", "MEM.COM",     "MIXER.COM",  "MOUNT.COM",    "RESCAN.COM"};
+  return kPrograms;
+}
+
 std::string DosProgramName(const DosProgram& program) {
+  if (!program.dos_path.empty()) {
+    const std::size_t split = program.dos_path.find_last_of("\\:");
+    return DosUpper(program.dos_path.substr(split == std::string::npos ? 0 : split + 1));
+  }
   return DosUpper(BaseNameOf(program.path));
 }
 
@@ -199,8 +210,9 @@ bool PlanProgram(const DriveTable& drives,
     return false;
   }
   const std::string upper_name = DosUpper(name);
-  if (!upper_name.ends_with(".EXE") && !upper_name.ends_with(".COM")) {
-    error = "DOS runs only .EXE and .COM files by name, and \"" + name + "\" is neither";
+  plan.batch = upper_name.ends_with(".BAT");
+  if (!upper_name.ends_with(".EXE") && !upper_name.ends_with(".COM") && !plan.batch) {
+    error = "DOS runs only .EXE, .COM and .BAT files by name, and \"" + name + "\" is none of them";
     return false;
   }
   const std::optional<std::string> program_directory = CanonicalPath(host_directory);
@@ -248,9 +260,18 @@ bool PlanDosRun(const DriveTable& drives,
                 std::string& error) {
   plan = DosRunPlan();
   std::vector<char> spare;
-  return PlanTail(program, plan, error) && PlanMounts(drives, plan, spare, error) &&
-         PlanDirectory(drives, program, plan, error) &&
-         PlanProgram(drives, program, spare, plan, error) && PathsFitDos(plan, error);
+  if (!PlanTail(program, plan, error) || !PlanMounts(drives, plan, spare, error) ||
+      !PlanDirectory(drives, program, plan, error)) {
+    return false;
+  }
+  plan.echo_on = program.echo_on;
+  if (!program.dos_path.empty()) {
+    // One of DOSBox's own, on the drive it keeps for itself.
+    plan.program = DosUpper(program.dos_path);
+    plan.batch = plan.program.ends_with(".BAT");
+    return true;
+  }
+  return PlanProgram(drives, program, spare, plan, error) && PathsFitDos(plan, error);
 }
 
 bool PlanDosVariables(const DosWorld& world, DosRunPlan& plan, std::string& error) {
@@ -313,8 +334,20 @@ std::string DosRunBatchText(const DosRunPlan& plan) {
   // The program starts on a clear screen, without DOSBox's banner.
   text += "cls";
   text += kEnd;
+  if (plan.batch) {
+    // CALLed, so that this batch goes on when it ends; with the echo state it is given.
+    if (plan.echo_on) {
+      text += "@echo on";
+      text += kEnd;
+    }
+    text += "call ";
+  }
   text += DoublePercents(plan.program) + DoublePercents(plan.tail);
   text += kEnd;
+  if (plan.batch && plan.echo_on) {
+    text += "@echo off";
+    text += kEnd;
+  }
   // Each line that holds sets the variable higher, so it ends at the program's exit code. A
   // redirection on every line would not do: DOS applies it whether the condition holds or not.
   const std::string variable(kExitCodeVariable);

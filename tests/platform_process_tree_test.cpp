@@ -1,6 +1,5 @@
 #include "platform/process/process_tree.h"
 
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
