@@ -67,7 +67,18 @@ std::string JoinDos(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
+std::span<const std::string_view> DosboxOwnPrograms() {
+  static constexpr std::string_view kPrograms[] = {
+      "AUTOEXEC.BAT", "BOOT.COM",    "COMMAND.COM", "CONFIG.COM", "IMGMOUNT.COM", "INTRO.COM",
+      "KEYB.COM",     "LOADFIX.COM", "MEM.COM",     "MIXER.COM",  "MOUNT.COM",    "RESCAN.COM"};
+  return kPrograms;
+}
+
 std::string DosProgramName(const DosProgram& program) {
+  if (!program.dos_path.empty()) {
+    const std::size_t split = program.dos_path.find_last_of("\\:");
+    return DosUpper(program.dos_path.substr(split == std::string::npos ? 0 : split + 1));
+  }
   return DosUpper(BaseNameOf(program.path));
 }
 
@@ -170,6 +181,13 @@ bool PlanDosRun(const DriveTable& drives,
     return false;
   }
 
+  plan.echo_on = program.echo_on;
+  if (!program.dos_path.empty()) {
+    // One of DOSBox's own, on the drive it keeps for itself.
+    plan.program = DosUpper(program.dos_path);
+    plan.batch = plan.program.ends_with(".BAT");
+    return true;
+  }
   const std::string name = BaseNameOf(program.path);
   const std::string host_directory = DirectoryOf(program.path);
   if (!IsValidDosName(name)) {
@@ -177,8 +195,9 @@ bool PlanDosRun(const DriveTable& drives,
     return false;
   }
   const std::string upper_name = DosUpper(name);
-  if (!upper_name.ends_with(".EXE") && !upper_name.ends_with(".COM")) {
-    error = "DOS runs only .EXE and .COM files by name, and \"" + name + "\" is neither";
+  plan.batch = upper_name.ends_with(".BAT");
+  if (!upper_name.ends_with(".EXE") && !upper_name.ends_with(".COM") && !plan.batch) {
+    error = "DOS runs only .EXE, .COM and .BAT files by name, and \"" + name + "\" is none of them";
     return false;
   }
   const std::optional<std::string> program_directory = CanonicalPath(host_directory);
@@ -276,8 +295,20 @@ std::string DosRunBatchText(const DosRunPlan& plan) {
   // The program starts on a clear screen, without DOSBox's banner.
   text += "cls";
   text += kEnd;
+  if (plan.batch) {
+    // CALLed, so that this batch goes on when it ends; with the echo state it is given.
+    if (plan.echo_on) {
+      text += "@echo on";
+      text += kEnd;
+    }
+    text += "call ";
+  }
   text += DoublePercents(plan.program) + DoublePercents(plan.tail);
   text += kEnd;
+  if (plan.batch && plan.echo_on) {
+    text += "@echo off";
+    text += kEnd;
+  }
   // Each line that holds sets the variable higher, so it ends at the program's exit code. A
   // redirection on every line would not do: DOS applies it whether the condition holds or not.
   const std::string variable(kExitCodeVariable);

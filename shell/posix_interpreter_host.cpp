@@ -164,10 +164,10 @@ class TitledCellTerminal final : public CellTerminal {
 
 }  // namespace
 
-int PosixInterpreterHost::RunDosProgram(const std::string& path,
-                                        std::string_view tail,
-                                        std::string& error) {
-  const DosProgram program{path, std::string(tail), disk_.HostCurrentDirectory()};
+int PosixInterpreterHost::RunDosProgram(const DosCommand& command, std::string& error) {
+  DosProgram program{command.host_path, command.tail, disk_.HostCurrentDirectory()};
+  program.dos_path = command.dos_path;
+  program.echo_on = command.echo_on;
   const std::string title_text = "TOVA: " + DosProgramName(program);
   const WindowTitle title(title_text);
   CellTerminalOpener open_titled;
