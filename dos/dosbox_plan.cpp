@@ -116,11 +116,11 @@ std::string MountProblem(std::string_view directory) {
          ": its path holds a double quote or a line end";
 }
 
-bool PlanDosRun(const DriveTable& drives,
-                const DosProgram& program,
-                DosRunPlan& plan,
-                std::string& error) {
-  plan = DosRunPlan();
+namespace {
+
+// The command tail as DOS passes it: not too long, and nothing DOSBox's shell would take as a
+// redirection or a pipe.
+bool PlanTail(const DosProgram& program, DosRunPlan& plan, std::string& error) {
   // DOS puts a blank before a tail that starts with a switch ("QB/RUN").
   const std::size_t tail_length =
       program.tail.size() + (!program.tail.empty() && !IsBlank(program.tail.front()) ? 1 : 0);
@@ -136,7 +136,14 @@ bool PlanDosRun(const DriveTable& drives,
     return false;
   }
   plan.tail = program.tail;
+  return true;
+}
 
+// The drives to mount, and in `spare` the letters left over, the scratch folder's first.
+bool PlanMounts(const DriveTable& drives,
+                DosRunPlan& plan,
+                std::vector<char>& spare,
+                std::string& error) {
   bool used[DriveTable::kDriveCount] = {};
   used[kDosboxOwnDrive] = true;
   for (int drive = 0; drive < DriveTable::kDriveCount; ++drive) {
@@ -155,7 +162,6 @@ bool PlanDosRun(const DriveTable& drives,
     }
     plan.mounts.push_back({static_cast<char>('A' + drive), root});
   }
-  std::vector<char> spare;
   for (char letter = kFirstSpareLetter; letter >= 'C'; --letter) {
     if (!used[letter - 'A']) {
       spare.push_back(letter);
@@ -166,7 +172,14 @@ bool PlanDosRun(const DriveTable& drives,
     return false;
   }
   plan.scratch_letter = spare[0];
+  return true;
+}
 
+// The interpreter's current directory in DOS form.
+bool PlanDirectory(const DriveTable& drives,
+                   const DosProgram& program,
+                   DosRunPlan& plan,
+                   std::string& error) {
   const std::optional<std::string> current = CanonicalPath(program.current_directory);
   if (!current) {
     error = "cannot read the current directory " + program.current_directory + ": " +
@@ -180,14 +193,16 @@ bool PlanDosRun(const DriveTable& drives,
     }
     return false;
   }
+  return true;
+}
 
-  plan.echo_on = program.echo_on;
-  if (!program.dos_path.empty()) {
-    // One of DOSBox's own, on the drive it keeps for itself.
-    plan.program = DosUpper(program.dos_path);
-    plan.batch = plan.program.ends_with(".BAT");
-    return true;
-  }
+// The program in DOS form; one outside every mapped drive is reached through the second spare
+// letter.
+bool PlanProgram(const DriveTable& drives,
+                 const DosProgram& program,
+                 const std::vector<char>& spare,
+                 DosRunPlan& plan,
+                 std::string& error) {
   const std::string name = BaseNameOf(program.path);
   const std::string host_directory = DirectoryOf(program.path);
   if (!IsValidDosName(name)) {
@@ -210,7 +225,6 @@ bool PlanDosRun(const DriveTable& drives,
     if (!error.empty()) {
       return false;
     }
-    // Outside every mapped drive: one more spare letter reaches it.
     if (spare.size() < 2) {
       error = "DOSBox needs a spare drive letter for " + *program_directory +
               ", and every letter is mapped";
@@ -224,7 +238,10 @@ bool PlanDosRun(const DriveTable& drives,
     dos_directory = std::string(1, spare[1]) + ":\\";
   }
   plan.program = JoinDos(dos_directory, upper_name);
+  return true;
+}
 
+bool PathsFitDos(const DosRunPlan& plan, std::string& error) {
   for (const std::string* path : {&plan.directory, &plan.program}) {
     if (path->size() > static_cast<std::size_t>(kMaxDosPathLength)) {
       error = "the DOS path " + *path + " is longer than the " + std::to_string(kMaxDosPathLength) +
@@ -233,6 +250,28 @@ bool PlanDosRun(const DriveTable& drives,
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool PlanDosRun(const DriveTable& drives,
+                const DosProgram& program,
+                DosRunPlan& plan,
+                std::string& error) {
+  plan = DosRunPlan();
+  std::vector<char> spare;
+  if (!PlanTail(program, plan, error) || !PlanMounts(drives, plan, spare, error) ||
+      !PlanDirectory(drives, program, plan, error)) {
+    return false;
+  }
+  plan.echo_on = program.echo_on;
+  if (!program.dos_path.empty()) {
+    // One of DOSBox's own, on the drive it keeps for itself.
+    plan.program = DosUpper(program.dos_path);
+    plan.batch = plan.program.ends_with(".BAT");
+    return true;
+  }
+  return PlanProgram(drives, program, spare, plan, error) && PathsFitDos(plan, error);
 }
 
 bool PlanDosVariables(const DosWorld& world, DosRunPlan& plan, std::string& error) {

@@ -1,6 +1,5 @@
 #include "dos/terminal_run.h"
 
-#include <dirent.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include "platform/host/host_file.h"
 #include "platform/process/child_process.h"
 #include "platform/process/child_stop.h"
+#include "platform/process/process_tree.h"
 
 namespace tova {
 namespace {
@@ -90,44 +90,6 @@ DosScreen StartScreen(std::string_view program) {
   }
   screen.cursor.visible = false;
   return screen;
-}
-
-// The processes below `root`, nearest first.
-std::vector<pid_t> Descendants(pid_t root) {
-  std::vector<std::pair<pid_t, pid_t>> parents;  // (pid, parent)
-  if (DIR* proc = opendir("/proc")) {
-    while (const dirent* entry = readdir(proc)) {
-      const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-      if (pid <= 0) {
-        continue;
-      }
-      // One line of numbers and a name of at most 16 characters.
-      constexpr std::size_t kStatLimit = 4096;
-      std::string stat;
-      std::string reason;
-      if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", kStatLimit, stat, reason)) {
-        continue;
-      }
-      // pid (name) state ppid ...: the name may hold blanks and parentheses.
-      const std::size_t close = stat.rfind(')');
-      if (close == std::string::npos || close + 4 > stat.size()) {
-        continue;
-      }
-      parents.emplace_back(pid, static_cast<pid_t>(std::atoi(stat.c_str() + close + 4)));
-    }
-    closedir(proc);
-  }
-  std::vector<pid_t> found;
-  std::vector<pid_t> queue = {root};
-  for (std::size_t next = 0; next < queue.size(); ++next) {
-    for (const auto& [pid, parent] : parents) {
-      if (parent == queue[next]) {
-        found.push_back(pid);
-        queue.push_back(pid);
-      }
-    }
-  }
-  return found;
 }
 
 // For a graphics mode without a picture here: what to do instead.
