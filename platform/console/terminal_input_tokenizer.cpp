@@ -222,7 +222,7 @@ InputToken TerminalInputTokenizer::Frame(std::string_view unit, bool cut_short) 
   if (cut_short || unit.size() < 3) {
     return t;
   }
-  if (introducer == '[' && unit[2] == 'M') {
+  if (introducer == '[' && unit[2] == 'M' && unit.size() == 6) {
     std::array<int, 3> values{};
     for (std::size_t i = 0; i < 3; ++i) {
       const auto b = static_cast<unsigned char>(unit[3 + i]);
@@ -235,7 +235,7 @@ InputToken TerminalInputTokenizer::Frame(std::string_view unit, bool cut_short) 
     t.mouse = {values[0], values[1], values[2], false, false};
     return t;
   }
-  if (introducer == '[' && unit[2] == '[') {
+  if (introducer == '[' && unit[2] == '[' && unit.size() == 4) {
     t.kind = Kind::kLinuxFunctionKey;
     t.final_byte = unit[3];
     return t;
