@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "dos/child_group_on_death.h"
 #include "dos/dosbox_config.h"
 #include "dos/dosbox_config_cache.h"
 #include "platform/host/string_helpers.h"
@@ -69,11 +70,14 @@ std::string AskDosboxForItsConfig(const std::string& dosbox, const DosboxEnviron
   start.environment->push_back("SDL_AUDIODRIVER=dummy");
   start.output_fd = answer[1];
   start.own_process_group = true;
+  // A DOSBox that does not answer goes with us, however we end.
+  start.parent_death_signal = SIGKILL;
   std::string error;
   const pid_t child = StartChild(start, error);
   close(answer[1]);
   std::string text;
   if (child > 0) {
+    const ChildGroupOnDeath taken_along(child);
     text = ReadForASecond(answer[0]);
     kill(-child, SIGKILL);
     WaitForChild(child);
