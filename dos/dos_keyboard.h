@@ -2,8 +2,10 @@
 // BIOS keeps in its keyboard buffer (scan code in the high byte, character in the low) and the
 // shift keys held with it, in the BIOS's shift-flag bits. Knows xterm's and tmux's sequences,
 // the Linux console's F1-F5 and rxvt's Home and End; modifiers come from xterm's parameter
-// (CSI 1;5A is Ctrl-Up). Ctrl-] is no DOS key: it is the key that stops DOSBox. Ctrl-\ stands
-// for Ctrl-Break, which no terminal sends.
+// (CSI 1;5A is Ctrl-Up); the keypad in application mode gives the PC keypad's keys with Num Lock
+// on (ESC O r is 5032); any other sequence is the key the terminal's description names for it.
+// Ctrl-] is no DOS key: it is the key that stops DOSBox. Ctrl-\ stands for Ctrl-Break, which no
+// terminal sends.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +69,9 @@ class DosKeyDecoder {
  private:
   static constexpr std::int64_t kLongAfter = std::int64_t{1} << 62;
 
+  // The key of one unit; a word of 0 when it is none.
+  DosKey KeyOf(const InputToken& token) const;
+  // Esc twice is Alt-Esc; a mouse report is the mouse's.
   void Decode(const InputToken& token, std::vector<DosKey>& out) const;
 
   void DecodePasted(const InputToken& token, std::vector<DosKey>& out);

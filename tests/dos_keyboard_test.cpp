@@ -179,6 +179,36 @@ TEST(DosKeyDecoderTest, MouseReportsComeThroughAsTheTerminalSentThem) {
   EXPECT_TRUE(events[3].mouse.Motion());
 }
 
+// The Esc delay on the caller's clock: a lone Esc is nothing at 24 ms and the Esc key at 25 ms;
+// a letter within the delay makes it Alt with the letter.
+TEST(DosKeyDecoderTest, EscCountsOnceItsDelayIsOverOnTheCallersClock) {
+  DosKeyDecoder decoder;
+  EXPECT_EQ(decoder.MsUntilDue(0), -1);
+  EXPECT_TRUE(decoder.Feed("\x1b", 100).empty());
+  EXPECT_EQ(decoder.MsUntilDue(110), 15);
+  EXPECT_TRUE(decoder.Due(124).empty());
+  std::vector<DosKey> keys = decoder.Due(125);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(Describe(keys[0]), "01 1B 00");
+  EXPECT_FALSE(decoder.Pending());
+
+  EXPECT_TRUE(decoder.Feed("\x1b", 200).empty());
+  keys = decoder.Feed("f", 224);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(Describe(keys[0]), "21 00 08");
+}
+
+// The keypad's keys through the X server would hang on DOSBox's own Num Lock: they have no
+// keysym, so that they go into the BIOS's buffer as they are.
+TEST(XTestKeysymTest, TheKeypadsCharactersHaveNone) {
+  for (const char* bytes : {"\x1bOr", "\x1bOp", "\x1bOn", "\x1bOo", "\x1bOj", "\x1bOm"}) {
+    DosKeyDecoder decoder;
+    const std::vector<DosKey> keys = decoder.Feed(bytes);
+    ASSERT_EQ(keys.size(), 1u) << bytes;
+    EXPECT_EQ(KeysymOf(keys[0]), 0u) << bytes;
+  }
+}
+
 TEST(XTestKeysymTest, EveryKeyOfTheTableHasTheKeyThatGivesIt) {
   // Through the decoder, so that each key is the one a terminal's bytes give: the keysym of the
   // key pressed, whatever Shift, Ctrl and Alt do to the code.

@@ -216,6 +216,7 @@ struct TerminalBackend::State {
   bool closed = false;
   bool all_input = false;  // ReportAllInput's modes are on
   std::string term;
+  bool in_multiplexer = false;
   TerminalCapabilities caps;
   int rows = kScreenRows;
   int cols = kScreenCols;
@@ -429,6 +430,14 @@ std::string TerminalBackend::State::Notice() const {
     out += "H";
     out += line.substr(0, static_cast<std::size_t>(cols));
   }
+  // Where it cannot be hidden, out of the way on the last cell, as the frames leave it.
+  if (writer.Caps().cursor_invisible.empty()) {
+    out += "\x1b[";
+    AppendNumber(out, rows);
+    out += ";";
+    AppendNumber(out, cols);
+    out += "H";
+  }
   return out;
 }
 
@@ -455,7 +464,8 @@ TerminalBackend::~TerminalBackend() {
   Close();
 }
 
-std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
+std::unique_ptr<TerminalBackend> TerminalBackend::Create(const TerminalEnvironment& environment,
+                                                         std::string& error) {
   if (g_active != nullptr) {
     error = "the terminal is already in use";
     return nullptr;
@@ -465,20 +475,20 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
             " is not a terminal; TOVA runs only in one.";
     return nullptr;
   }
-  const char* term_env = std::getenv("TERM");
-  if (term_env == nullptr || *term_env == '\0') {
+  if (environment.term.empty()) {
     error = "TERM is not set: cannot tell what terminal this is.";
     return nullptr;
   }
   auto state = std::make_unique<State>();
-  state->term = term_env;
+  state->term = environment.term;
+  state->in_multiplexer = environment.in_multiplexer;
 
   // Only the character set: the rest of the program keeps the C conventions (numbers, sorting).
   std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   TerminalDescription description;
-  if (!ReadTerminalDescription(state->term, description, error)) {
+  if (!ReadTerminalDescription(state->term, environment.terminfo, description, error)) {
     return nullptr;
   }
   state->caps = WorkOutCapabilities(description, utf8);
@@ -596,8 +606,7 @@ void TerminalBackend::Present(const VideoMemory& video, const CursorState& curso
   }
   s.CatchUpAfterStop();
   if (s.too_small) {
-    if (!s.size_asked && s.caps.xterm_controls && std::getenv("TMUX") == nullptr &&
-        std::getenv("STY") == nullptr) {
+    if (!s.size_asked && s.caps.xterm_controls && !s.in_multiplexer) {
       // Only a terminal that answers takes a request to change the size: xterm answers only
       // where it allows its window to be changed so (tmux answers, but changes nothing, and is
       // left out by its own variable).
