@@ -60,6 +60,9 @@ class DosKeyDecoder {
  private:
   static constexpr std::int64_t kLongAfter = std::int64_t{1} << 62;
 
+  // The key of one unit; a word of 0 when it is none.
+  DosKey KeyOf(const InputToken& token) const;
+  // Esc twice is two Esc keys.
   void Decode(const InputToken& token, std::vector<DosKey>& out) const;
 
   std::vector<KeySequence> keys_;
