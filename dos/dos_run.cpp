@@ -102,7 +102,8 @@ bool DosRun::PrepareTheWay(const DriveTable& drives,
     return false;
   }
   // The messages name the program by its DOS name; the log says which host file that was.
-  NoteInLog(plan_.program + " is " + program.path + ", run from " + plan_.directory);
+  NoteInLog(plan_.program + " is " + (program.path.empty() ? "DOSBox's own" : program.path) +
+            ", run from " + plan_.directory);
   LaunchXServer();
   return true;
 }

@@ -4,6 +4,7 @@
 // checked on the host here.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,13 +42,20 @@ struct DosWorld {
   bool known = false;
 };
 
-// One DOS program to run: the host file, the command tail as the interpreter has it (its leading
-// blank included), and the interpreter's current directory on the host.
+// One DOS program (or batch file) to run: the host file, the command tail as the interpreter has
+// it (its leading blank included), and the interpreter's current directory on the host.
 struct DosProgram {
   std::string path;
   std::string tail;
   std::string current_directory;
+  // One of DOSBox's own programs on Z: ("Z:\MEM.COM"), which has no host file: `path` is empty.
+  std::string dos_path{};
+  // A batch file starts with the interpreter's echo state, as a batch called from another does.
+  bool echo_on = false;
 };
+
+// DOSBox's own programs on its drive Z: (those of DOSBox 0.74), by their DOS names.
+std::span<const std::string_view> DosboxOwnPrograms();
 
 // The DOS side of a run, worked out from the drive table.
 struct DosRunPlan {
@@ -62,6 +70,9 @@ struct DosRunPlan {
   char scratch_letter = 0;
   std::string directory;  // the current directory in DOS form, "C:\PROGS"
   std::string program;    // the program in DOS form, "D:\QB45\QB.EXE"
+  // A batch file, run with CALL so that the run's own batch goes on after it.
+  bool batch = false;
+  bool echo_on = false;
   std::string tail;
   std::vector<DosVariable> variables;  // set before the program runs (the world's)
 };
@@ -91,8 +102,9 @@ std::string MountProblem(std::string_view directory);
 
 // Checks on the host everything DOSBox would fail on silently: the tail's length, a "<", ">" or
 // "|" in it (a redirection or a pipe to DOSBox, never text), names on the way that are not 8.3,
-// DOS paths longer than 64 characters, a program DOS cannot run by its name, directories DOSBox
-// cannot mount, no spare drive letter. False with `error` saying why.
+// DOS paths longer than 64 characters, a program DOS cannot run by its name (.COM, .EXE and
+// .BAT run), directories DOSBox cannot mount, no spare drive letter. False with `error` saying
+// why.
 [[nodiscard]] bool PlanDosRun(const DriveTable& drives,
                               const DosProgram& program,
                               DosRunPlan& plan,

@@ -27,12 +27,18 @@ bool ScratchFolder::Make(const std::string& temporary_directory, std::string& er
   if (base.empty() || base.front() != '/') {
     base = "/tmp";
   }
-  std::string path = JoinPath(base, "tova-dos-XXXXXX");
+  RemoveStaleScratchFolders(base);
+  std::string path = JoinPath(base, std::string(kScratchFolderPrefix) + "XXXXXX");
   if (mkdtemp(path.data()) == nullptr) {
     error = "cannot make a scratch folder in " + base + ": " + std::strerror(errno);
     return false;
   }
   path_ = std::move(path);
+  if (!lock_.Take(path_)) {
+    error = "cannot mark the scratch folder " + path_ + " as in use: " + std::strerror(errno);
+    Remove();
+    return false;
+  }
   return true;
 }
 
@@ -41,6 +47,8 @@ void ScratchFolder::Remove() {
     nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
     path_.clear();
   }
+  // Only once the folder is gone: until then another run must not take it for left behind.
+  lock_.Release();
 }
 
 std::string ScratchFolder::File(std::string_view name) const {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/stale_scratch_folders.h"
+
 namespace tova {
 
 class ScratchFolder {
@@ -15,7 +17,9 @@ class ScratchFolder {
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   // Makes a new folder, mode 0700, in `temporary_directory` (TMPDIR; /tmp when it is empty or
-  // not absolute). False with `error` naming the directory and the reason.
+  // not absolute), held as in use while this process lives, once the folders there that their
+  // runs left behind are gone (stale_scratch_folders.h). False with `error` naming the directory
+  // and the reason.
   [[nodiscard]] bool Make(const std::string& temporary_directory, std::string& error);
 
   // Removes it with all in it (also on destruction).
@@ -28,6 +32,7 @@ class ScratchFolder {
 
  private:
   std::string path_;
+  ScratchFolderLock lock_;
 };
 
 }  // namespace tova

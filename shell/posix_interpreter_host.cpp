@@ -157,6 +157,7 @@ class TitledCellTerminal final : public CellTerminal {
   }
   std::vector<KeySequence> KeySequences() const override { return terminal_->KeySequences(); }
   bool Utf8Input() const override { return terminal_->Utf8Input(); }
+  void ReportAllInput() override { terminal_->ReportAllInput(); }
   void Size(int& rows, int& cols) override { terminal_->Size(rows, cols); }
   void Close() override {
     title_.reset();
@@ -170,10 +171,10 @@ class TitledCellTerminal final : public CellTerminal {
 
 }  // namespace
 
-int PosixInterpreterHost::RunDosProgram(const std::string& path,
-                                        std::string_view tail,
-                                        std::string& error) {
-  const DosProgram program{path, std::string(tail), disk_.HostCurrentDirectory()};
+int PosixInterpreterHost::RunDosProgram(const DosCommand& command, std::string& error) {
+  DosProgram program{command.host_path, command.tail, disk_.HostCurrentDirectory()};
+  program.dos_path = command.dos_path;
+  program.echo_on = command.echo_on;
   const std::string title_text = "TOVA: " + DosProgramName(program);
   const WindowTitle title(title_text);
   CellTerminalOpener open_titled;

@@ -91,7 +91,7 @@ TEST_F(DosRunPlanTest, RefusesWhatDosCannotTake) {
       {Program("d/qb45/qb.exe", "", "c/My Projects"), "\"My Projects\" is not an 8.3 name"},
       {Program("c/My Projects/qb.exe", "", "c/progs"), "\"My Projects\" is not an 8.3 name"},
       {Program("d/qb45/quickbasic.exe", "", "c/progs"), "\"quickbasic.exe\" is not an 8.3"},
-      {Program("d/qb45/qb", "", "c/progs"), "\"qb\" is neither"},
+      {Program("d/qb45/qb", "", "c/progs"), "\"qb\" is none of them"},
       {Program("d/qb45/qb.exe", "", long_directory), "is longer than the 64 characters"},
   };
   for (const Case& c : cases) {

@@ -23,8 +23,8 @@ void ExpectShows(const test::SixelCanvas& canvas, const IndexedPicture& p, int s
   for (int y = 0; y < p.height * sy && y < canvas.height; ++y) {
     for (int x = 0; x < p.width * sx; ++x) {
       if (canvas.At(x, y) != Expected(p, x, y, sx, sy) && ++wrong < 5) {
-        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << canvas.At(x, y)
-                      << " for " << Expected(p, x, y, sx, sy);
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << canvas.At(x, y) << " for "
+                      << Expected(p, x, y, sx, sy);
       }
     }
   }

@@ -113,8 +113,8 @@ std::string SixelEncoder::Update(const IndexedPicture& picture,
       int best = 0;
       int best_distance = std::numeric_limits<int>::max();
       for (std::size_t r = 0; r < defined.size(); ++r) {
-        const int d = Distance(picture.palette[entry],
-                               picture.palette[static_cast<std::size_t>(defined[r])]);
+        const int d =
+            Distance(picture.palette[entry], picture.palette[static_cast<std::size_t>(defined[r])]);
         if (d < best_distance) {
           best = static_cast<int>(r);
           best_distance = d;
@@ -170,8 +170,8 @@ std::string SixelEncoder::Update(const IndexedPicture& picture,
       for (int x = x0; x < x1; ++x) {
         const int reg = register_of[line[x]];
         std::uint8_t& b = bits[static_cast<std::size_t>(reg * columns + (x - x0))];
-        if (b == 0 && std::find(registers_used.begin(), registers_used.end(), reg) ==
-                          registers_used.end()) {
+        if (b == 0 &&
+            std::find(registers_used.begin(), registers_used.end(), reg) == registers_used.end()) {
           registers_used.push_back(reg);
         }
         b = static_cast<std::uint8_t>(b | 1 << r);

@@ -1,19 +1,29 @@
-"""DOS programs as DOS names them, in the terminal way: while QB.EXE's screen shows, the window's
-title names it (on top of the terminal's own, and put back after); a run stopped with Ctrl-] is
-told by the program's DOS name, never its host path, which goes to DOSBox's log.
+"""DOS programs and batch files as DOS runs and names them, in the terminal way.
+
+While QB.EXE's screen shows, the window's title names it (on top of the terminal's own, and put
+back after); a run stopped with Ctrl-] is told by the program's DOS name, never its host path,
+which goes to DOSBox's log.
+
+A DOSBox user's own QB.BAT in C:\QB45 (on their DOS PATH) runs inside one DOSBox: it loads a
+resident program, runs MEM from DOSBox's Z:, echoes a variable of their configuration's SET line
+and runs a program that asks for the resident one, which is still there; then the launcher's
+batch file goes on and TOVA comes back.
 
     dosbox_as_dos_runs_test.py path/to/tova path/to/fake/dos/programs [CASE ...]
 """
 
 import os
 import re
+import shutil
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
 from dos_sessions import KeyScreen, dosbox_log, run_qb, wait_for_key_screen  # noqa: E402
 from launcher_screens import LONG_S, wait_for_qb_screen  # noqa: E402
+from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
 BINARY = None
 PROGRAMS = None
@@ -64,6 +74,44 @@ class DosboxAsDosRunsTest(unittest.TestCase):
             controls = controls[1:]
         self.assertEqual(controls, ["-", "+TOVA: QB.EXE", "+TOVA", "+TOVA: QB.EXE", "-", "-", "-",
                                     "+TOVA", "-"])
+
+    def test_the_users_batch_file_runs_inside_one_dosbox_and_tova_comes_back(self):
+        base = tempfile.mkdtemp(prefix="tova-userbatch-")
+        self.addCleanup(shutil.rmtree, base, ignore_errors=True)
+        drive_c = os.path.join(base, "c")
+        tova_dir = os.path.join(drive_c, "TOVA")
+        qb_dir = os.path.join(drive_c, "QB45")
+        home = os.path.join(base, "home")
+        for directory in (tova_dir, qb_dir, os.path.join(home, ".dosbox")):
+            os.makedirs(directory)
+        with open(os.path.join(home, ".dosbox", "dosbox-0.74-3.conf"), "w") as f:
+            f.write("[autoexec]\nmount c %s\nPATH Z:\\;C:\\QB45\nSET LIB=C:\\QB45\\LIB\n" % drive_c)
+        for program in ("RESIDENT.COM", "ASKRES.COM"):
+            shutil.copy(os.path.join(PROGRAMS, program), os.path.join(qb_dir, program))
+        with open(os.path.join(qb_dir, "QB.BAT"), "wb") as f:
+            f.write(b"@echo off\r\nC:\\QB45\\RESIDENT.COM\r\nmem >MEM.TXT\r\n"
+                    b"echo %LIB%>LIB.TXT\r\nASKRES.COM\r\n")
+        scratch = os.path.join(base, "tmp")
+        os.makedirs(scratch)
+        tova = copy_binary(BINARY, tova_dir, "tova")
+        with TmuxSession([tova], cwd=tova_dir, home=home,
+                         path="/usr/local/bin:/usr/bin:/bin:/usr/games",
+                         env={"SDL_AUDIODRIVER": "dummy", "TMPDIR": scratch}) as tmux:
+            wait_for_qb_screen(tmux)
+            tmux.send_when_waiting("F7")
+            answer = os.path.join(tova_dir, "RES.TXT")
+            tmux.wait_until(lambda: os.path.exists(answer), LONG_S, "QB.BAT to run")
+            rows = wait_for_qb_screen(tmux)
+            self.assertNotIn("Press any key", "\n".join(rows), dosbox_log(tmux))
+            with open(answer, "rb") as f:
+                self.assertEqual(f.read(), b"RESIDENT")
+            with open(os.path.join(tova_dir, "MEM.TXT"), "rb") as f:
+                self.assertIn(b"free conventional memory", f.read())
+            with open(os.path.join(tova_dir, "LIB.TXT"), "rb") as f:
+                self.assertEqual(f.read().strip(), b"C:\\QB45\\LIB")
+            self.assertEqual(os.listdir(scratch), [])
+            tmux.send_when_waiting("F10")
+            self.assertEqual(tmux.wait_exit(), 0)
 
 
 if __name__ == "__main__":

@@ -116,9 +116,9 @@ struct SixelCanvas {
             v = Number(s, i);
             ASSERT_LE(v, 100);
           }
-          colours[static_cast<std::size_t>(n)] =
-              (rgb[0] * 255 + 50) / 100 << 16 | (rgb[1] * 255 + 50) / 100 << 8 |
-              (rgb[2] * 255 + 50) / 100;
+          colours[static_cast<std::size_t>(n)] = (rgb[0] * 255 + 50) / 100 << 16 |
+                                                 (rgb[1] * 255 + 50) / 100 << 8 |
+                                                 (rgb[2] * 255 + 50) / 100;
         } else {
           colour = n;
         }
