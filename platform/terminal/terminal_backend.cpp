@@ -259,6 +259,7 @@ struct TerminalBackend::State {
   // A graphics mode's picture as a sixel image: whether one shows (over black cells), where and
   // at what scale.
   SixelEncoder sixel;
+  IndexedPicture shrunk;
   bool image_shown = false;
   std::array<int, 4> image_place{};
   // The pipe the signal handlers wake a wait for input through.
@@ -879,13 +880,33 @@ bool TerminalBackend::State::ShowImage(const IndexedPicture& picture) {
       std::min(room_width / (picture.width * double_x), room_height / (picture.height * double_y));
   int scale_x = factor * double_x;
   int scale_y = factor * double_y;
+  const IndexedPicture* shown = &picture;
   if (factor < 1) {
     scale_x = scale_y =
         std::max(1, std::min(room_width / picture.width, room_height / picture.height));
+    if (picture.width > room_width || picture.height > room_height) {
+      // Too large even at its own size (640 x 480 on small cells): every row and column
+      // shown would not fit, so some are left out, evenly.
+      const double ratio = std::min(static_cast<double>(room_width) / picture.width,
+                                    static_cast<double>(room_height) / picture.height);
+      shrunk.width = std::max(1, static_cast<int>(picture.width * ratio));
+      shrunk.height = std::max(1, static_cast<int>(picture.height * ratio));
+      shrunk.palette = picture.palette;
+      shrunk.pixels.resize(static_cast<std::size_t>(shrunk.width * shrunk.height));
+      for (int y = 0; y < shrunk.height; ++y) {
+        const int from_y = y * picture.height / shrunk.height;
+        for (int x = 0; x < shrunk.width; ++x) {
+          shrunk.pixels[static_cast<std::size_t>(y * shrunk.width + x)] =
+              picture.pixels[static_cast<std::size_t>(from_y * picture.width +
+                                                      x * picture.width / shrunk.width)];
+        }
+      }
+      shown = &shrunk;
+    }
   }
-  const int height = std::min(picture.height * scale_y, room_height);
+  const int height = std::min(shown->height * scale_y, room_height);
   const int left =
-      origin_col + std::max(0, (room_width - picture.width * scale_x) / 2 / cell_width);
+      origin_col + std::max(0, (room_width - shown->width * scale_x) / 2 / cell_width);
   const int top = origin_row + std::max(0, (room_height - height) / 2 / cell_height);
   const std::array<int, 4> place = {scale_x, scale_y, left, top};
   std::string out;
@@ -901,7 +922,7 @@ bool TerminalBackend::State::ShowImage(const IndexedPicture& picture) {
     image_place = place;
   }
   const int registers = replies.colour_registers > 0 ? replies.colour_registers : 256;
-  const std::string image = sixel.Update(picture, scale_x, scale_y, height, registers);
+  const std::string image = sixel.Update(*shown, scale_x, scale_y, height, registers);
   if (!image.empty()) {
     out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(left + 1) + "H" + image;
     // Where the image leaves the cursor is the terminal's business.
