@@ -2,7 +2,7 @@
 private Xvfb: the launcher runs a program drawing a known picture in each family of modes (CGA,
 16 colours in planes, 256 colours, and one that changes its palette), and the picture xterm
 shows is compared, region by region, with what DOSBox's own window shows of the same program on
-the same X server.
+the same X server. A 40-column text mode shows on double-width lines, as wide as the window.
 
 Skipped when Xvfb, xterm, xdotool, xwininfo or xwd is missing.
 """
@@ -132,6 +132,8 @@ class DosboxXtermPicturesTest(unittest.TestCase):
         # Keys go to the window under the pointer: there is no window manager.
         run(["xdotool", "mousemove", "--window", window, "20", "20"], self.x.display)
         run(["xdotool", "key", "F7"], self.x.display)
+        if fake == "COLS40.COM":
+            return window, 0, 0, 1, 1
         width, height, points = regions(fake)
         # As the launcher lays the picture out: on the 80 x 25 cells less the last row, the
         # 200-row modes twice as tall and the 320-column ones twice as wide, by a whole factor.
@@ -186,6 +188,19 @@ class DosboxXtermPicturesTest(unittest.TestCase):
 
     def test_cga_shows_as_dosboxs_window_shows_it(self):
         self.compare("PICT04.COM")
+
+    def test_a_40_column_mode_shows_on_double_width_lines(self):
+        # The program's marks: "TOP" from column 0 of row 0, "RIGHT" ending in column 39 of
+        # row 1, each character two cells wide; nothing where the 40 columns would stand
+        # centred in single width (columns 20-59).
+        window, _, _, _, _ = self.xterm_picture("COLS40.COM")
+
+        def doubled():
+            image = shot(self.x.display, window)
+            return (all(image.has_glyph(0, col) for col in range(6)) and
+                    image.has_glyph(1, 79) and image.has_glyph(1, 70) and
+                    not any(image.has_glyph(row, col) for row in (0, 1) for col in range(20, 60)))
+        poll_until(doubled, "the 40 columns on double-width lines")
 
 
 if __name__ == "__main__":
