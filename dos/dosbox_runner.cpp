@@ -18,6 +18,7 @@
 
 #include "dos/dosbox_config.h"
 #include "dos/dosbox_config_cache.h"
+#include "dos/dosbox_logo.h"
 #include "dos/private_x_server.h"
 #include "dos/terminal_run.h"
 #include "dos/xtest_keyboard.h"
@@ -100,8 +101,10 @@ DosboxOutcome StartAndWaitForDosbox(const DosboxLaunch& launch) {
     outcome.started = true;
     GroupStop stop(child);
     if (launch.terminal != nullptr) {
+      DosboxLogoCut logo(child, launch.dosbox, launch.cut_logo);
       const TerminalWait wait = WaitInTerminal(child, *launch.terminal, waited_for, launch.program,
-                                               launch.marked_file, launch.x_keys);
+                                               launch.marked_file, launch.x_keys, &logo);
+      (void)!WriteAll(launch.log_fd, logo.Outcome());
       outcome.stopped = wait.stopped;
       outcome.exit_signal = wait.exit_signal;
       outcome.wait_status = wait.wait_status;
@@ -202,6 +205,12 @@ int RunInDosbox(const DriveTable& drives,
     x_problem = xvfb.empty() ? "there is no Xvfb" : "";
     x_launched = !xvfb.empty() && x_server.Launch(xvfb, log_fd, x_problem);
   }
+  // Where nobody sees DOSBox's window, DOSBox 0.74's logo is cut short; the window keeps it, for
+  // the user sees it there. Asked while the server starts.
+  const bool logo_known =
+      in_terminal && HasCuttableLogo(DosboxVersionLine(
+                         dosbox, DosboxProcessEnvironment(environment),
+                         DosboxVersionCachePath(environment.cache_home, environment.home)));
   // DOSBox 0.74 (as the name of the configuration it reads tells) takes a mapper file in which
   // its hot keys are bound to nothing, so that they reach the program as typed; another build
   // keeps its own, and its hot keys go into the BIOS's buffer. Asked while the server starts.
@@ -296,6 +305,7 @@ int RunInDosbox(const DriveTable& drives,
       launch.x_keys = x_keys.get();
       launch.program = plan.program;
       launch.marked_file = JoinPath(scratch, kScreenMarkedName);
+      launch.cut_logo = logo_known;
     } else {
       print("Running " + plan.program + " in the DOSBox window . . .");
     }

@@ -39,6 +39,9 @@ struct DosboxLaunch {
   XTestKeyboard* x_keys = nullptr;  // keys through DOSBox's keyboard, on a private X server
   std::string program;
   std::string marked_file;  // what the screen's marker creates once it shows
+  // DOSBox 0.74 in the terminal: its start-up logo is cut short (dosbox_logo.h), and what
+  // became of that goes to the log.
+  bool cut_logo = false;
 };
 
 // What became of a DOSBox process.

@@ -29,6 +29,8 @@ namespace {
 // within a frame of a fast terminal, seldom enough to cost next to nothing.
 constexpr int kTickMs = 4;
 constexpr int kStartTickMs = 10;
+// DOSBox's start-up logo is watched for at most a few hundred milliseconds.
+constexpr int kLogoLookMs = 1;
 constexpr int kPictureEveryMs = 40;
 // A lone Esc waits this long for the rest of a sequence.
 constexpr int kEscDelayMs = 25;
@@ -301,7 +303,8 @@ TerminalWait WaitInTerminal(pid_t child,
                             const sigset_t& waited_for,
                             std::string_view program,
                             const std::string& marked_file,
-                            XTestKeyboard* x_keys) {
+                            XTestKeyboard* x_keys,
+                            DosboxLogoCut* logo) {
   TerminalWait outcome;
   std::deque<DosKey> waiting;  // typed, not yet given to the program
   std::int64_t last_x_key = 0;
@@ -363,6 +366,10 @@ TerminalWait WaitInTerminal(pid_t child,
     group_stop.Tick();
     const std::int64_t now = NowMs();
 
+    const bool logo_watched = logo != nullptr && logo->Watching();
+    if (logo_watched && phase == Phase::kStarting) {
+      logo->Look();
+    }
     if (phase == Phase::kStarting) {
       std::array<std::uint8_t, 8> signature{};
       if (access(marked_file.c_str(), F_OK) == 0) {
@@ -375,7 +382,14 @@ TerminalWait WaitInTerminal(pid_t child,
                                   signature.size()) == kMarkerSignature;
         };
         bool located = found();
-        for (const pid_t below : located ? std::vector<pid_t>() : Descendants(child)) {
+        std::vector<pid_t> others;
+        if (!located) {
+          // The child itself again (a wrapper that replaced itself with DOSBox was another
+          // program when its memory was opened), then what it started.
+          others = Descendants(child);
+          others.insert(others.begin(), child);
+        }
+        for (const pid_t below : others) {
           std::string ignored;
           if (memory.Open(below, ignored) && found()) {
             located = true;
@@ -429,7 +443,9 @@ TerminalWait WaitInTerminal(pid_t child,
     } else {
       std::array<char, 256> bytes{};
       const int n = terminal.ReadBytes(bytes.data(), static_cast<int>(bytes.size()),
-                                       phase == Phase::kStarting ? kStartTickMs : kTickMs);
+                                       phase != Phase::kStarting ? kTickMs
+                                       : logo_watched            ? kLogoLookMs
+                                                                 : kStartTickMs);
       if (n < 0) {
         // The terminal hung up: as SIGHUP.
         input_ended = true;
