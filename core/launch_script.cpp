@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/dos_view/batch_line.h"
 #include "platform/host/host_file.h"
 #include "platform/host/string_helpers.h"
 
@@ -205,7 +206,7 @@ bool HoldsControlCharacter(std::string_view text) {
 }
 
 bool HoldsRedirection(std::string_view text) {
-  return text.find_first_of("<>|") != std::string_view::npos;
+  return RedirectionAt(text) != std::string_view::npos;
 }
 
 bool ScriptCommandLineIsPlain(const LaunchSettings& settings) {

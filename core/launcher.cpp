@@ -336,8 +336,8 @@ bool Launcher::LaunchValuesArePrintable() {
          !HoldsControlCharacter(disk.HostCurrentDirectory());
 }
 
-void Launcher::ShowMessage(int n) {
-  tova::ShowMessage(window, console, message_table, screen_colors, n);
+void Launcher::ShowMessage(MessageNumber message) {
+  tova::ShowMessage(window, console, message_table, screen_colors, message);
 }
 
 void Launcher::PickDirectory(DirectoryKind kind) {

@@ -39,7 +39,7 @@ class Launcher : public PickerHost {
   // the background, fills the tables, loads the settings and opens the stored mode's screen.
   // "/B" (`monochrome`) renders in black and white. False, with `error` naming the file and
   // the reason, when the settings cannot be loaded; nothing is shown then but the background.
-  bool Start(const std::string& self_file_name, bool monochrome, std::string& error);
+  [[nodiscard]] bool Start(const std::string& self_file_name, bool monochrome, std::string& error);
 
   // One pass of the key loop: the values, the highlight, one key and what it does. May set
   // `loop_state` to kLaunch (F7) or kLeave (F10). F7 shows kControlCharacterMessage instead
@@ -53,7 +53,7 @@ class Launcher : public PickerHost {
   void SwitchToQb();
   void SwitchToQbx();
   // Message n of the MessageTable in the message box; returns once Esc has closed it.
-  void ShowMessage(int n) override;
+  void ShowMessage(MessageNumber message) override;
   // F2, F4 and F8: a directory of a drive's tree, stored in the field of `kind` in the current
   // mode (the key directory is QBX's in both).
   void PickDirectory(DirectoryKind kind);

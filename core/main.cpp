@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "platform/console/console.h"
 #include "platform/console/printable_text.h"
 #include "platform/dos_view/disk.h"
+#include "platform/host/host_file.h"
 #include "platform/host/self_executable.h"
 #include "platform/terminal/terminal_backend.h"
 #include "shell/posix_interpreter_host.h"
@@ -39,7 +41,15 @@ std::string HomeDirectory() {
   return "/";
 }
 
-// The drive table in force, as --help shows it at its end.
+// The launcher's directory on no drive of the table gets a drive of its own for the session.
+void GiveOwnDrive(tova::DriveTable& table, const std::string& directory) {
+  if (const std::optional<std::string> canonical = tova::CanonicalPath(directory)) {
+    table.MapOwnDrive(*canonical);
+  }
+}
+
+// The drive table in force, as --help shows it at its end: as it is where the launcher's own
+// directory is current, since the launcher starts there.
 void PrintDrives() {
   tova::DriveTableChoice choice;
   std::string error;
@@ -48,11 +58,17 @@ void PrintDrives() {
     std::printf("\nDrives: none (%s)\n", tova::PrintableText(error).c_str());
     return;
   }
+  if (std::string directory; tova::FindSelfDirectory(directory, error)) {
+    GiveOwnDrive(choice.table, directory);
+  }
   std::printf("\nDrives in force, from %s:\n", choice.table.Origin().c_str());
   for (int drive = 0; drive < tova::DriveTable::kDriveCount; ++drive) {
     if (choice.table.IsMapped(drive)) {
-      std::printf("  %c:  %s\n", 'A' + drive,
-                  tova::PrintableText(choice.table.RootOf(drive)).c_str());
+      std::printf("  %c:  %s\n%s", 'A' + drive,
+                  tova::PrintableText(choice.table.RootOf(drive)).c_str(),
+                  drive == choice.table.OwnDrive()
+                      ? "      TOVA's own directory, on none of the others: its own drive\n"
+                      : "");
     }
   }
 }
@@ -118,8 +134,13 @@ int main(int argc, char** argv) {
   tova::DriveTableChoice drives;
   tova::Disk disk;
   if (!tova::ChooseDosWorld(tova::DosboxEnvironment::FromProcess(), HomeDirectory(), drives,
-                            error) ||
-      !disk.Configure(drives.table, error)) {
+                            error)) {
+    return Fail(error);
+  }
+  if (std::unique_ptr<char, decltype(&std::free)> here(getcwd(nullptr, 0), &std::free); here) {
+    GiveOwnDrive(drives.table, here.get());
+  }
+  if (!disk.Configure(drives.table, error)) {
     return Fail(error);
   }
 

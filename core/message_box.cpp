@@ -74,27 +74,28 @@ void FillMessageTable(MessageTable& table) {
                                  "character. Nothing was", "launched."});
   set(kRedirectionMessage, {"A setting holds <, > or |,", "which DOS would take for a",
                             "redirection. Nothing was", "launched."});
+  set(kBlankInNumberMessage, {"A number may not hold a blank", "before or between its digits."});
 }
 
 void ShowMessage(Window& window,
                  Console& console,
                  const MessageTable& table,
                  const ScreenColors& colors,
-                 int n) {
+                 MessageNumber message) {
+  const int n = message;
   if (n < 1 || n > kLastMessage || table[static_cast<std::size_t>(n)][0].empty()) {
     return;
   }
-  const auto& message = table[static_cast<std::size_t>(n)];
+  const auto& lines = table[static_cast<std::size_t>(n)];
   int count = 0;
-  for (char c : message[0]) {
+  for (char c : lines[0]) {
     if (c >= '0' && c <= '9') {
       count = count * 10 + (c - '0');
     }
   }
-  count = std::min(count, static_cast<int>(message.size()) - 1);
-  RunMessageBox(window, console, colors, count, [&message](int i) -> std::string_view {
-    return message[static_cast<std::size_t>(i)];
-  });
+  count = std::min(count, static_cast<int>(lines.size()) - 1);
+  RunMessageBox(window, console, colors, count,
+                [&lines](int i) -> std::string_view { return lines[static_cast<std::size_t>(i)]; });
 }
 
 void ShowMessageLines(Window& window,

@@ -27,13 +27,13 @@ inline constexpr int kMessageBoxWidth = kMessageBoxRight - kMessageBoxLeft - 3;
 
 void FillMessageTable(MessageTable& table);
 
-// Shows message n of `table` (a number without a text shows nothing), sounds the alert and waits
+// Shows `message` of `table` (a number without a text shows nothing), sounds the alert and waits
 // for Esc; the box is gone and the screen as before when it returns.
 void ShowMessage(Window& window,
                  Console& console,
                  const MessageTable& table,
                  const ScreenColors& colors,
-                 int n);
+                 MessageNumber message);
 
 // The same box for lines of the caller's own, each at most kMessageBoxWidth characters (longer
 // ones are cut). At most kMaxMessageLines are shown.

@@ -77,8 +77,8 @@ void EditBufferSizeField(Launcher& launcher, char (&field)[kBufferSizeWidth], Ed
       StoreField(field, kBufferSizeNotGiven);
       return;
     }
-    if (DigitsValue(entry) > kMaxBufferSize || HoldsInnerBlank(entry)) {
-      launcher.ShowMessage(kBufferTooLargeMessage);
+    if (HoldsInnerBlank(entry) || DigitsValue(entry) > kMaxBufferSize) {
+      launcher.ShowMessage(HoldsInnerBlank(entry) ? kBlankInNumberMessage : kBufferTooLargeMessage);
       refused = entry;
       continue;
     }
@@ -118,7 +118,7 @@ void EditEValue(Launcher& launcher) {
       return;
     }
     if (HoldsInnerBlank(entry)) {
-      launcher.ShowMessage(kBufferTooLargeMessage);
+      launcher.ShowMessage(kBlankInNumberMessage);
       refused = entry;
       continue;
     }

@@ -27,11 +27,12 @@ inline constexpr EditorPosition kQbxProgramMaskAt{18, 26};
 // The largest buffer size the environments take.
 inline constexpr int kMaxBufferSize = 32767;
 
-// Asks again, with kBufferTooLargeMessage, until the entry is at most kMaxBufferSize and holds no
-// blank between its digits, or Esc is pressed. An entry without digits, like Esc, stores
-// "00000": the switch is not given.
+// Asks again, with kBufferTooLargeMessage, until the entry is at most kMaxBufferSize, and with
+// kBlankInNumberMessage while it holds a blank before or between its digits, or until Esc is
+// pressed. An entry without digits, like Esc, stores "00000": the switch is not given.
 void EditBufferSize(Launcher& launcher);
-// QBX only. An entry with a blank between its digits is refused like a buffer size.
+// QBX only. An entry with a blank before or between its digits is refused with
+// kBlankInNumberMessage and asked again.
 void EditEValue(Launcher& launcher);
 void EditCmdText(Launcher& launcher);
 // Always starts empty, not from the old mask.

@@ -5,6 +5,7 @@ namespace tova {
 
 // The numbers of the launcher's messages, for ShowMessage; each names what the message says.
 enum MessageNumber : int {
+  kNoMessage = 0,                  // none: shows nothing
   kSeveralProgramsMessage = 1,     // only one program may be picked
   kNoProgramNameMessage = 2,       // "/RUN" needs a program
   kSeveralLibrariesMessage = 3,    // only one Quick library may be picked
@@ -12,7 +13,7 @@ enum MessageNumber : int {
   kNoProgramsMessage = 5,          // no file matches the mask in the program directory
   kNoProgramDirectoryMessage = 6,  // F4 first
   kSeveralDirectoriesMessage = 7,  // only one directory may be picked
-  kBufferTooLargeMessage = 8,      // a buffer size above 32,767, or with a blank inside
+  kBufferTooLargeMessage = 8,      // a buffer size above 32,767
   kNoKeyDirectoryMessage = 9,      // F8 first
   kNoKeyFilesMessage = 10,         // no KEY files in the key directory
   kEaWithEsMessage = 11,           // "/Ea" and "/Es" exclude each other
@@ -21,13 +22,14 @@ enum MessageNumber : int {
   kNoQlbDirectoryMessage = 14,     // F2 first
   kControlCharacterMessage = 15,   // F7 refused: a control character in a setting or directory
   kRedirectionMessage = 16,        // F7 refused: "<", ">" or "|" in the command line
-  kLastMessage = kRedirectionMessage,
+  kBlankInNumberMessage = 17,      // a blank before or between the digits of "/C:" or "/E:"
+  kLastMessage = kBlankInNumberMessage,
 };
 
 class PickerHost {
  public:
-  // Shows message n of the launcher's message table and returns once it has been closed.
-  virtual void ShowMessage(int n) = 0;
+  // Shows the launcher's message and returns once it has been closed.
+  virtual void ShowMessage(MessageNumber message) = 0;
 
  protected:
   ~PickerHost() = default;

@@ -1,13 +1,14 @@
 #include "dos/dos_keyboard.h"
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "platform/dos_view/cp437.h"
 
 namespace tova {
 namespace {
 
-constexpr char kEsc = 0x1B;
 constexpr char kStopByte = 0x1D;   // Ctrl-]
 constexpr char kBreakByte = 0x1C;  // Ctrl-backslash
 
@@ -160,25 +161,6 @@ DosKey ControlKeyOf(char c) {
   return {};
 }
 
-// The parameters of a control sequence: "1;5" gives {1, 5}; an empty one counts as 1.
-std::vector<int> Parameters(std::string_view text) {
-  std::vector<int> numbers;
-  int n = -1;
-  for (char c : text) {
-    if (c >= '0' && c <= '9') {
-      n = (n < 0 ? 0 : n * 10) + (c - '0');
-      if (n > 9999) {
-        n = 9999;
-      }
-    } else if (c == ';') {
-      numbers.push_back(n < 0 ? 1 : n);
-      n = -1;
-    }
-  }
-  numbers.push_back(n < 0 ? 1 : n);
-  return numbers;
-}
-
 // The key of an SS3 or CSI sequence's final byte (A for Up, P for F1); nullptr when none.
 const NamedKey* FinalKey(char final_byte) {
   static const NamedKey f1 = FunctionKey(1), f2 = FunctionKey(2), f3 = FunctionKey(3),
@@ -243,21 +225,148 @@ bool TildeKey(int n, NamedKey& key) {
   return false;
 }
 
-// The number of bytes a UTF-8 sequence starting with `lead` has; 0 for a byte that starts none.
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead < 0x80) {
-    return 1;
+// The keypad in application mode (SS3 and a letter), as the PC's keypad gives its keys with Num
+// Lock on: the keypad's scan codes with the characters, "/" a grey key. Comma and "=" are no keys
+// of the PC's keypad: they are the characters.
+DosKey KeypadKey(char final_byte) {
+  const char c = KeypadCharacter(final_byte);
+  static constexpr std::string_view kChars = "*+-./0123456789";
+  static constexpr std::uint8_t kScans[] = {0x37, 0x4E, 0x4A, 0x53, 0xE0, 0x52, 0x4F, 0x50,
+                                            0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+  const std::size_t at = c == '\0' ? std::string_view::npos : kChars.find(c);
+  if (at == std::string_view::npos) {
+    return c == '\0' ? DosKey{} : DosKeyOfChar(static_cast<unsigned char>(c));
   }
-  if ((lead & 0xE0) == 0xC0) {
-    return 2;
+  return Key(kScans[at], static_cast<std::uint8_t>(c), 0, kScans[at] == 0xE0);
+}
+
+// A key the terminal's description names, for a sequence whose form says nothing.
+DosKey DescribedKey(TermKey key) {
+  switch (key) {
+    case TermKey::kF1:
+    case TermKey::kF2:
+    case TermKey::kF3:
+    case TermKey::kF4:
+    case TermKey::kF5:
+    case TermKey::kF6:
+    case TermKey::kF7:
+    case TermKey::kF8:
+    case TermKey::kF9:
+    case TermKey::kF10:
+    case TermKey::kF11:
+    case TermKey::kF12:
+      return Named(FunctionKey(static_cast<int>(key) - static_cast<int>(TermKey::kF1) + 1), 0);
+    case TermKey::kUp:
+      return Named(kUp, 0);
+    case TermKey::kDown:
+      return Named(kDown, 0);
+    case TermKey::kLeft:
+      return Named(kLeft, 0);
+    case TermKey::kRight:
+      return Named(kRight, 0);
+    case TermKey::kHome:
+      return Named(kHome, 0);
+    case TermKey::kEnd:
+      return Named(kEnd, 0);
+    case TermKey::kPgUp:
+      return Named(kPgUp, 0);
+    case TermKey::kPgDn:
+      return Named(kPgDn, 0);
+    case TermKey::kIns:
+      return Named(kIns, 0);
+    case TermKey::kDel:
+      return Named(kDel, 0);
+    case TermKey::kBackTab:
+      return Key(0x0F, 0, kDosLeftShift);
+    case TermKey::kBackspace:
+      return Key(0x0E, 0x08);
+    case TermKey::kEnter:
+      return Key(0xE0, 0x0D, 0, true);
+    case TermKey::kCtrlLeft:
+      return Named(kLeft, kDosCtrl);
+    case TermKey::kCtrlRight:
+      return Named(kRight, kDosCtrl);
+    case TermKey::kCtrlUp:
+      return Named(kUp, kDosCtrl);
+    case TermKey::kCtrlDown:
+      return Named(kDown, kDosCtrl);
+    case TermKey::kCtrlHome:
+      return Named(kHome, kDosCtrl);
+    case TermKey::kCtrlEnd:
+      return Named(kEnd, kDosCtrl);
+    case TermKey::kCtrlPgUp:
+      return Named(kPgUp, kDosCtrl);
+    case TermKey::kCtrlPgDn:
+      return Named(kPgDn, kDosCtrl);
+    case TermKey::kNone:
+    case TermKey::kCentre:
+      // The keypad's 5 without Num Lock gives a PC program nothing.
+      break;
   }
-  if ((lead & 0xF0) == 0xE0) {
-    return 3;
+  return {};
+}
+
+DosKey StopKey() {
+  DosKey stop;
+  stop.kind = DosKey::Kind::kStop;
+  return stop;
+}
+
+DosKey BreakKey() {
+  DosKey brk;
+  brk.kind = DosKey::Kind::kBreak;
+  brk.shift = kDosCtrl;
+  return brk;
+}
+
+// The key of a control sequence (CSI or SS3) by its form: xterm's, tmux's, rxvt's and the Linux
+// console's; a word of 0 when the form names none.
+DosKey SequenceKey(const InputToken& t) {
+  if (t.kind == InputToken::Kind::kLinuxFunctionKey) {
+    if (t.final_byte >= 'A' && t.final_byte <= 'E') {
+      return Named(FunctionKey(t.final_byte - 'A' + 1), 0);
+    }
+    return {};
   }
-  if ((lead & 0xF8) == 0xF0) {
-    return 4;
+  const bool ss3 = t.kind == InputToken::Kind::kSs3;
+  if (!t.parameters.empty() &&
+      (t.parameters[0] == '<' || t.parameters[0] == '?' || t.parameters[0] == '>')) {
+    return {};  // replies the terminal volunteers
   }
-  return 0;
+  const std::vector<int> numbers = t.Numbers();
+  const int modifier = numbers.size() >= 2 ? numbers[1] : (ss3 && numbers[0] > 1 ? numbers[0] : 1);
+  const std::uint8_t shift = ShiftOfModifier(modifier);
+  const char final_byte = t.final_byte;
+  if (final_byte == '~') {
+    NamedKey key{};
+    return TildeKey(numbers[0], key) ? Named(key, shift) : DosKey{};
+  }
+  if (final_byte == 'Z') {
+    return Key(0x0F, 0, kDosLeftShift);
+  }
+  if (ss3) {
+    switch (final_byte) {
+      case 'M':
+        return Key(0xE0, 0x0D, shift, true);
+      case 'a':
+        return Named(kUp, kDosCtrl);
+      case 'b':
+        return Named(kDown, kDosCtrl);
+      case 'c':
+        return Named(kRight, kDosCtrl);
+      case 'd':
+        return Named(kLeft, kDosCtrl);
+      default:
+        break;
+    }
+    if (const DosKey key = KeypadKey(final_byte); key.word != 0) {
+      return key;
+    }
+  }
+  if (const NamedKey* key = FinalKey(final_byte)) {
+    return Named(*key, shift);
+  }
+  return {};
 }
 
 }  // namespace
@@ -279,169 +388,80 @@ DosKey DosKeyOfChar(char32_t c) {
   return Key(0, static_cast<std::uint8_t>(code));
 }
 
-std::size_t DosKeyDecoder::DecodeOne(std::string_view text,
-                                     bool complete,
-                                     std::vector<DosKey>& out) {
-  const char first = text[0];
-  if (first == kStopByte) {
-    DosKey stop;
-    stop.kind = DosKey::Kind::kStop;
-    out.push_back(stop);
-    return 1;
-  }
-  if (first == kBreakByte) {
-    DosKey brk;
-    brk.kind = DosKey::Kind::kBreak;
-    brk.shift = kDosCtrl;
-    out.push_back(brk);
-    return 1;
-  }
-  if (first != kEsc) {
-    const auto lead = static_cast<unsigned char>(first);
-    const std::size_t length = Utf8Length(lead);
-    if (length == 0) {
-      return 1;  // a stray continuation byte
-    }
-    if (text.size() < length) {
-      return complete ? text.size() : 0;
-    }
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-      c = c << 6 | (static_cast<unsigned char>(text[i]) & 0x3F);
-    }
-    if (const DosKey key = DosKeyOfChar(c); key.word != 0 || c == 0) {
+DosKeyDecoder::DosKeyDecoder(std::vector<KeySequence> keys, bool utf8)
+    : keys_(std::move(keys)), tokenizer_(keys_, utf8) {}
+
+void DosKeyDecoder::Decode(const InputToken& t, std::vector<DosKey>& out) const {
+  using Kind = InputToken::Kind;
+  const auto add = [&out](const DosKey& key) {
+    if (key.word != 0 || key.kind != DosKey::Kind::kKey) {
       out.push_back(key);
     }
-    return length;
-  }
-  if (text.size() == 1) {
-    if (!complete) {
-      return 0;
+  };
+  switch (t.kind) {
+    case Kind::kCharacter:
+      if (t.character == kStopByte) {
+        add(StopKey());
+      } else if (t.character == kBreakByte) {
+        add(BreakKey());
+      } else {
+        add(DosKeyOfChar(t.character));
+      }
+      return;
+    case Kind::kEsc:
+      add(Key(0x01, 0x1B));
+      return;
+    case Kind::kEscEsc:
+      add(Key(0x01, 0x1B));
+      add(Key(0x01, 0x1B));
+      return;
+    case Kind::kAltCharacter:
+      if (t.character == kStopByte) {
+        // The stop key right after an Esc is still the stop key.
+        add(StopKey());
+      } else if (t.character == kBreakByte) {
+        add(BreakKey());
+      } else if (t.character < 0x80) {
+        add(AltKeyOf(static_cast<char>(t.character)));
+      }
+      return;
+    case Kind::kControlSequence:
+    case Kind::kSs3:
+    case Kind::kLinuxFunctionKey: {
+      DosKey key = SequenceKey(t);
+      if (key.word == 0) {
+        for (const KeySequence& k : keys_) {
+          if (k.bytes == t.bytes) {
+            key = DescribedKey(k.key);
+            break;
+          }
+        }
+      }
+      add(key);
+      return;
     }
-    out.push_back(Key(0x01, 0x1B));
-    return 1;
+    default:
+      // Mouse reports, size answers and a paste's markers are no keys; bytes that form nothing
+      // are dropped.
+      return;
   }
-  const char second = text[1];
-  if (second != '[' && second != 'O') {
-    if (second == kEsc) {
-      // Esc twice: the first one is the key.
-      out.push_back(Key(0x01, 0x1B));
-      return 1;
-    }
-    if (const DosKey key = AltKeyOf(second); key.word != 0) {
-      out.push_back(key);
-    }
-    return 2;
-  }
-  if (second == '[' && text.size() >= 3 && text[2] == '[') {
-    // The Linux console's F1-F5: ESC [ [ A .. E.
-    if (text.size() < 4) {
-      return complete ? text.size() : 0;
-    }
-    if (text[3] >= 'A' && text[3] <= 'E') {
-      out.push_back(Named(FunctionKey(text[3] - 'A' + 1), 0));
-    }
-    return 4;
-  }
-  // The parameters and the final byte.
-  std::size_t end = 2;
-  while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x20 &&
-         static_cast<unsigned char>(text[end]) < 0x40) {
-    ++end;
-  }
-  if (end >= text.size()) {
-    return complete ? text.size() : 0;
-  }
-  const char final_byte = text[end];
-  if (static_cast<unsigned char>(final_byte) < 0x40 ||
-      static_cast<unsigned char>(final_byte) > 0x7E) {
-    return end;  // not a sequence: drop what came so far and go on with this byte
-  }
-  const std::string_view parameters = text.substr(2, end - 2);
-  const std::size_t taken = end + 1;
-  if (second == '[' && final_byte == 'M' && parameters.empty()) {
-    // An X10 mouse report: three bytes more. The mouse is not passed on.
-    if (text.size() < taken + 3) {
-      return complete ? text.size() : 0;
-    }
-    return taken + 3;
-  }
-  if (!parameters.empty() &&
-      (parameters[0] == '<' || parameters[0] == '?' || parameters[0] == '>')) {
-    return taken;  // mouse reports in SGR form, and replies the terminal volunteers
-  }
-  const std::vector<int> numbers = Parameters(parameters);
-  const int modifier =
-      numbers.size() >= 2 ? numbers[1] : (second == 'O' && numbers[0] > 1 ? numbers[0] : 1);
-  const std::uint8_t shift = ShiftOfModifier(modifier);
-  if (final_byte == '~') {
-    NamedKey key{};
-    if (TildeKey(numbers[0], key)) {
-      out.push_back(Named(key, shift));
-    }
-    return taken;
-  }
-  if (final_byte == 'Z') {
-    out.push_back(Key(0x0F, 0, kDosLeftShift));
-    return taken;
-  }
-  if (second == 'O') {
-    switch (final_byte) {
-      case 'M':
-        out.push_back(Key(0xE0, 0x0D, shift, true));
-        return taken;
-      case 'a':
-        out.push_back(Named(kUp, kDosCtrl));
-        return taken;
-      case 'b':
-        out.push_back(Named(kDown, kDosCtrl));
-        return taken;
-      case 'c':
-        out.push_back(Named(kRight, kDosCtrl));
-        return taken;
-      case 'd':
-        out.push_back(Named(kLeft, kDosCtrl));
-        return taken;
-      default:
-        break;
-    }
-    // The keypad in application mode: its characters.
-    static constexpr std::string_view kKeypadFinals = "jklmnopqrstuvwxyX";
-    static constexpr std::string_view kKeypadChars = "*+,-./0123456789=";
-    if (const std::size_t at = kKeypadFinals.find(final_byte); at != std::string_view::npos) {
-      out.push_back(DosKeyOfChar(static_cast<char32_t>(kKeypadChars[at])));
-      return taken;
-    }
-  }
-  if (const NamedKey* key = FinalKey(final_byte)) {
-    out.push_back(Named(*key, shift));
-  }
-  return taken;
 }
 
-std::vector<DosKey> DosKeyDecoder::Feed(std::string_view bytes) {
-  pending_.append(bytes);
+std::vector<DosKey> DosKeyDecoder::Feed(std::string_view bytes, std::int64_t now_ms) {
+  tokenizer_.Feed(bytes, now_ms);
+  return Due(now_ms);
+}
+
+std::vector<DosKey> DosKeyDecoder::Due(std::int64_t now_ms) {
   std::vector<DosKey> keys;
-  std::size_t at = 0;
-  while (at < pending_.size()) {
-    const std::size_t taken = DecodeOne(std::string_view(pending_).substr(at), false, keys);
-    if (taken == 0) {
-      break;
-    }
-    at += taken;
+  while (const std::optional<InputToken> token = tokenizer_.Next(now_ms)) {
+    Decode(*token, keys);
   }
-  pending_.erase(0, at);
   return keys;
 }
 
 std::vector<DosKey> DosKeyDecoder::Flush() {
-  std::vector<DosKey> keys;
-  std::size_t at = 0;
-  while (at < pending_.size()) {
-    at += DecodeOne(std::string_view(pending_).substr(at), true, keys);
-  }
-  pending_.clear();
-  return keys;
+  return Due(kLongAfter);
 }
 
 }  // namespace tova

@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console/terminal_input_tokenizer.h"
+#include "platform/console/terminal_keys.h"
+
 namespace tova {
 
 // Shift-flag bits as the BIOS keeps them at 0040:0017.
@@ -30,20 +33,35 @@ struct DosKey {
   bool operator==(const DosKey&) const = default;
 };
 
+// Reads the units the tokenizer cuts the terminal's bytes into as PC keys: by their form first
+// (xterm's modifiers, the keypad in application mode), then by the terminal's own description.
+// Esc alone counts once the tokenizer's delay is over, on the clock the caller passes in.
 class DosKeyDecoder {
  public:
-  // Decodes what arrived; a sequence cut short waits for the rest, a lone Esc for Flush.
-  std::vector<DosKey> Feed(std::string_view bytes);
-  // No more bytes came within the Esc delay: a lone Esc is the Esc key; a sequence cut short is
-  // dropped.
+  DosKeyDecoder() = default;
+  // `keys`: the sequences of the terminal's description; `utf8`: characters come in UTF-8, else
+  // each byte is the Latin-1 character of its value.
+  DosKeyDecoder(std::vector<KeySequence> keys, bool utf8);
+
+  // Takes the bytes that arrived at `now_ms`; the keys they complete.
+  std::vector<DosKey> Feed(std::string_view bytes, std::int64_t now_ms);
+  // The keys whose wait is over at `now_ms`: a lone Esc, a sequence cut short (dropped).
+  std::vector<DosKey> Due(std::int64_t now_ms);
+  // Milliseconds from `now_ms` until what is held back counts as it stands; -1 when nothing is.
+  int MsUntilDue(std::int64_t now_ms) const { return tokenizer_.MsUntilDue(now_ms); }
+  bool Pending() const { return tokenizer_.Holding(); }
+
+  // Without a clock: the bytes all at one moment, and Flush as once every wait is over.
+  std::vector<DosKey> Feed(std::string_view bytes) { return Feed(bytes, 0); }
   std::vector<DosKey> Flush();
-  bool Pending() const { return !pending_.empty(); }
 
  private:
-  // Decodes one key from the front of `text`; returns the bytes it took, 0 when more are needed.
-  std::size_t DecodeOne(std::string_view text, bool complete, std::vector<DosKey>& out);
+  static constexpr std::int64_t kLongAfter = std::int64_t{1} << 62;
 
-  std::string pending_;
+  void Decode(const InputToken& token, std::vector<DosKey>& out) const;
+
+  std::vector<KeySequence> keys_;
+  TerminalInputTokenizer tokenizer_;
 };
 
 // The key for a character a terminal sends in UTF-8 or ASCII (the CP437 code, the US layout's

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "dos/dosbox_shell_line.h"
+
 #include "platform/dos_view/dos_name.h"
 #include "platform/host/host_file.h"
 #include "platform/host/string_helpers.h"
@@ -96,34 +98,6 @@ void Set(std::vector<DosVariable>& variables, const std::string& name, const std
   }
 }
 
-// %NAME% as the variable's value so far, "%%" as "%"; a lone "%" goes, as in DOSBox's shell.
-std::string Expand(std::string_view text, std::vector<DosVariable>& variables) {
-  std::string expanded;
-  while (!text.empty()) {
-    const std::size_t percent = text.find('%');
-    expanded += text.substr(0, percent);
-    if (percent == std::string_view::npos) {
-      break;
-    }
-    text.remove_prefix(percent + 1);
-    if (text.starts_with('%')) {
-      expanded += '%';
-      text.remove_prefix(1);
-      continue;
-    }
-    const std::size_t close = text.find('%');
-    if (close == std::string_view::npos) {
-      expanded += text;
-      break;
-    }
-    if (const std::string* value = Find(variables, DosUpper(text.substr(0, close)))) {
-      expanded += *value;
-    }
-    text.remove_prefix(close + 1);
-  }
-  return expanded;
-}
-
 }  // namespace
 
 bool IsAutoexecHeader(std::string_view line, bool& is_header) {
@@ -135,10 +109,32 @@ bool IsAutoexecHeader(std::string_view line, bool& is_header) {
 
 std::vector<DosVariable> ReadDosboxEnvironment(std::string_view config_text) {
   std::vector<DosVariable> variables = {{"PATH", "Z:\\"}};
-  for (std::string_view line : AutoexecLines(config_text)) {
-    if (line.starts_with('@')) {
-      line = TrimBlanks(line.substr(1));
+  const DosVariableLookup lookup = [&variables](std::string_view name) {
+    const std::string* value = Find(variables, name);
+    return value == nullptr ? std::string() : *value;
+  };
+  // SET as DOSBox's shell runs it: the name in capitals up to the "=", as it stands; the value
+  // expanded once more.
+  const auto set = [&](std::string_view arguments) {
+    while (!arguments.empty() && IsBlank(arguments.front())) {
+      arguments.remove_prefix(1);
     }
+    const std::size_t equals = arguments.find('=');
+    if (equals == std::string_view::npos || equals == 0) {
+      return;
+    }
+    Set(variables, DosUpper(arguments.substr(0, equals)),
+        ExpandSetValue(arguments.substr(equals + 1), lookup));
+  };
+  for (const std::string_view config_line : AutoexecLines(config_text)) {
+    // The [autoexec] runs as DOSBox's AUTOEXEC.BAT: expanded, then "@" and the redirections go.
+    std::string expanded = ExpandBatchLine(config_line, lookup, "AUTOEXEC.BAT");
+    std::string_view line = TrimBlanks(expanded);
+    if (line.starts_with('@')) {
+      line.remove_prefix(1);
+    }
+    const std::string plain = WithoutRedirections(TrimBlanks(line));
+    line = TrimBlanks(plain);
     // "PATH=X" and "SET=..." are words ended by "=" too.
     std::size_t word_end = 0;
     while (word_end < line.size() && !IsBlank(line[word_end]) && line[word_end] != '=') {
@@ -147,22 +143,17 @@ std::vector<DosVariable> ReadDosboxEnvironment(std::string_view config_text) {
     const std::string command = DosUpper(line.substr(0, word_end));
     std::string_view rest = line.substr(word_end);
     if (command == "PATH") {
-      rest = TrimBlanks(rest);
-      if (rest.starts_with('=')) {
-        rest = TrimBlanks(rest.substr(1));
-      }
-      // "PATH" alone shows the path.
-      if (!rest.empty()) {
-        Set(variables, "PATH", Expand(rest, variables));
-      }
-    } else if (command == "SET") {
-      rest = TrimBlanks(rest);
-      const std::size_t equals = rest.find('=');
-      if (equals == std::string_view::npos || equals == 0) {
+      // "PATH" alone shows the path; PATH X runs "set PATH=X" through the shell once more.
+      if (rest.empty()) {
         continue;
       }
-      const std::string name = DosUpper(TrimBlanks(rest.substr(0, equals)));
-      Set(variables, name, Expand(rest.substr(equals + 1), variables));
+      while (!rest.empty() && (rest.front() == '=' || rest.front() == ' ')) {
+        rest.remove_prefix(1);
+      }
+      const std::string again = WithoutRedirections(std::string(rest));
+      set("PATH=" + std::string(TrimBlanks(again)));
+    } else if (command == "SET") {
+      set(rest);
     }
   }
   return variables;

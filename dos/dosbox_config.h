@@ -4,11 +4,15 @@
 // force.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tova {
+
+// The largest DOSBox configuration read: DOSBox's own is about 12 KB.
+inline constexpr std::size_t kDosboxConfigLimit = 1 << 20;
 
 // The file DOSBox 0.74 reads when it is given no configuration of its own:
 // HOME/.dosbox/dosbox-0.74-3.conf.
@@ -33,9 +37,11 @@ std::vector<DosboxMount> ReadDosboxMounts(std::string_view config_text, const st
 [[nodiscard]] bool IsAutoexecHeader(std::string_view line, bool& is_header);
 
 // The DOS environment after the SET and PATH lines of the [autoexec] sections, in order, as
-// DOSBox's shell takes them: "SET NAME=VALUE" (an empty VALUE removes NAME), "PATH X", "PATH=X"
-// and "SET PATH=X", each with %NAME% expanded to the variable's value so far and "%%" to "%".
-// It starts as DOSBox's own, PATH=Z:\. Names are in capitals, in the order first set.
+// DOSBox 0.74's shell takes them (dosbox_shell_line.h): each line expanded and its redirections
+// taken out ("SET D=a>C:\X.TXT" sets D to "a"), then "SET NAME=VALUE" (an empty VALUE removes
+// NAME), "PATH X", "PATH=X" and "SET PATH=X" with the value expanded once more, as SET does. It
+// starts as DOSBox's own, PATH=Z:\. Names are in capitals, in the order first set; no line grows
+// past DOSBox's buffer.
 struct DosVariable {
   std::string name;
   std::string value;

@@ -23,7 +23,7 @@ class DosboxMemory {
 
   // Opens the memory of process `pid` (forgetting another's). False with `error` naming the file
   // and the reason.
-  bool Open(pid_t pid, std::string& error);
+  [[nodiscard]] bool Open(pid_t pid, std::string& error);
 
   // Looks for the emulated conventional memory (again, each call, until it is found): true once
   // its base is known. Quicker once the video memory is found, which lies near it.

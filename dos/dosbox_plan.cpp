@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/dos_view/batch_line.h"
 #include "platform/dos_view/dos_name.h"
 #include "platform/host/host_file.h"
 #include "platform/host/string_helpers.h"
@@ -91,9 +92,8 @@ bool PlanDosRun(const DriveTable& drives,
   }
   // DOSBox's shell would take these as a redirection or a pipe, whatever the program expects;
   // the host road passes them as text, so neither road may treat them otherwise.
-  if (const std::size_t at = program.tail.find_first_of("<>|"); at != std::string::npos) {
-    error = "its command tail holds \"" + std::string(1, program.tail[at]) +
-            "\", which DOSBox would take as a redirection or a pipe";
+  error = RedirectionProblem("its command tail", program.tail);
+  if (!error.empty()) {
     return false;
   }
   plan.tail = program.tail;
@@ -188,6 +188,24 @@ bool PlanDosRun(const DriveTable& drives,
   return true;
 }
 
+bool PlanDosVariables(const DosWorld& world, DosRunPlan& plan, std::string& error) {
+  for (const DosVariable& variable : world.variables) {
+    const std::string what =
+        variable.name == "PATH" && world.path_from_tova_dos_path
+            ? std::string("TOVA_DOS_PATH")
+            : "the DOS variable " + variable.name +
+                  (world.config_path.empty() ? std::string() : " of " + world.config_path);
+    for (const std::string* text : {&variable.name, &variable.value}) {
+      error = RedirectionProblem(what, *text);
+      if (!error.empty()) {
+        return false;
+      }
+    }
+  }
+  plan.variables = world.variables;
+  return true;
+}
+
 std::string DosboxConfigText(const DosRunPlan& plan, const std::string& scratch_directory) {
   const std::string scratch(1, plan.scratch_letter);
   // An error must not wait for a key in a window the user may not look at: the run would never
@@ -215,7 +233,8 @@ std::string DosRunBatchText(const DosRunPlan& plan) {
     text += kEnd;
   }
   for (const DosVariable& variable : plan.variables) {
-    text += "set " + DoublePercents(variable.name) + "=" + DoublePercents(variable.value);
+    text += "set " + DoublePercents(variable.name) + "=" +
+            DoublePercents(DoublePercents(variable.value));
     text += kEnd;
   }
   text += plan.directory.substr(0, 2);

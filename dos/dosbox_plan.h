@@ -34,6 +34,8 @@ struct DosWorld {
   std::string user_settings;
   // The configuration in use, for messages; empty when there is none.
   std::string config_path;
+  // Whether PATH is TOVA_DOS_PATH's, for messages.
+  bool path_from_tova_dos_path = false;
   // Whether the world has been read: finding the configuration starts DOSBox, which is left
   // until a DOS program is looked for when the drive table does not need it.
   bool known = false;
@@ -76,13 +78,19 @@ std::string MountProblem(std::string_view directory);
                               DosRunPlan& plan,
                               std::string& error);
 
+// The world's variables as the plan's, each through the batch-line rule (batch_line.h): a value
+// holding "<", ">" or "|" is refused, naming TOVA_DOS_PATH or the variable and its
+// configuration. False with `error` saying why.
+[[nodiscard]] bool PlanDosVariables(const DosWorld& world, DosRunPlan& plan, std::string& error);
+
 // RUN.CONF for a scratch folder at `scratch_directory`: the settings the launch must fix, given
 // to DOSBox after the user's own, and the [autoexec] that mounts the scratch folder and calls
 // RUN.BAT.
 std::string DosboxConfigText(const DosRunPlan& plan, const std::string& scratch_directory);
 // RUN.BAT, CR LF line ends: mounts, the user's variables, drive and directory, a mark that the
 // batch ran (GO.TXT), a clear screen, the program line with every "%" doubled (DOSBox expands
-// batch variables once more), and the ERRORLEVEL ladder that writes the exit code to RC.TXT on
+// batch variables once more; SET's values twice more, so theirs are doubled twice), and the
+// ERRORLEVEL ladder that writes the exit code to RC.TXT on
 // the scratch drive.
 std::string DosRunBatchText(const DosRunPlan& plan);
 

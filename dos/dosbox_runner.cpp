@@ -33,8 +33,11 @@ namespace {
 
 // The exit code in RC.TXT, or nullopt when the file is missing or holds no code.
 std::optional<int> ReadExitCode(const std::string& path) {
+  // "255" and a line end, or what DOSBox's ECHO makes of an empty variable.
+  constexpr std::size_t kLimit = 64;
   std::string text;
-  if (!ReadWholeFile(path, text)) {
+  std::string reason;
+  if (!ReadWholeFile(path, kLimit, text, reason)) {
     return std::nullopt;
   }
   int code = 0;
@@ -159,10 +162,9 @@ int RunInDosbox(const DriveTable& drives,
     }
   }
   DosRunPlan plan;
-  if (!PlanDosRun(drives, program, plan, error)) {
+  if (!PlanDosRun(drives, program, plan, error) || !PlanDosVariables(world, plan, error)) {
     return -1;
   }
-  plan.variables = world.variables;
 
   std::string base = environment.temporary_directory;
   if (base.empty() || base.front() != '/') {

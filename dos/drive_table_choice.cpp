@@ -21,11 +21,12 @@ bool ChooseFrom(const char* tova_drives,
                 std::string& config_text,
                 std::string& error) {
   if (!config_path.empty()) {
-    if (!ReadWholeFile(config_path, config_text)) {
+    std::string reason;
+    if (!ReadWholeFile(config_path, kDosboxConfigLimit, config_text, reason)) {
       config_text.clear();
       if (errno != ENOENT && errno != ENOTDIR) {
-        error = "Cannot read the DOSBox configuration " + config_path + ": " +
-                std::strerror(errno) + " (set TOVA_DRIVES to choose the drives without it)";
+        error = "Cannot read the DOSBox configuration " + config_path + ": " + reason +
+                " (set TOVA_DRIVES to choose the drives without it)";
         return false;
       }
     } else if (tova_drives == nullptr) {
@@ -101,6 +102,7 @@ DosWorld DosWorldOf(const DosboxEnvironment& environment,
     std::erase_if(world.variables, [](const DosVariable& v) { return v.name == "PATH"; });
     if (!environment.tova_dos_path.empty()) {
       world.variables.insert(world.variables.begin(), {"PATH", environment.tova_dos_path});
+      world.path_from_tova_dos_path = true;
     }
   }
   // DOSBox's own PATH, unchanged, is no search path of the user's: Z: is never mapped.
@@ -118,7 +120,8 @@ DosWorld DosWorldOf(const DosboxEnvironment& environment,
 DosWorld FindDosWorld(const DosboxEnvironment& environment, const std::string& home) {
   const std::string config_path = ConfigInUse(environment, home);
   std::string text;
-  if (config_path.empty() || !ReadWholeFile(config_path, text)) {
+  std::string reason;
+  if (config_path.empty() || !ReadWholeFile(config_path, kDosboxConfigLimit, text, reason)) {
     text.clear();
   }
   return DosWorldOf(environment, config_path, text);

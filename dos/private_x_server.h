@@ -18,12 +18,12 @@ class PrivateXServer {
 
   // Starts `xvfb` (the program's path) with its output going to `log_fd`, and waits for it to
   // name its display. False with `error` saying why.
-  bool Start(const std::string& xvfb, int log_fd, std::string& error) {
+  [[nodiscard]] bool Start(const std::string& xvfb, int log_fd, std::string& error) {
     return Launch(xvfb, log_fd, error) && WaitForDisplay(error);
   }
   // The two halves of Start, for work to be done while the server starts.
-  bool Launch(const std::string& xvfb, int log_fd, std::string& error);
-  bool WaitForDisplay(std::string& error);
+  [[nodiscard]] bool Launch(const std::string& xvfb, int log_fd, std::string& error);
+  [[nodiscard]] bool WaitForDisplay(std::string& error);
   // ":N".
   const std::string& Display() const { return display_; }
   // Ends the server and waits for it (it removes its socket itself). Also on destruction.

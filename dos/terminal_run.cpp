@@ -14,6 +14,7 @@
 #include <deque>
 #include <optional>
 
+#include "dos/bios_key_feeder.h"
 #include "dos/dos_keyboard.h"
 #include "dos/dos_screen.h"
 #include "dos/dosbox_memory.h"
@@ -32,28 +33,13 @@ constexpr int kStartTickMs = 10;
 // DOSBox's start-up logo is watched for at most a few hundred milliseconds.
 constexpr int kLogoLookMs = 1;
 constexpr int kPictureEveryMs = 40;
-// A lone Esc waits this long for the rest of a sequence.
-constexpr int kEscDelayMs = 25;
-// The Shift, Ctrl and Alt flags of a key stay set this long after it was read, for a program
-// that asks for them once it has the key.
-constexpr int kShiftHoldMs = 120;
-// Another key's flags wait until the buffer has been empty this long: the program that read the
-// last key may not have asked for the flags yet.
-constexpr int kShiftSettleMs = 15;
 // DOSBox takes the X server's key events within a frame or two of the emulated machine.
 constexpr int kWayChangeMs = 40;
 constexpr int kMarkerWaitMs = 20000;
 
 constexpr std::uint32_t kIntraApplicationArea = 0x4F0;
 constexpr std::string_view kMarkerSignature = "TOVAMARK";
-constexpr std::uint16_t kMarkerAck = 0xFFFF;
 constexpr int kPatternSearchBytes = 64;
-
-// BIOS data area fields (linear addresses).
-constexpr std::uint32_t kShiftFlags = 0x417;
-constexpr std::uint32_t kBufferHead = 0x41A;
-constexpr std::uint32_t kBufferStart = 0x480;
-constexpr std::uint32_t kBreakFlag = 0x471;
 
 std::int64_t NowMs() {
   timespec now{};
@@ -61,142 +47,19 @@ std::int64_t NowMs() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-int Word(const std::uint8_t* bytes) {
-  return bytes[0] | bytes[1] << 8;
-}
-
-// The keyboard side: keys typed wait here until the BIOS buffer has room, and the shift flags
-// are those of the key being read.
-class KeyFeeder {
+// DOSBox's memory as the key feeder writes it.
+class DosboxGuestMemory : public GuestMemory {
  public:
-  explicit KeyFeeder(const DosboxMemory& memory) : memory_(memory) {}
-
-  void Add(const DosKey& key) { queue_.push_back(key); }
-
-  // Puts in the buffer what fits; releases the shift flags once the keys are read.
-  void Feed(std::int64_t now) {
-    now_ = now;
-    while (!queue_.empty()) {
-      if (!Put(queue_.front())) {
-        break;
-      }
-      queue_.pop_front();
-      last_put_ = now;
-    }
-    if (queue_.empty() && shift_ != 0 && now - last_put_ >= kShiftHoldMs && BufferEmpty()) {
-      SetShift(0);
-    }
+  explicit DosboxGuestMemory(const DosboxMemory& memory) : memory_(memory) {}
+  bool Read(std::uint32_t address, std::span<std::uint8_t> out) const override {
+    return memory_.ReadLinear(address, out);
   }
-
-  // Whether every key given is read and its flags released: another way of giving keys may
-  // take over.
-  bool Idle() {
-    if (!queue_.empty()) {
-      return false;
-    }
-    if (shift_ != 0) {
-      if (!EmptyForAWhile()) {
-        return false;
-      }
-      SetShift(0);
-    }
-    return true;
+  bool Write(std::uint32_t address, std::span<const std::uint8_t> bytes) const override {
+    return memory_.WriteLinear(address, bytes);
   }
-
-  // The acknowledgement for the marker program: a key word no keyboard gives.
-  bool PutWord(std::uint16_t word) { return PutInBuffer(word); }
 
  private:
-  bool ReadPointers(int& head, int& tail, int& start, int& end) const {
-    std::array<std::uint8_t, 4> pointers{};
-    std::array<std::uint8_t, 4> limits{};
-    if (!memory_.ReadLinear(kBufferHead, pointers) || !memory_.ReadLinear(kBufferStart, limits)) {
-      return false;
-    }
-    head = Word(pointers.data());
-    tail = Word(pointers.data() + 2);
-    start = Word(limits.data());
-    end = Word(limits.data() + 2);
-    // A BIOS that keeps no limits: the standard buffer.
-    if (start == 0 || end <= start) {
-      start = 0x1E;
-      end = 0x3E;
-    }
-    return true;
-  }
-
-  bool BufferEmpty() {
-    int head = 0, tail = 0, start = 0, end = 0;
-    const bool empty = ReadPointers(head, tail, start, end) && head == tail;
-    if (!empty) {
-      empty_since_.reset();
-    } else if (!empty_since_) {
-      empty_since_ = now_;
-    }
-    return empty;
-  }
-
-  bool EmptyForAWhile() { return BufferEmpty() && now_ - *empty_since_ >= kShiftSettleMs; }
-
-  bool PutInBuffer(std::uint16_t word) {
-    int head = 0, tail = 0, start = 0, end = 0;
-    if (!ReadPointers(head, tail, start, end)) {
-      return false;
-    }
-    int next = tail + 2;
-    if (next >= end) {
-      next = start;
-    }
-    if (next == head) {
-      return false;  // full: the key waits for the program to read
-    }
-    empty_since_.reset();
-    const std::array<std::uint8_t, 2> key = {static_cast<std::uint8_t>(word & 0xFF),
-                                             static_cast<std::uint8_t>(word >> 8)};
-    const std::array<std::uint8_t, 2> pointer = {static_cast<std::uint8_t>(next & 0xFF),
-                                                 static_cast<std::uint8_t>(next >> 8)};
-    return memory_.WriteLinear(kBiosDataArea + static_cast<std::uint32_t>(tail), key) &&
-           memory_.WriteLinear(kBufferHead + 2, pointer);
-  }
-
-  void SetShift(std::uint8_t shift) {
-    std::array<std::uint8_t, 2> flags{};
-    if (!memory_.ReadLinear(kShiftFlags, flags)) {
-      return;
-    }
-    // The lock keys and Insert keep their state; left Ctrl and Alt go with Ctrl and Alt.
-    flags[0] = static_cast<std::uint8_t>((flags[0] & 0xF0) | shift);
-    flags[1] = static_cast<std::uint8_t>((flags[1] & 0xFC) | ((shift & kDosCtrl) != 0 ? 1 : 0) |
-                                         ((shift & kDosAlt) != 0 ? 2 : 0));
-    memory_.WriteLinear(kShiftFlags, flags);
-    shift_ = shift;
-  }
-
-  bool Put(const DosKey& key) {
-    if (key.shift != shift_) {
-      // Another key's flags: only once the keys before it are read.
-      if (!EmptyForAWhile()) {
-        return false;
-      }
-      SetShift(key.shift);
-    }
-    if (key.kind == DosKey::Kind::kBreak) {
-      std::array<std::uint8_t, 1> flag{};
-      if (memory_.ReadLinear(kBreakFlag, flag)) {
-        flag[0] = static_cast<std::uint8_t>(flag[0] | 0x80);
-        memory_.WriteLinear(kBreakFlag, flag);
-      }
-      return PutInBuffer(0);
-    }
-    return PutInBuffer(key.word);
-  }
-
   const DosboxMemory& memory_;
-  std::deque<DosKey> queue_;
-  std::uint8_t shift_ = 0;
-  std::int64_t last_put_ = 0;
-  std::int64_t now_ = 0;
-  std::optional<std::int64_t> empty_since_;
 };
 
 DosScreen StartScreen(std::string_view program) {
@@ -219,8 +82,11 @@ std::vector<pid_t> Descendants(pid_t root) {
       if (pid <= 0) {
         continue;
       }
+      // One line of numbers and a name of at most 16 characters.
+      constexpr std::size_t kStatLimit = 4096;
       std::string stat;
-      if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", stat)) {
+      std::string reason;
+      if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", kStatLimit, stat, reason)) {
         continue;
       }
       // pid (name) state ppid ...: the name may hold blanks and parentheses.
@@ -311,12 +177,12 @@ TerminalWait WaitInTerminal(pid_t child,
   enum class Phase { kStarting, kClearing, kRunning, kEnding };
   Phase phase = Phase::kStarting;
   DosboxMemory memory;
-  KeyFeeder feeder(memory);
-  DosKeyDecoder decoder;
+  const DosboxGuestMemory guest(memory);
+  KeyFeeder feeder(guest);
+  DosKeyDecoder decoder(terminal.KeySequences(), terminal.Utf8Input());
   const std::vector<std::uint8_t> pattern = ScreenMarkerPattern(kPatternSearchBytes / 2);
   const std::int64_t started = NowMs();
   GroupStop group_stop(child);
-  std::int64_t last_byte = 0;
   std::int64_t last_picture = 0;
   bool input_ended = false;
 
@@ -398,7 +264,7 @@ TerminalWait WaitInTerminal(pid_t child,
         }
         if (!located) {
           fail("cannot find DOSBox's text screen in its memory");
-        } else if (feeder.PutWord(kMarkerAck)) {
+        } else if (feeder.PutMarkerAck()) {
           phase = Phase::kClearing;
         }
       } else if (now - started > kMarkerWaitMs) {
@@ -454,10 +320,9 @@ TerminalWait WaitInTerminal(pid_t child,
         }
         stop(false);
       } else if (n > 0) {
-        keys = decoder.Feed(std::string_view(bytes.data(), static_cast<std::size_t>(n)));
-        last_byte = NowMs();
-      } else if (decoder.Pending() && NowMs() - last_byte >= kEscDelayMs) {
-        keys = decoder.Flush();
+        keys = decoder.Feed(std::string_view(bytes.data(), static_cast<std::size_t>(n)), NowMs());
+      } else {
+        keys = decoder.Due(NowMs());
       }
     }
     for (const DosKey& key : keys) {

@@ -94,6 +94,13 @@ unsigned long FunctionKeysym(std::uint8_t scan) {
 
 unsigned long KeysymOf(const DosKey& key) {
   const std::uint8_t scan = key.Scan();
+  // The keypad's characters ("/" the grey one) go into the BIOS's buffer: through the X server
+  // what they give would hang on DOSBox's own Num Lock.
+  const bool keypad_character =
+      !key.extended && key.Char() != 0 && (scan == 0x37 || (scan >= 0x47 && scan <= 0x53));
+  if (keypad_character || (scan == 0xE0 && key.Char() == '/')) {
+    return 0;
+  }
   if (scan == 0xE0) {
     return kXkKpEnter;
   }

@@ -18,6 +18,8 @@ namespace {
 constexpr std::string_view kBadCommand = "Bad command or file name";
 constexpr std::string_view kSyntaxError = "Syntax error";
 constexpr std::string_view kPressAnyKey = "Press any key to continue . . .";
+// The largest batch file run: a launch script is a few hundred bytes.
+constexpr std::size_t kBatchFileLimit = 1 << 20;
 
 bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -241,8 +243,9 @@ int CommandInterpreter::RunExternal(std::string_view name,
     }
     case FoundCommand::Kind::kBatchFile: {
       std::string text;
-      if (!ReadWholeFile(found.host_path, text)) {
-        return Fail("Cannot read " + found.host_path + ": " + std::strerror(errno));
+      std::string reason;
+      if (!ReadWholeFile(found.host_path, kBatchFileLimit, text, reason)) {
+        return Fail("Cannot read " + found.host_path + ": " + reason);
       }
       batch = BatchLines(text);
       batch_started = true;

@@ -21,6 +21,7 @@
 #include "core/launch_settings.h"
 #include "tests/core_launcher_fixture.h"
 #include "tests/support/child_check.h"
+#include "tests/support/temp_tree.h"
 
 namespace tova {
 namespace {
@@ -168,9 +169,6 @@ void PrintTo(const UnlistableCase& c, std::ostream* os) {
 class ExitRoadUnlistable : public ::testing::TestWithParam<UnlistableCase> {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tova-exit-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    base_ = pattern;
     ASSERT_EQ(chmod(base_.c_str(), 0755), 0);
     old_cwd_ = fs::current_path();
   }
@@ -192,7 +190,6 @@ class ExitRoadUnlistable : public ::testing::TestWithParam<UnlistableCase> {
       }
     }
     fs::current_path(old_cwd_);
-    fs::remove_all(base_);
   }
 
   // Makes the launcher's directory with the two scripts (the second in other capitals) and
@@ -214,7 +211,8 @@ class ExitRoadUnlistable : public ::testing::TestWithParam<UnlistableCase> {
 
   const std::string kLevel = std::string(200, 'd');
   static constexpr const char* kPlanted[] = {"QBBAT.BAT", "qbxbat.bat"};
-  std::string base_;
+  testing_support::TempTree tree_{"tova-exit"};
+  std::string base_ = tree_.Root();
   fs::path old_cwd_;
 };
 

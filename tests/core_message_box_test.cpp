@@ -46,7 +46,7 @@ class MessageBoxTest : public ::testing::Test {
 };
 
 struct GeometryCase {
-  int message;
+  MessageNumber message;
   int lines;
   int top;
   int bottom;
@@ -117,13 +117,13 @@ TEST_P(MessageGeometryTest, CentresTheBoxForItsLineCount) {
 
 INSTANTIATE_TEST_SUITE_P(LineCounts,
                          MessageGeometryTest,
-                         ::testing::Values(GeometryCase{3, 2, 9, 14},
-                                           GeometryCase{12, 2, 9, 14},
-                                           GeometryCase{13, 2, 9, 14},
-                                           GeometryCase{1, 3, 9, 15},
-                                           GeometryCase{4, 4, 8, 15},
-                                           GeometryCase{14, 4, 8, 15},
-                                           GeometryCase{5, 7, 7, 17},
+                         ::testing::Values(GeometryCase{kSeveralLibrariesMessage, 2, 9, 14},
+                                           GeometryCase{kSeveralDrivesMessage, 2, 9, 14},
+                                           GeometryCase{kSeveralKeyFilesMessage, 2, 9, 14},
+                                           GeometryCase{kSeveralProgramsMessage, 3, 9, 15},
+                                           GeometryCase{kNoLibrariesMessage, 4, 8, 15},
+                                           GeometryCase{kNoQlbDirectoryMessage, 4, 8, 15},
+                                           GeometryCase{kNoProgramsMessage, 7, 7, 17},
                                            GeometryCase{kControlCharacterMessage, 4, 8, 15}),
                          [](const ::testing::TestParamInfo<GeometryCase>& param_info) {
                            return "Message" + std::to_string(param_info.param.message);
@@ -134,7 +134,7 @@ TEST_F(MessageBoxTest, OnlyEscClosesAndTheAlertSoundsOnceBeforeTheWait) {
   for (int k : keys) {
     backend_.Key(k);
   }
-  ShowMessage(window_, console_, table_, colors_, 8);
+  ShowMessage(window_, console_, table_, colors_, kBufferTooLargeMessage);
   EXPECT_EQ(backend_.PendingEvents(), 0u);
   ASSERT_EQ(backend_.Deliveries().size(), keys.size());
   for (const auto& delivery : backend_.Deliveries()) {
@@ -153,7 +153,7 @@ TEST_F(MessageBoxTest, OnlyEscClosesAndTheAlertSoundsOnceBeforeTheWait) {
 
 TEST_F(MessageBoxTest, AKeyHeldOverFromBeforeDoesNotCloseTheBox) {
   backend_.TypeAhead(key::kEsc).Key('q').Key(key::kEsc);
-  ShowMessage(window_, console_, table_, colors_, 2);
+  ShowMessage(window_, console_, table_, colors_, kNoProgramNameMessage);
   EXPECT_EQ(backend_.Deliveries().size(), 2u);
 }
 
@@ -161,7 +161,7 @@ TEST_F(MessageBoxTest, OpensAboveTheCurrentWindowAndLeavesItCurrent) {
   window_.OpenWindow(2, 10, 23, 70, kDoubleFrame, 15, 1, kNoShadow, "Main", kTitleCentred, 13);
   const VideoMemory under = console_.Video();
   backend_.Key(key::kEsc);
-  ShowMessage(window_, console_, table_, colors_, 11);
+  ShowMessage(window_, console_, table_, colors_, kEaWithEsMessage);
   EXPECT_EQ(console_.Video().cells, under.cells);
   EXPECT_EQ(window_.OpenCount(), 1);
   window_.WindowPrint(1, 1, "still the main window", -1, -1);
@@ -169,7 +169,7 @@ TEST_F(MessageBoxTest, OpensAboveTheCurrentWindowAndLeavesItCurrent) {
 }
 
 TEST_F(MessageBoxTest, TableHoldsFifteenMessagesOfShortLines) {
-  EXPECT_EQ(table_[0][0], "");
+  EXPECT_EQ(table_[kNoMessage][0], "");
   for (int n = 1; n <= kLastMessage; ++n) {
     const auto& message = table_[static_cast<std::size_t>(n)];
     ASSERT_FALSE(message[0].empty()) << "message " << n;
@@ -180,21 +180,24 @@ TEST_F(MessageBoxTest, TableHoldsFifteenMessagesOfShortLines) {
       EXPECT_LE(line.size(), 31u) << "message " << n << " line " << i;
     }
   }
-  EXPECT_EQ(table_[5][2], "the Program Mask in the speci-");
-  EXPECT_EQ(table_[11][1], "The /Ea and /Es parameters can-");
-  EXPECT_EQ(table_[13][1], "Only one Key file may be");
-  EXPECT_EQ(table_[13][2], "selected.");
-  EXPECT_EQ(table_[14][1], "There is no QLB Directory");
-  EXPECT_EQ(table_[14][3], "by pressing F2 after escaping");
+  EXPECT_EQ(table_[kNoProgramsMessage][2], "the Program Mask in the speci-");
+  EXPECT_EQ(table_[kEaWithEsMessage][1], "The /Ea and /Es parameters can-");
+  EXPECT_EQ(table_[kSeveralKeyFilesMessage][1], "Only one Key file may be");
+  EXPECT_EQ(table_[kSeveralKeyFilesMessage][2], "selected.");
+  EXPECT_EQ(table_[kNoQlbDirectoryMessage][1], "There is no QLB Directory");
+  EXPECT_EQ(table_[kNoQlbDirectoryMessage][3], "by pressing F2 after escaping");
   EXPECT_EQ(table_[kControlCharacterMessage][1], "A setting or the name of this");
+  EXPECT_EQ(table_[kBlankInNumberMessage][1], "A number may not hold a blank");
+  EXPECT_EQ(table_[kBlankInNumberMessage][2], "before or between its digits.");
 }
 
 TEST_F(MessageBoxTest, NumbersWithoutAMessageDoNothing) {
   MessageTable partial = table_;
-  partial[13] = {};
+  partial[kSeveralKeyFilesMessage] = {};
   backend_.Key(key::kEsc);
-  for (int n : {-1, 0, 13, kLastMessage + 1, 1000}) {
-    ShowMessage(window_, console_, partial, colors_, n);
+  // A number outside the table, or a message without its text.
+  for (int n : {-1, 0, static_cast<int>(kSeveralKeyFilesMessage), kLastMessage + 1, 1000}) {
+    ShowMessage(window_, console_, partial, colors_, static_cast<MessageNumber>(n));
     EXPECT_EQ(backend_.PendingEvents(), 1u) << n;
   }
   EXPECT_EQ(backend_.TuneCount(), 0);

@@ -138,14 +138,14 @@ class RowActionScreenTest : public LauncherFixture {
   }
 
   // The message boxes shown so far, by number, in order: one for each box that Esc closed.
-  std::vector<int> MessagesShown() const;
+  std::vector<MessageNumber> MessagesShown() const;
 };
 
-// The message whose first line the frame shows where the box puts it, or 0.
-int MessageOnScreen(const VideoMemory& video, const MessageTable& table) {
+// The message whose first line the frame shows where the box puts it, or kNoMessage.
+MessageNumber MessageOnScreen(const VideoMemory& video, const MessageTable& table) {
   if (TextAt(video, 7, 24, 5) != "[Pres" && TextAt(video, 8, 24, 5) != "[Pres" &&
       TextAt(video, 9, 24, 5) != "[Pres") {
-    return 0;
+    return kNoMessage;
   }
   for (int n = 1; n <= kLastMessage; ++n) {
     const auto& message = table[static_cast<std::size_t>(n)];
@@ -155,17 +155,18 @@ int MessageOnScreen(const VideoMemory& video, const MessageTable& table) {
         TextAt(video, top + 2, 24, static_cast<int>(message[1].size())) == message[1] &&
         TextAt(video, top + 1 + lines, 24, static_cast<int>(message[lines].size())) ==
             message[static_cast<std::size_t>(lines)]) {
-      return n;
+      return static_cast<MessageNumber>(n);
     }
   }
-  return 0;
+  return kNoMessage;
 }
 
-std::vector<int> RowActionScreenTest::MessagesShown() const {
-  std::vector<int> shown;
+std::vector<MessageNumber> RowActionScreenTest::MessagesShown() const {
+  std::vector<MessageNumber> shown;
   for (const auto& delivery : backend_.Deliveries()) {
     if (delivery.event.kind == InputEvent::Kind::kKey && delivery.event.key == key::kEsc) {
-      if (const int n = MessageOnScreen(delivery.shown.screen, launcher_->message_table); n != 0) {
+      if (const MessageNumber n = MessageOnScreen(delivery.shown.screen, launcher_->message_table);
+          n != kNoMessage) {
         shown.push_back(n);
       }
     }
@@ -202,10 +203,10 @@ TEST_F(RowActionScreenTest, RunNeedsAProgramNameOnlyToGoOn) {
         QbxEnter(16, {key::kEsc});
       }
       EXPECT_EQ(Bytes(), want) << mode << " '" << c.run_before << "' " << c.program_name;
-      const std::vector<int> shown = MessagesShown();
+      const std::vector<MessageNumber> shown = MessagesShown();
       if (c.refused) {
         EXPECT_EQ(shown.size(), boxes + 1);
-        EXPECT_EQ(shown.back(), 2);
+        EXPECT_EQ(shown.back(), kNoProgramNameMessage);
       } else {
         EXPECT_EQ(shown.size(), boxes);
         // The Esc meant for a box was not read.
@@ -248,10 +249,10 @@ TEST_F(RowActionScreenTest, EaAndEsExcludeEachOther) {
     QbxEnter(c.entry,
              c.refused ? std::initializer_list<int>{key::kEsc} : std::initializer_list<int>{});
     EXPECT_EQ(Bytes(), want) << c.ea_before << c.es_before << " entry " << c.entry;
-    const std::vector<int> shown = MessagesShown();
+    const std::vector<MessageNumber> shown = MessagesShown();
     ASSERT_EQ(shown.size(), boxes + (c.refused ? 1 : 0));
     if (c.refused) {
-      EXPECT_EQ(shown.back(), 11);
+      EXPECT_EQ(shown.back(), kEaWithEsMessage);
     }
   }
 }
@@ -291,7 +292,9 @@ TEST_F(RowActionScreenTest, FileRowsWithoutTheirDirectoryAreRefused) {
   StoreField(settings().QbQlbDir, "");
   const std::string blank_first_ten = Bytes();
   QbEnter(2, {key::kEsc});
-  EXPECT_EQ(MessagesShown(), (std::vector<int>{6, 14, 6}));
+  EXPECT_EQ(MessagesShown(),
+            (std::vector<MessageNumber>{kNoProgramDirectoryMessage, kNoQlbDirectoryMessage,
+                                        kNoProgramDirectoryMessage}));
   EXPECT_EQ(Bytes(), blank_first_ten);
 
   // QBX: the same rules, and the key directory like the program directory.
@@ -304,7 +307,10 @@ TEST_F(RowActionScreenTest, FileRowsWithoutTheirDirectoryAreRefused) {
   QbxEnter(17, {key::kEsc});
   QbxEnter(10, {key::kEsc});
   QbxEnter(12, {key::kEsc});
-  EXPECT_EQ(MessagesShown(), (std::vector<int>{6, 14, 6, 6, 9, 14}));
+  EXPECT_EQ(MessagesShown(),
+            (std::vector<MessageNumber>{kNoProgramDirectoryMessage, kNoQlbDirectoryMessage,
+                                        kNoProgramDirectoryMessage, kNoProgramDirectoryMessage,
+                                        kNoKeyDirectoryMessage, kNoQlbDirectoryMessage}));
   EXPECT_EQ(Bytes(), qbx_before);
 }
 
@@ -316,7 +322,9 @@ TEST_F(RowActionScreenTest, ShippedQbxDirectoriesRefuseTheProgramAndKeyRowsOnly)
   QbxEnter(17, {key::kEsc});
   QbxEnter(10, {key::kEsc});
   QbxEnter(12, {key::kEsc});
-  EXPECT_EQ(MessagesShown(), (std::vector<int>{6, 9, 4}));
+  EXPECT_EQ(MessagesShown(),
+            (std::vector<MessageNumber>{kNoProgramDirectoryMessage, kNoKeyDirectoryMessage,
+                                        kNoLibrariesMessage}));
   EXPECT_EQ(Bytes(), before);
 }
 
@@ -376,7 +384,7 @@ TEST_F(RowActionScreenTest, FileRowsPickIntoTheirFields) {
 TEST_F(RowActionScreenTest, MessageFourteenNamesTheQlbDirectoryAndF2) {
   StartQb();
   QbEnter(9, {key::kEsc});
-  ASSERT_EQ(MessagesShown(), std::vector<int>{14});
+  ASSERT_EQ(MessagesShown(), std::vector<MessageNumber>{kNoQlbDirectoryMessage});
   const VideoMemory& shown = backend_.Deliveries().back().shown.screen;
   // Four lines: the box of rows 8 to 15, text on rows 10 to 13 from column 24, yellow on red.
   EXPECT_EQ(TextAt(shown, 10, 24, 25), "There is no QLB Directory");
@@ -596,8 +604,8 @@ TEST_F(RowActionScreenTest, BufferSizeAboveTheMaximumIsAskedAgainFromTheRefusedT
     StartWith(start);
     const EditorField field = mode == 'Q' ? EditorField{10, 30, 5} : EditorField{6, 26, 5};
     const std::size_t first = backend_.Deliveries().size();
-    // 32768: message 8; Enter and Space leave it open; after Esc the editor is back with the
-    // refused digits, and the field is still "not given" meanwhile.
+    // 32768: the buffer message; Enter and Space leave it open; after Esc the editor is back with
+    // the refused digits, and the field is still "not given" meanwhile.
     backend_.Keys("32768");
     backend_.Key(key::kEnter).Key(' ').Key(key::kEsc);
     // A second refusal, then an accepted entry.
@@ -614,8 +622,10 @@ TEST_F(RowActionScreenTest, BufferSizeAboveTheMaximumIsAskedAgainFromTheRefusedT
     const auto& deliveries = backend_.Deliveries();
     ASSERT_EQ(deliveries.size(), first + 17);
     EXPECT_EQ(MessagesShown().size(), first == 0 ? 2u : 4u);
-    EXPECT_EQ(MessageOnScreen(deliveries[first + 5].shown.screen, launcher().message_table), 8);
-    EXPECT_EQ(MessageOnScreen(deliveries[first + 10].shown.screen, launcher().message_table), 8);
+    EXPECT_EQ(MessageOnScreen(deliveries[first + 5].shown.screen, launcher().message_table),
+              kBufferTooLargeMessage);
+    EXPECT_EQ(MessageOnScreen(deliveries[first + 10].shown.screen, launcher().message_table),
+              kBufferTooLargeMessage);
     ExpectEditorShown(deliveries[first + 8], field, "32768");
     // "9" overwrote the first digit: "92768" was refused and comes back.
     ExpectEditorShown(deliveries[first + 11], field, "92768");
@@ -630,13 +640,14 @@ TEST_F(RowActionScreenTest, BufferSizeStoredAskedAgainFromTheStoredValue) {
   launcher().CurrentRow = 8;
   QbRowAction(launcher());
   EXPECT_EQ(FieldText(settings().QbBufferSize), "512  ");
-  EXPECT_EQ(MessagesShown(), std::vector<int>{8});
+  EXPECT_EQ(MessagesShown(), std::vector<MessageNumber>{kBufferTooLargeMessage});
   ExpectEditorShown(backend_.Deliveries()[6], EditorField{10, 30, 5}, "512");
 }
 
 // "512", Enter; Enter again, Right four times past the digits and "9": "512 9" would pass the
-// "9" as an argument of its own. A blank between digits is refused with message 8 and asked for
-// again, in both buffer sizes and the "/E:" value; so is one before the digits.
+// "9" as an argument of its own. A blank between digits is refused with a message of its own (the
+// buffer's would be wrong on "/E:") and asked for again, in both buffer sizes and the "/E:"
+// value; so is one before the digits.
 TEST_F(RowActionScreenTest, DigitsWithABlankBetweenThemAreAskedAgain) {
   struct Case {
     const char* name;
@@ -681,7 +692,8 @@ TEST_F(RowActionScreenTest, DigitsWithABlankBetweenThemAreAskedAgain) {
     EXPECT_EQ(MessagesShown().size(), messages + 1);
     const auto& deliveries = backend_.Deliveries();
     ASSERT_EQ(deliveries.size(), first + 7);
-    EXPECT_EQ(MessageOnScreen(deliveries[first + 5].shown.screen, launcher().message_table), 8);
+    EXPECT_EQ(MessageOnScreen(deliveries[first + 5].shown.screen, launcher().message_table),
+              kBlankInNumberMessage);
     // Asked again from the stored value.
     ExpectEditorShown(deliveries[first + 6], c.field, "512");
 
@@ -693,7 +705,7 @@ TEST_F(RowActionScreenTest, DigitsWithABlankBetweenThemAreAskedAgain) {
     edit(c);
     EXPECT_EQ(
         MessageOnScreen(backend_.Deliveries()[second + 3].shown.screen, launcher().message_table),
-        8);
+        kBlankInNumberMessage);
     ExpectEditorShown(backend_.Deliveries()[second + 4], c.field, " 7");
     EXPECT_EQ(value(c), "8    ");
   }

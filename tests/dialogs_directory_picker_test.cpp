@@ -435,7 +435,7 @@ struct UnstoredCase {
   const char* name;
   std::vector<int> directory_marks;  // empty: Esc at once
   bool cancel_drive;
-  std::vector<int> messages;
+  std::vector<MessageNumber> messages;
 };
 
 // A failure names the case it was.
@@ -471,14 +471,14 @@ TEST_P(DirectoryPickerStoresNothing, TheFieldKeepsItsValue) {
   EXPECT_EQ(backend_.PendingEvents(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases,
-                         DirectoryPickerStoresNothing,
-                         ::testing::Values(UnstoredCase{"TwoMarksGiveMessage7", {1, 3}, false, {7}},
-                                           UnstoredCase{"EscWithoutAMark", {}, false, {}},
-                                           UnstoredCase{"DrivePickCancelled", {}, true, {}}),
-                         [](const ::testing::TestParamInfo<UnstoredCase>& case_info) {
-                           return case_info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases,
+    DirectoryPickerStoresNothing,
+    ::testing::Values(
+        UnstoredCase{"TwoMarksGiveMessage7", {1, 3}, false, {kSeveralDirectoriesMessage}},
+        UnstoredCase{"EscWithoutAMark", {}, false, {}},
+        UnstoredCase{"DrivePickCancelled", {}, true, {}}),
+    [](const ::testing::TestParamInfo<UnstoredCase>& case_info) { return case_info.param.name; });
 
 TEST_F(DirectoryPickerTest, ScanningTheLaunchersOwnDriveBringsItsDirectoryBack) {
   Dir("c/TOVA/SUB");

@@ -115,7 +115,7 @@ TEST_F(DrivePickerTest, TwoMarksGiveMessage12AndTheListAgainUntilOneReadableDriv
   PickerContext context = Context();
   EXPECT_EQ(PickDrive(context), kDrivePicked);
 
-  EXPECT_EQ(host_.messages, std::vector<int>{12});
+  EXPECT_EQ(host_.messages, std::vector<MessageNumber>{kSeveralDrivesMessage});
   // The second list starts unmarked.
   const VideoMemory& second = ShownAtKey(10);
   for (int d = 0; d < 5; ++d) {

@@ -150,7 +150,7 @@ struct OutcomeCase {
   Picker picker;
   std::vector<int> marks;
   Outcome outcome;
-  std::vector<int> messages;
+  std::vector<MessageNumber> messages;
 };
 
 // A failure names the case it was.
@@ -186,24 +186,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OutcomeCase{"ProgramMarked", Picker::kProgram, {2}, {"TWO.BAS     ", "?"}, {}},
         OutcomeCase{"ProgramEscClears", Picker::kProgram, {}, {std::string(12, ' '), "?"}, {}},
-        OutcomeCase{"ProgramSeveral", Picker::kProgram, {1, 2}, {"OLD.XXX     ", "?"}, {1}},
+        OutcomeCase{"ProgramSeveral",
+                    Picker::kProgram,
+                    {1, 2},
+                    {"OLD.XXX     ", "?"},
+                    {kSeveralProgramsMessage}},
         OutcomeCase{"LibraryMarkedSwitchesLOn", Picker::kLibrary, {1}, {"ONE.QLB     ", "1"}, {}},
         OutcomeCase{"LibraryEscClearsAndSwitchesLOff",
                     Picker::kLibrary,
                     {},
                     {std::string(12, ' '), "0"},
                     {}},
-        OutcomeCase{"LibrarySeveral", Picker::kLibrary, {1, 2}, {"OLD.XXX     ", "?"}, {3}},
+        OutcomeCase{"LibrarySeveral",
+                    Picker::kLibrary,
+                    {1, 2},
+                    {"OLD.XXX     ", "?"},
+                    {kSeveralLibrariesMessage}},
         OutcomeCase{"KeyMarked", Picker::kKey, {2}, {"TWO.KEY     ", "?"}, {}},
         OutcomeCase{"KeyEscClears", Picker::kKey, {}, {std::string(12, ' '), "?"}, {}},
-        OutcomeCase{"KeySeveralGiveMessage13", Picker::kKey, {1, 2}, {"OLD.XXX     ", "?"}, {13}}),
+        OutcomeCase{"KeySeveralGiveMessage13",
+                    Picker::kKey,
+                    {1, 2},
+                    {"OLD.XXX     ", "?"},
+                    {kSeveralKeyFilesMessage}}),
     [](const ::testing::TestParamInfo<OutcomeCase>& case_info) { return case_info.param.name; });
 
 struct NothingCase {
   const char* name;
   Picker picker;
   std::string directory;
-  int message;
+  MessageNumber message;
 };
 
 // A failure names the case it was.
@@ -228,7 +240,7 @@ TEST_P(FilePickerFindsNothing, ShowsItsMessageAndChangesNothing) {
   const Outcome outcome = run.Run(context, c.directory);
   EXPECT_EQ(outcome.name, "OLD.XXX     ");
   EXPECT_EQ(outcome.switch_l, "?");
-  EXPECT_EQ(host_.messages, std::vector<int>{c.message});
+  EXPECT_EQ(host_.messages, std::vector<MessageNumber>{c.message});
   EXPECT_TRUE(backend_.Deliveries().empty()) << "no list was shown";
   EXPECT_EQ(window_.OpenCount(), 0);
   EXPECT_EQ(Location(), "C:\\TOVA");
@@ -242,21 +254,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases,
     FilePickerFindsNothing,
     ::testing::Values(
-        NothingCase{"ProgramNoMatch", Picker::kProgram, "D:\\EMPTY", 5},
-        NothingCase{"ProgramMissingDirectory", Picker::kProgram, "D:\\GONE", 5},
-        NothingCase{"ProgramShippedQbxDirectory", Picker::kProgram, kShippedQbxDirectory, 5},
-        NothingCase{"ProgramUnmappedDrive", Picker::kProgram, "Q:\\", 5},
-        NothingCase{"LibraryNoMatch", Picker::kLibrary, "D:\\EMPTY", 4},
-        NothingCase{"LibraryMissingDirectory", Picker::kLibrary, "C:\\GONE", 4},
-        NothingCase{"KeyNoMatch", Picker::kKey, "D:\\EMPTY", 10},
-        NothingCase{"KeyShippedQbxDirectory", Picker::kKey, kShippedQbxDirectory, 10}),
+        NothingCase{"ProgramNoMatch", Picker::kProgram, "D:\\EMPTY", kNoProgramsMessage},
+        NothingCase{"ProgramMissingDirectory", Picker::kProgram, "D:\\GONE", kNoProgramsMessage},
+        NothingCase{"ProgramShippedQbxDirectory", Picker::kProgram, kShippedQbxDirectory,
+                    kNoProgramsMessage},
+        NothingCase{"ProgramUnmappedDrive", Picker::kProgram, "Q:\\", kNoProgramsMessage},
+        NothingCase{"LibraryNoMatch", Picker::kLibrary, "D:\\EMPTY", kNoLibrariesMessage},
+        NothingCase{"LibraryMissingDirectory", Picker::kLibrary, "C:\\GONE", kNoLibrariesMessage},
+        NothingCase{"KeyNoMatch", Picker::kKey, "D:\\EMPTY", kNoKeyFilesMessage},
+        NothingCase{"KeyShippedQbxDirectory", Picker::kKey, kShippedQbxDirectory,
+                    kNoKeyFilesMessage}),
     [](const ::testing::TestParamInfo<NothingCase>& case_info) { return case_info.param.name; });
 
 TEST_F(FilePickerTest, ABlankMaskFindsNoFile) {
   Start();
   PickerContext context = Context();
   PickProgramFile(context, "C:\\TOVA", "            ", name_.chars);
-  EXPECT_EQ(host_.messages, std::vector<int>{5});
+  EXPECT_EQ(host_.messages, std::vector<MessageNumber>{kNoProgramsMessage});
   EXPECT_EQ(name_.Text(), "OLD.BAS     ");
   EXPECT_EQ(Location(), "C:\\TOVA");
 }
@@ -280,7 +294,7 @@ TEST_F(FilePickerTest, ADriveThatProvedUnreadableFindsNothingAndTheLaunchersDriv
   picked_drive_ = "E";
   PickerContext context = Context();
   PickProgramFile(context, "E:\\", "*.BAS", name_.chars);
-  EXPECT_EQ(host_.messages, std::vector<int>{5});
+  EXPECT_EQ(host_.messages, std::vector<MessageNumber>{kNoProgramsMessage});
   EXPECT_EQ(Location(), "C:\\TOVA");
   EXPECT_EQ(std::filesystem::current_path(), Path("c/TOVA"));
 }

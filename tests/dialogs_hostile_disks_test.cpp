@@ -154,8 +154,8 @@ struct HostileCase {
   // What must be listed, and what may be listed besides; nothing else may appear.
   std::vector<std::string> must = {};
   std::vector<std::string> may = {};
-  // 0 when a list is expected; else the message that must be shown instead of a list.
-  int message = 0;
+  // kNoMessage when a list is expected; else the message that must be shown instead of a list.
+  MessageNumber message = kNoMessage;
   // The exact number listed, when the list is too long to name (0: not checked).
   int count = 0;
   // Down presses that walk the list; past them End goes to the last entry.
@@ -178,7 +178,7 @@ void PrintTo(const HostileCase& c, std::ostream* out) {
 // What one run of a picker showed and did.
 struct PickerRun {
   std::vector<std::string> listed;
-  std::vector<int> messages;
+  std::vector<MessageNumber> messages;
   std::string field;
   std::string location;
   std::vector<std::string> faults;
@@ -281,7 +281,8 @@ class HostileDisks : public PickerFixture, public ::testing::WithParamInterface<
     } else {
       walk_start = backend_.Deliveries().size();
     }
-    const bool list_expected = c.drive_error.empty() && (c.message == 0 || c.churn != nullptr);
+    const bool list_expected =
+        c.drive_error.empty() && (c.message == kNoMessage || c.churn != nullptr);
     if (list_expected) {
       backend_.Key(key::kHome);
       for (int i = 0; i < c.walk; ++i) {
@@ -358,7 +359,7 @@ class HostileDisks : public PickerFixture, public ::testing::WithParamInterface<
       for (const std::string& item : run.listed) {
         out += "L" + item + "\n";
       }
-      for (const int message : run.messages) {
+      for (const MessageNumber message : run.messages) {
         out += "M" + std::to_string(message) + "\n";
       }
       for (const std::string& fault : run.faults) {
@@ -394,7 +395,7 @@ class HostileDisks : public PickerFixture, public ::testing::WithParamInterface<
           run.listed.push_back(rest);
           break;
         case 'M':
-          run.messages.push_back(std::stoi(rest));
+          run.messages.push_back(static_cast<MessageNumber>(std::stoi(rest)));
           break;
         case 'X':
           run.faults.push_back(rest);
@@ -459,9 +460,10 @@ TEST_P(HostileDisks, ListOnlyWhatDosCouldAddressAndEnd) {
       EXPECT_EQ(run.field, Field<64>("C:\\OLD").Text());
       continue;
     }
-    const bool messaged = c.message != 0 && run.messages == std::vector<int>{c.message};
-    if (c.message != 0 && (c.churn == nullptr || messaged)) {
-      EXPECT_EQ(run.messages, std::vector<int>{c.message});
+    const bool messaged =
+        c.message != kNoMessage && run.messages == std::vector<MessageNumber>{c.message};
+    if (c.message != kNoMessage && (c.churn == nullptr || messaged)) {
+      EXPECT_EQ(run.messages, std::vector<MessageNumber>{c.message});
       EXPECT_TRUE(run.listed.empty()) << ::testing::PrintToString(run.listed);
       continue;
     }
@@ -717,13 +719,13 @@ std::vector<HostileCase> Cases() {
                    .build = UnreadableDirectories,
                    .picker = Picker::kProgramFile,
                    .where = "D:\\SHUT",
-                   .message = 5,
+                   .message = kNoProgramsMessage,
                    .as_user = true});
   cases.push_back({.name = "ADirectoryThatCannotBeListedHasNoFiles",
                    .build = UnreadableDirectories,
                    .picker = Picker::kProgramFile,
                    .where = "D:\\LISTLESS",
-                   .message = 5,
+                   .message = kNoProgramsMessage,
                    .as_user = true});
   cases.push_back({.name = "DirectoryNamesThatAreControlsOrNotDosNamesAreInvisible",
                    .build = UnaddressableDirectoryNames,
@@ -789,7 +791,7 @@ std::vector<HostileCase> Cases() {
                    .picker = Picker::kProgramFile,
                    .where = "D:\\CHURN",
                    .may = WithMore(NumberedList("F%02d.BAS", 0, 39), {"STEADY.BAS"}),
-                   .message = 5,
+                   .message = kNoProgramsMessage,
                    .walk = 50,
                    .churn = ChurnFiles,
                    .runs = 40});

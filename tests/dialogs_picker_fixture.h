@@ -34,8 +34,8 @@ inline constexpr unsigned char kBar = 179;
 
 class RecordingHost : public PickerHost {
  public:
-  void ShowMessage(int n) override { messages.push_back(n); }
-  std::vector<int> messages;
+  void ShowMessage(MessageNumber message) override { messages.push_back(message); }
+  std::vector<MessageNumber> messages;
 };
 
 // Keeps every frame presented, so that windows shown while nothing is read can be seen.

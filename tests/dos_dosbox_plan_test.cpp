@@ -136,6 +136,58 @@ TEST_F(DosRunPlanTest, RedirectionsAndPipesInATailAreRefused) {
   }
 }
 
+// No text of the user's environment reaches a batch line holding what DOSBox would take as a
+// redirection (TOVA_DOS_PATH='C:\QB45;C:\X>C:\PROGS\GAME.BAS' emptied GAME.BAS at every run).
+TEST_F(DosRunPlanTest, VariablesThatWouldRedirectAreRefusedByWhereTheyCameFrom) {
+  struct Case {
+    DosVariable variable;
+    bool from_tova_dos_path;
+    const char* config_path;
+    const char* error;
+  } cases[] = {
+      {{"PATH", "C:\\QB45;C:\\X>C:\\PROGS\\GAME.BAS"},
+       true,
+       "",
+       "TOVA_DOS_PATH holds \">\", which DOSBox would take as a redirection or a pipe"},
+      {{"PATH", "C:\\QB45>>C:\\LOG"},
+       true,
+       "/h/dosbox.conf",
+       "TOVA_DOS_PATH holds \">\", which DOSBox would take as a redirection or a pipe"},
+      {{"PATH", "C:\\QB45<C:\\IN"},
+       true,
+       "",
+       "TOVA_DOS_PATH holds \"<\", which DOSBox would take as a redirection or a pipe"},
+      {{"PATH", "C:\\QB45|MORE"},
+       true,
+       "",
+       "TOVA_DOS_PATH holds \"|\", which DOSBox would take as a redirection or a pipe"},
+      // DOSBox keeps them inside double quotes; TOVA's batch line takes none.
+      {{"E", "\"a>b\""},
+       false,
+       "/h/dosbox.conf",
+       "the DOS variable E of /h/dosbox.conf holds \">\", which DOSBox would take as a "
+       "redirection or a pipe"},
+      {{"PATH", "\"C:\\A|B\""},
+       false,
+       "/h/dosbox.conf",
+       "the DOS variable PATH of /h/dosbox.conf holds \"|\", which DOSBox would take as a "
+       "redirection or a pipe"},
+      {{"PATH", "C:\\QB45;Z:\\"}, true, "", ""},
+      {{"LIB", "C:\\100%"}, false, "/h/dosbox.conf", ""},
+  };
+  for (const Case& c : cases) {
+    DosWorld world;
+    world.variables = {{"TMP", "C:\\TMP"}, c.variable};
+    world.path_from_tova_dos_path = c.from_tova_dos_path;
+    world.config_path = c.config_path;
+    DosRunPlan plan;
+    std::string error;
+    EXPECT_EQ(PlanDosVariables(world, plan, error), *c.error == '\0') << c.variable.value;
+    EXPECT_EQ(error, c.error) << c.variable.value;
+    EXPECT_EQ(plan.variables.size(), *c.error == '\0' ? 2U : 0U) << c.variable.value;
+  }
+}
+
 // The batch sets the user's variables, marks that it ran, clears the screen and then runs the
 // program; the configuration fixes no more than the launch needs.
 TEST_F(DosRunPlanTest, TheBatchSetsTheWorldAndStartsTheProgramOnAClearScreen) {
@@ -146,7 +198,7 @@ TEST_F(DosRunPlanTest, TheBatchSetsTheWorldAndStartsTheProgramOnAClearScreen) {
   plan.variables = {{"PATH", "Z:\\;C:\\QB45"}, {"LIB", "C:\\100%"}};
   const std::string batch = DosRunBatchText(plan);
   const std::string expected =
-      "set PATH=Z:\\;C:\\QB45\r\nset LIB=C:\\100%%\r\nC:\r\ncd \\PROGS\r\necho go>Y:\\GO.TXT\r\n"
+      "set PATH=Z:\\;C:\\QB45\r\nset LIB=C:\\100%%%%\r\nC:\r\ncd \\PROGS\r\necho go>Y:\\GO.TXT\r\n"
       "cls\r\nD:\\QB45\\QB.EXE /RUN\r\nset TOVARC=0\r\n";
   EXPECT_NE(batch.find(expected), std::string::npos) << batch;
   EXPECT_EQ(DosboxConfigText(plan, "/tmp/s"),

@@ -1,5 +1,6 @@
 #include "dos/drive_table_choice.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -129,6 +130,30 @@ TEST_F(DriveTableChoiceTest, AnUnreadableConfigurationIsNamedWithTheReason) {
   EXPECT_FALSE(ChooseDriveTable(nullptr, home_.string(), choice, error));
   EXPECT_NE(error.find(config_ + ": " + std::strerror(EISDIR)), std::string::npos) << error;
   EXPECT_NE(error.find("TOVA_DRIVES"), std::string::npos) << error;
+}
+
+// A FIFO hung the start with a blank terminal, and a link to /dev/zero ended it out of memory.
+TEST_F(DriveTableChoiceTest, AConfigurationThatIsNoRegularFileIsNamed) {
+  for (const char* kind : {"fifo", "device", "huge"}) {
+    fs::remove(config_);
+    if (kind == std::string("fifo")) {
+      ASSERT_EQ(mkfifo(config_.c_str(), 0600), 0);
+    } else if (kind == std::string("device")) {
+      fs::create_symlink("/dev/zero", config_);
+    } else {
+      std::ofstream(config_) << std::string(kDosboxConfigLimit + 1, '#');
+    }
+    DriveTableChoice choice;
+    std::string error;
+    EXPECT_FALSE(ChooseDriveTable(nullptr, home_.string(), choice, error)) << kind;
+    const std::string reason =
+        kind == std::string("huge")
+            ? "it is larger than " + std::to_string(kDosboxConfigLimit) + " bytes"
+            : "it is not a regular file";
+    EXPECT_NE(error.find("Cannot read the DOSBox configuration " + config_ + ": " + reason),
+              std::string::npos)
+        << error;
+  }
 }
 
 // The configuration read is the one the DOSBox in use names with -printconf; one that does not

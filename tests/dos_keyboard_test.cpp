@@ -100,7 +100,7 @@ TEST(DosKeyDecoderTest, EachKeyGroupGivesThePcKeyboardsWordAndShiftFlags) {
        "0",
        "81 00 08"},
       {"keypad Enter", "\x1bOM", "E0 0D 00"},
-      {"keypad 5 in application mode", "\x1bOu", "06 35 00"},
+      {"keypad 5 in application mode", "\x1bOu", "4C 35 00"},
       {"CP437 character", "\xc3\xa9", "00 82 00"},
   };
   for (const Case& c : cases) {

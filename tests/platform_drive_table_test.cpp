@@ -66,5 +66,40 @@ TEST(DriveTable, CurrentDriveIsTheClosestContainingDirectory) {
   EXPECT_EQ(table.DriveContaining("/nonexistent/ab"), -1);
 }
 
+// A directory on no drive gets the first free letter from C: up: never A: or B:, never Z:
+// (DOSBox's own), and none at all when it lies on a drive already or every letter is taken.
+TEST(DriveTable, ADirectoryOnNoDriveGetsADriveOfItsOwn) {
+  std::string all_but_z;
+  for (char letter = 'A'; letter < 'Z'; ++letter) {
+    all_but_z += std::string(1, letter) + "=/nonexistent/" + letter + ";";
+  }
+  struct Case {
+    const char* drives;
+    const char* directory;
+    int own;  // the letter given, or 0 for none
+  } cases[] = {
+      {"C=/nonexistent/dos", "/home/me/tova", 'D'},
+      {"A=/nonexistent/a;D=/nonexistent/cd", "/home/me/tova", 'C'},
+      {"C=/nonexistent/c;D=/nonexistent/d;E=/nonexistent/e", "/opt/tova", 'F'},
+      {"C=/nonexistent/dos;D=/", "/home/me/tova", 0},
+      {"C=/home/me", "/home/me/tova", 0},
+      {all_but_z.c_str(), "/home/me/tova", 0},
+  };
+  for (const Case& c : cases) {
+    DriveTable table;
+    std::string error;
+    ASSERT_TRUE(table.Parse(c.drives, "/home/me", error)) << error;
+    const int before = table.DriveContaining(c.directory);
+    const int own = table.MapOwnDrive(c.directory);
+    EXPECT_EQ(own, c.own == 0 ? -1 : c.own - 'A') << c.drives;
+    EXPECT_EQ(table.OwnDrive(), own) << c.drives;
+    EXPECT_EQ(table.DriveContaining(c.directory), c.own == 0 ? before : own) << c.drives;
+    if (own >= 0) {
+      EXPECT_EQ(table.RootOf(own), c.directory);
+    }
+    EXPECT_FALSE(table.IsMapped('Z' - 'A')) << c.drives;
+  }
+}
+
 }  // namespace
 }  // namespace tova

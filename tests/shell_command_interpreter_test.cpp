@@ -532,9 +532,8 @@ TEST_F(InterpreterTest, LaunchScriptRunsInADirectoryThatCannotBeListed) {
 // A launcher directory whose host path is longer than the host lets a path be: the script is
 // reached relative to the current directory, and the batch's way back leads there.
 TEST(InterpreterLongPathTest, LaunchScriptRunsInADirectoryBeyondThePathLimit) {
-  char pattern[] = "/tmp/tova_interp_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path base = pattern;
+  const testing_support::TempTree tree("tova_interp");
+  const fs::path base = tree.Root();
   const fs::path old_dir = fs::current_path();
   fs::create_directories(base / "c");
   fs::create_directories(base / "bin");

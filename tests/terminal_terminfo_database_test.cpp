@@ -4,6 +4,7 @@
 #include "platform/terminal/terminfo_database.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -131,6 +132,27 @@ TEST_F(TerminfoDatabaseTest, DamagedEntriesAndPathsAreRefused) {
   // A name is no path.
   for (const char* name : {"../t/tova-fixture", "x/../../etc", "..", ""}) {
     EXPECT_FALSE(ReadTerminalDescription(name, d, error)) << name;
+  }
+}
+
+// An entry that is a FIFO hung the start; one linked to /dev/zero ended it out of memory.
+TEST_F(TerminfoDatabaseTest, AnEntryThatIsNoRegularFileIsNamed) {
+  const std::string entry = dir_ + "/own/t/tova-fixture";
+  std::filesystem::create_directories(dir_ + "/own/t");
+  setenv("TERMINFO", (dir_ + "/own").c_str(), 1);
+  for (const char* kind : {"fifo", "device", "huge"}) {
+    std::filesystem::remove(entry);
+    if (kind == std::string("fifo")) {
+      ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0);
+    } else if (kind == std::string("device")) {
+      std::filesystem::create_symlink("/dev/zero", entry);
+    } else {
+      std::ofstream(entry) << std::string(40000, 'x');
+    }
+    TerminalDescription d;
+    std::string error;
+    EXPECT_FALSE(ReadTerminalDescription("tova-fixture", d, error)) << kind;
+    EXPECT_NE(error.find("cannot read " + entry + ": it is "), std::string::npos) << error;
   }
 }
 

@@ -1,12 +1,16 @@
 // A terminal as a DOS program's screen and keyboard: a grid of text cells of any size the DOS
 // program's video mode has, sent through the terminal's own writer so that only what changed is
 // sent, and the bytes typed, every one of them (Ctrl-C and Ctrl-Z too), for the DOS road to
-// decode. The terminal backend implements it; the headless tests use a fake.
+// decode. While it is open the keypad is in application mode where the terminal has one, so that
+// its keys are told from the main block's. The terminal backend implements it; the headless tests
+// use a fake.
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "platform/console/console.h"
+#include "platform/console/terminal_keys.h"
 
 namespace tova {
 
@@ -24,6 +28,11 @@ class CellTerminal {
   // Up to `size` bytes typed, waiting up to timeout_ms (0 = only what waits) for the first:
   // the count, 0 when none came, -1 when the terminal's input has ended (a hang-up).
   virtual int ReadBytes(char* buffer, int size, int timeout_ms) = 0;
+  // The bytes the terminal sends for its keys, its description's own first; none known by
+  // default.
+  virtual std::vector<KeySequence> KeySequences() const { return {}; }
+  // Whether characters come in UTF-8; otherwise each byte is the Latin-1 character of its value.
+  virtual bool Utf8Input() const { return true; }
   // The terminal's size in cells.
   virtual void Size(int& rows, int& cols) = 0;
   // Gives the terminal back as it was found. Safe to call more than once.

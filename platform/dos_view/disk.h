@@ -22,14 +22,16 @@ class Disk {
   // Builds the drive table from a TOVA_DRIVES value (nullptr = unset: C: = home, D: = "/") and
   // makes current the drive and directory that hold the host's current directory. On failure
   // returns false and sets `error` to a message naming TOVA_DRIVES (and the bad entry).
-  bool Configure(const char* tova_drives, const std::string& home, std::string& error);
+  [[nodiscard]] bool Configure(const char* tova_drives,
+                               const std::string& home,
+                               std::string& error);
   // The same, started in `start_dir`: it becomes the host's current directory first.
-  bool Configure(const char* tova_drives,
-                 const std::string& home,
-                 const std::string& start_dir,
-                 std::string& error);
+  [[nodiscard]] bool Configure(const char* tova_drives,
+                               const std::string& home,
+                               const std::string& start_dir,
+                               std::string& error);
   // The same with a drive table already chosen; messages name the table by its Origin().
-  bool Configure(const DriveTable& table, std::string& error);
+  [[nodiscard]] bool Configure(const DriveTable& table, std::string& error);
 
   // Every operation below first resets the error to DosError::kNone. A drive text names its
   // drive by its first character, in either case; empty means the current drive. Specs and

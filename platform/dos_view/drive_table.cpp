@@ -52,6 +52,7 @@ bool HostPathIsWithin(std::string_view host_path, std::string_view root) {
 
 bool DriveTable::Parse(const char* tova_drives, const std::string& home, std::string& error) {
   roots_ = {};
+  own_drive_ = -1;
   origin_ = "TOVA_DRIVES";
   if (tova_drives == nullptr) {
     if (home.empty() || home[0] != '/') {
@@ -136,6 +137,20 @@ int DriveTable::DriveContaining(std::string_view host_path) const {
     }
   }
   return best;
+}
+
+int DriveTable::MapOwnDrive(const std::string& directory) {
+  if (DriveContaining(directory) >= 0) {
+    return -1;
+  }
+  for (int drive = 'C' - 'A'; drive < 'Z' - 'A'; ++drive) {
+    if (!roots_[drive]) {
+      roots_[drive] = CanonicalRoot(directory);
+      own_drive_ = drive;
+      return drive;
+    }
+  }
+  return -1;
 }
 
 }  // namespace tova

@@ -34,9 +34,18 @@ class DriveTable {
   // (the longest such directory; the lower letter on a tie), or -1.
   int DriveContaining(std::string_view host_path) const;
 
+  // Gives the absolute, canonical `directory` a drive of its own when it lies on no drive of
+  // the table (the launcher installed outside a DOSBox user's mounts, say): the first free
+  // letter from C: up, Z: excepted (DOSBox keeps it for itself). Returns that drive, or -1 when
+  // the directory lies on a drive already or no letter is free.
+  int MapOwnDrive(const std::string& directory);
+  // The drive MapOwnDrive gave, or -1.
+  int OwnDrive() const { return own_drive_; }
+
  private:
   std::array<std::optional<std::string>, kDriveCount> roots_;
   std::string origin_ = "TOVA_DRIVES";
+  int own_drive_ = -1;
 };
 
 // Whether `host_path` is `root` or lies below it (whole components only).

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -270,10 +271,39 @@ bool ReadRange(int fd, void* buffer, std::size_t size, std::uint64_t offset, std
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+bool ReadWholeFile(const std::string& path,
+                   std::size_t limit,
+                   std::string& text,
+                   std::string& reason) {
+  text.clear();
+  const auto fail = [&](int fd, int error_number, std::string why) {
+    if (fd >= 0) {
+      CloseQuietly(fd);
+    }
+    text.clear();
+    reason = std::move(why);
+    errno = error_number;
     return false;
+  };
+  // Without waiting: a FIFO would block the open until someone writes to it.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    return fail(-1, errno, std::strerror(errno));
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    return fail(fd, errno, std::strerror(errno));
+  }
+  // A device such as /dev/zero never ends.
+  const std::string too_large = "it is larger than " + std::to_string(limit) + " bytes";
+  if (S_ISDIR(status.st_mode)) {
+    return fail(fd, EISDIR, std::strerror(EISDIR));
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return fail(fd, EINVAL, "it is not a regular file");
+  }
+  if (static_cast<std::uint64_t>(status.st_size) > limit) {
+    return fail(fd, EFBIG, too_large);
   }
   std::array<char, 4096> buffer{};
   for (;;) {
@@ -282,11 +312,14 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
       continue;
     }
     if (n < 0) {
-      CloseQuietly(fd);
-      return false;
+      return fail(fd, errno, std::strerror(errno));
     }
     if (n == 0) {
       break;
+    }
+    // It may grow while it is read, and files under /proc tell no size.
+    if (text.size() + static_cast<std::size_t>(n) > limit) {
+      return fail(fd, EFBIG, too_large);
     }
     text.append(buffer.data(), static_cast<std::size_t>(n));
   }

@@ -65,8 +65,16 @@ FileKind KindOf(const std::string& path);
                              std::uint64_t offset,
                              std::size_t& got);
 
-// Reads the whole file at `path` into `text`. False, with errno set, on failure.
-[[nodiscard]] bool ReadWholeFile(const std::string& path, std::string& text);
+// Reads the whole of the regular file at `path` into `text`, at most `limit` bytes: a FIFO, a
+// device or a file larger than that is refused, and nothing waits for a writer. False, with
+// `reason` saying why ("it is not a regular file", "it is larger than N bytes" or the system's
+// word) and errno set, on failure: EISDIR for a directory, EINVAL for anything else that is no
+// regular file, EFBIG for one too large, the open's or the read's otherwise (ENOENT for a file
+// that is not there).
+[[nodiscard]] bool ReadWholeFile(const std::string& path,
+                                 std::size_t limit,
+                                 std::string& text,
+                                 std::string& reason);
 
 // Writes all `size` bytes to `fd`, through interruptions, short writes and a descriptor that is
 // not ready yet. False, with errno set, when a write fails.

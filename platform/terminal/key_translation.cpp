@@ -1,9 +1,7 @@
 #include "platform/terminal/key_translation.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
 #include <optional>
+#include <utility>
 
 #include "platform/console/console.h"
 #include "platform/dos_view/cp437.h"
@@ -151,17 +149,6 @@ int MouseButtonsAfter(int buttons_down, const KeyDecoder::MouseReport& report) {
 
 namespace {
 
-constexpr char kEscByte = '\x1b';
-// An escape sequence longer than this is not one a terminal sends: it is dropped as it stands.
-constexpr std::size_t kLongestSequence = 64;
-
-bool IsFinalByte(unsigned char b) {
-  return b >= 0x40 && b <= 0x7E;
-}
-bool IsParameterByte(unsigned char b) {
-  return b >= 0x20 && b <= 0x3F;
-}
-
 // The key of a typed character.
 int KeyOfCharacter(char32_t c) {
   if (c >= 0xA0 && c <= 0xFF) {
@@ -173,231 +160,76 @@ int KeyOfCharacter(char32_t c) {
   return CharKeyCode(c);
 }
 
-// Three numbers parted by ';', each of a few digits.
-std::optional<std::array<int, 3>> ThreeNumbers(std::string_view text) {
-  std::array<int, 3> values{};
-  std::size_t field = 0;
-  for (const char c : text) {
-    if (c >= '0' && c <= '9') {
-      values[field] = std::min(values[field] * 10 + (c - '0'), 100000);
-    } else if (c == ';' && field < 2) {
-      ++field;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (field != 2) {
-    return std::nullopt;
-  }
-  return values;
-}
-
-// The character at the front of `bytes`: its length (0 while incomplete) and value (-1 when
-// malformed, with length 1 so that the byte is dropped).
-std::pair<std::size_t, long> FirstChar(std::string_view bytes, bool utf8) {
-  const std::size_t at = 0;
-  const auto lead = static_cast<unsigned char>(bytes[at]);
-  if (!utf8 || lead < 0x80) {
-    return {1, lead};
-  }
-  std::size_t length = 0;
-  long value = 0;
-  long least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    value = lead & 0x1F;
-    least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    value = lead & 0x0F;
-    least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    value = lead & 0x07;
-    least = 0x10000;
-  } else {
-    return {1, -1};
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if (at + i >= bytes.size()) {
-      return {0, 0};
-    }
-    const auto next = static_cast<unsigned char>(bytes[at + i]);
-    if ((next & 0xC0) != 0x80) {
-      return {1, -1};
-    }
-    value = (value << 6) | (next & 0x3F);
-  }
-  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return {1, -1};
-  }
-  return {length, value};
-}
-
 }  // namespace
 
 KeyDecoder::KeyDecoder(std::vector<KeySequence> keys, bool utf8)
-    : keys_(std::move(keys)), utf8_(utf8) {}
+    : keys_(std::move(keys)), tokenizer_(keys_, utf8) {}
 
 void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_ms) {
-  if (bytes.empty()) {
-    return;
-  }
-  if (held_.empty()) {
-    held_since_ms_ = now_ms;
-  } else {
-    arrivals_.emplace_back(held_.size(), now_ms);
-  }
-  held_.append(bytes);
+  tokenizer_.Feed(bytes, now_ms);
 }
 
 void KeyDecoder::Clear() {
-  held_.clear();
-  arrivals_.clear();
+  tokenizer_.Clear();
+  ready_.clear();
 }
 
-void KeyDecoder::Drop(std::size_t n) {
-  held_.erase(0, n);
-  while (!arrivals_.empty() && arrivals_.front().first <= n) {
-    held_since_ms_ = arrivals_.front().second;
-    arrivals_.pop_front();
-  }
-  for (auto& arrival : arrivals_) {
-    arrival.first -= n;
-  }
-  if (held_.empty()) {
-    arrivals_.clear();
-  }
-}
-
-bool KeyDecoder::Due(std::int64_t now_ms) const {
-  return now_ms - held_since_ms_ >= kEscDelayMs;
-}
-
-std::size_t KeyDecoder::SequenceLength() const {
-  if (held_[0] != kEscByte) {
-    return FirstChar(held_, utf8_).first;
-  }
-  if (held_.size() < 2) {
-    return 0;
-  }
-  const char introducer = held_[1];
-  if (introducer == kEscByte) {
-    // Esc pressed twice: the first is Esc alone.
-    return 1;
-  }
-  if (introducer == 'O') {
-    return held_.size() >= 3 ? 3 : 0;
-  }
-  if (introducer != '[') {
-    const std::size_t n = FirstChar(std::string_view(held_).substr(1), utf8_).first;
-    return n == 0 ? 0 : 1 + n;
-  }
-  if (held_.size() >= 3 && held_[2] == 'M') {
-    // X10 mouse report: three bytes follow.
-    return held_.size() >= 6 ? 6 : 0;
-  }
-  if (held_.size() >= 3 && held_[2] == '[') {
-    // The Linux console's F1-F5: one letter follows.
-    return held_.size() >= 4 ? 4 : 0;
-  }
-  for (std::size_t i = 2; i < held_.size(); ++i) {
-    const auto b = static_cast<unsigned char>(held_[i]);
-    if (IsFinalByte(b)) {
-      return i + 1;
-    }
-    if (!IsParameterByte(b) || i >= kLongestSequence) {
-      // Not a control sequence: what came before this byte is dropped.
-      return i;
-    }
-  }
-  // Unfinished, unless it is a key that ends without a final byte (rxvt's "\E[7$").
-  for (const KeySequence& k : keys_) {
-    if (held_.compare(0, k.bytes.size(), k.bytes) == 0 && k.bytes.size() > 2) {
-      return k.bytes.size();
-    }
-  }
-  return 0;
-}
-
-KeyDecoder::Result KeyDecoder::Decode(std::string_view sequence) const {
+KeyDecoder::Result KeyDecoder::Decode(const InputToken& token) {
   auto as_key = [](int code) {
     return code == 0 ? Result{} : Result{Result::Kind::kKey, code, {}};
   };
-  if (sequence[0] != kEscByte || sequence.size() == 1) {
-    if (sequence[0] == kEscByte) {
-      return as_key(key::kEsc);
-    }
-    const std::pair<std::size_t, long> c = FirstChar(sequence, utf8_);
-    if (c.first != sequence.size() || c.second < 0) {
-      return {};
-    }
-    return as_key(KeyOfCharacter(static_cast<char32_t>(c.second)));
-  }
-  for (const KeySequence& k : keys_) {
-    if (k.bytes == sequence) {
-      return as_key(KeyCode(k.key));
-    }
-  }
-  if (sequence.size() == 6 && sequence.substr(0, 3) == "\x1b[M") {
-    int values[3] = {};
-    for (int i = 0; i < 3; ++i) {
-      const auto b = static_cast<unsigned char>(sequence[3 + static_cast<std::size_t>(i)]);
-      if (b < 32) {
-        return {};
+  using Kind = InputToken::Kind;
+  if (token.bytes.size() > 1 && token.bytes[0] == '\x1b' && token.kind != Kind::kEscEsc &&
+      token.kind != Kind::kDropped) {
+    for (const KeySequence& k : keys_) {
+      if (k.bytes == token.bytes) {
+        return as_key(KeyCode(k.key));
       }
-      values[i] = b - 32;
     }
-    Result r;
-    r.kind = Result::Kind::kMouse;
-    r.mouse = {values[0], values[1], values[2], false};
-    return r;
   }
-  if (sequence.size() > 3 && sequence.substr(0, 3) == "\x1b[<" &&
-      (sequence.back() == 'M' || sequence.back() == 'm')) {
-    if (const auto values = ThreeNumbers(sequence.substr(3, sequence.size() - 4))) {
+  switch (token.kind) {
+    case Kind::kCharacter:
+      return as_key(KeyOfCharacter(token.character));
+    case Kind::kEsc:
+      return as_key(key::kEsc);
+    case Kind::kEscEsc:
+      ready_.push_back(as_key(key::kEsc));
+      return as_key(key::kEsc);
+    case Kind::kAltCharacter:
+      return as_key(AltKeyCode(token.character));
+    case Kind::kSs3:
+      // The keypad in application mode, where the description names no key for it: what it
+      // types.
+      if (token.parameters.empty() && token.intermediates.empty()) {
+        return as_key(CharKeyCode(static_cast<unsigned char>(KeypadCharacter(token.final_byte))));
+      }
+      return {};
+    case Kind::kMouse: {
       Result r;
       r.kind = Result::Kind::kMouse;
-      r.mouse = {(*values)[0], (*values)[1], (*values)[2], sequence.back() == 'm'};
+      r.mouse = token.mouse;
       return r;
     }
-    return {};
-  }
-  if (sequence.size() > 4 && sequence.substr(0, 4) == "\x1b[8;" && sequence.back() == 't') {
-    // The answer to a question for the window's size: ESC [ 8 ; rows ; columns t.
-    if (const auto values = ThreeNumbers(sequence.substr(2, sequence.size() - 3))) {
+    case Kind::kWindowSize: {
       Result r;
       r.kind = Result::Kind::kWindowSize;
-      r.rows = (*values)[1];
-      r.cols = (*values)[2];
+      r.rows = token.rows;
+      r.cols = token.cols;
       return r;
     }
-    return {};
+    default:
+      return {};
   }
-  if (sequence[1] == '[' || sequence[1] == 'O') {
-    return {};
-  }
-  // Esc and a character at once: Alt with it.
-  const std::pair<std::size_t, long> c = FirstChar(sequence.substr(1), utf8_);
-  if (c.first != sequence.size() - 1 || c.second < 0) {
-    return {};
-  }
-  return as_key(AltKeyCode(static_cast<char32_t>(c.second)));
 }
 
 KeyDecoder::Result KeyDecoder::Next(std::int64_t now_ms) {
-  while (!held_.empty()) {
-    std::size_t length = SequenceLength();
-    if (length == 0) {
-      if (!Due(now_ms)) {
-        return {};
-      }
-      // Nothing more came in time: what is held counts as it stands.
-      length = held_.size();
-    }
-    const std::string sequence = held_.substr(0, length);
-    Drop(length);
-    const Result r = Decode(sequence);
+  if (!ready_.empty()) {
+    const Result r = ready_.front();
+    ready_.pop_front();
+    return r;
+  }
+  while (const std::optional<InputToken> token = tokenizer_.Next(now_ms)) {
+    const Result r = Decode(*token);
     if (r.kind != Result::Kind::kNothing) {
       return r;
     }
@@ -406,13 +238,7 @@ KeyDecoder::Result KeyDecoder::Next(std::int64_t now_ms) {
 }
 
 int KeyDecoder::MsUntilDue(std::int64_t now_ms) const {
-  if (held_.empty()) {
-    return -1;
-  }
-  if (SequenceLength() > 0) {
-    return 0;
-  }
-  return static_cast<int>(std::max<std::int64_t>(0, held_since_ms_ + kEscDelayMs - now_ms));
+  return ready_.empty() ? tokenizer_.MsUntilDue(now_ms) : 0;
 }
 
 }  // namespace tova

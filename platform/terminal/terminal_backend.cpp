@@ -214,6 +214,7 @@ struct TerminalBackend::State {
   int cols = kScreenCols;
   ScreenWriter writer{TerminalCaps{}};
   KeyDecoder decoder;
+  bool utf8 = true;
   int mouse_buttons = 0;
   int origin_row = 0;
   int origin_col = 0;
@@ -533,6 +534,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
            TakeOverBytes(caps, state->rows) + charset_on + caps.mouse_on + state->XtermOn());
   state->writer = ScreenWriter(caps.screen);
   state->decoder = KeyDecoder(caps.keys, utf8);
+  state->utf8 = utf8;
   // After a stop: the modes switched on, as they were.
   Store(g_rescue.take_back,
         caps.alternate_on + caps.keypad_on + charset_on + caps.mouse_on + state->XtermOn());
@@ -712,6 +714,14 @@ int TerminalBackend::ReadBytes(char* buffer, int size, int timeout_ms) {
     return errno == EINTR || errno == EAGAIN ? 0 : -1;
   }
   return n == 0 ? -1 : static_cast<int>(n);
+}
+
+std::vector<KeySequence> TerminalBackend::KeySequences() const {
+  return state_->caps.keys;
+}
+
+bool TerminalBackend::Utf8Input() const {
+  return state_->utf8;
 }
 
 void TerminalBackend::Size(int& rows, int& cols) {

@@ -54,6 +54,8 @@ class TerminalBackend : public ConsoleBackend, public CellTerminal {
                  const CursorState& cursor,
                  bool blink) override;
   int ReadBytes(char* buffer, int size, int timeout_ms) override;
+  std::vector<KeySequence> KeySequences() const override;
+  bool Utf8Input() const override;
   void Size(int& rows, int& cols) override;
 
  private:

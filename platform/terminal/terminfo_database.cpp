@@ -1,6 +1,8 @@
 #include "platform/terminal/terminfo_database.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,9 @@ constexpr Place kStringPlaces[] = {
     {"kc1", 142},   {"kc3", 143},   {"kfnd", 167}, {"kslt", 193}, {"kLFT", 201}, {"kRIT", 210},
     {"kHOM", 199},  {"kEND", 194},  {"kIC", 200},  {"kDC", 191},  {"kPRV", 206}, {"kNXT", 204},
 };
+
+// The largest compiled entry ncurses writes (in its extended format).
+constexpr std::size_t kTerminfoEntryLimit = 32768;
 
 constexpr int kLegacyMagic = 0432;
 constexpr int kWideNumbersMagic = 01036;
@@ -294,7 +299,14 @@ bool ReadTerminalDescription(const std::string& term,
     for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
       const std::string path = dir + "/" + sub + "/" + term;
       std::string file;
-      if (!ReadWholeFile(path, file)) {
+      std::string reason;
+      if (!ReadWholeFile(path, kTerminfoEntryLimit, file, reason)) {
+        // One that is there but no file to read (a FIFO, a device, a huge one) is named.
+        if (errno == EINVAL || errno == EFBIG) {
+          error =
+              "cannot set up the terminal (TERM=" + term + "): cannot read " + path + ": " + reason;
+          return false;
+        }
         continue;
       }
       description = TerminalDescription{};

@@ -15,9 +15,9 @@ std::vector<std::string> TerminfoDirectories();
 
 // Reads the entry of `term` for the capabilities TerminalCapabilities is worked out from. False,
 // with `error` saying why, when no directory holds it or its file is damaged.
-bool ReadTerminalDescription(const std::string& term,
-                             TerminalDescription& description,
-                             std::string& error);
+[[nodiscard]] bool ReadTerminalDescription(const std::string& term,
+                                           TerminalDescription& description,
+                                           std::string& error);
 
 // A compiled terminfo entry (the legacy and the 32-bit format, with the extended capabilities)
 // taken apart into the capabilities that are worked out from. False when it is no such entry.

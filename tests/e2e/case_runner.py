@@ -3,8 +3,8 @@
     python3 FILE_test.py --list                         the file's cases, one a line
     python3 FILE_test.py PROGRAM [DOS_DIR] [CASE ...]   the cases named, or all of them
 
-A case is a `test_*` method of a unittest.TestCase defined in the file, or a `test_*` function
-defined in the file, which is called with the file's arguments. Every case named runs, whatever
+A case is a `test_*` method of a unittest.TestCase defined in the file; a `test_*` function
+outside one is refused, so that every file has the one shape. Every case named runs, whatever
 happened to the ones before it. The status is 0 when all passed, 1 when one failed, and SKIPPED
 (which CTest reports as skipped) when none failed and none passed.
 
@@ -20,15 +20,13 @@ line, before any case runs.
 import inspect
 import os
 import sys
-import traceback
 import unittest
 
 SKIPPED = 77
 
 
 def cases(module):
-    """(name, run) for every case of `module` in the order the file defines them; run() returns
-    "ok", "skipped" or "failed" after printing what happened."""
+    """(name, TestCase class) for every case of `module`, in the order the file defines them."""
     found = []
     for name, value in vars(module).items():
         if getattr(value, "__module__", None) != module.__name__:
@@ -37,7 +35,15 @@ def cases(module):
             for method in unittest.defaultTestLoader.getTestCaseNames(value):
                 found.append((method, value))
         elif inspect.isfunction(value) and name.startswith("test_"):
-            found.append((name, value))
+            raise SystemExit("%s is a function: a case is a method of a unittest.TestCase" % name)
+    here = os.path.dirname(os.path.abspath(__file__))
+    borrowed = sorted(name for name, other in list(sys.modules.items())
+                      if name.endswith("_test") and other is not module
+                      and os.path.dirname(os.path.abspath(getattr(other, "__file__", "") or "/"))
+                      == here)
+    if borrowed:
+        raise SystemExit("a case file imports another: %s (helpers go in modules of their own)"
+                         % ", ".join(borrowed))
     names = [name for name, _ in found]
     repeated = sorted({name for name in names if names.count(name) > 1})
     if repeated:
@@ -46,24 +52,11 @@ def cases(module):
 
 
 def _run_method(cls, method):
+    """Runs one case and prints what happened: "ok", "skipped" or "failed"."""
     result = unittest.TextTestRunner(stream=sys.stdout, verbosity=2).run(cls(method))
     if result.failures or result.errors or result.unexpectedSuccesses:
         return "failed"
     return "skipped" if result.skipped else "ok"
-
-
-def _run_function(function, arguments, name):
-    try:
-        function(*arguments)
-    except unittest.SkipTest as reason:
-        print("skipped %s: %s" % (name, reason))
-        return "skipped"
-    except Exception:  # noqa: BLE001 - every failure is reported, and the next case still runs
-        traceback.print_exc(file=sys.stdout)
-        print("FAILED", name)
-        return "failed"
-    print("ok", name)
-    return "ok"
 
 
 def main(argument_names):
@@ -89,10 +82,7 @@ def main(argument_names):
     for name in wanted or [name for name, _ in found]:
         target = known[name]
         sys.stdout.flush()
-        if inspect.isclass(target):
-            outcomes.append(_run_method(target, name))
-        else:
-            outcomes.append(_run_function(target, arguments, name))
+        outcomes.append(_run_method(target, name))
         sys.stdout.flush()
     if "failed" in outcomes:
         sys.exit(1)

@@ -12,12 +12,14 @@ import shutil
 import stat
 import sys
 import tempfile
+import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from launch_test import LONG_S, wait_for_qb_screen  # noqa: E402
+from launcher_screens import LONG_S, wait_for_qb_screen  # noqa: E402
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
+BINARY = None
 COUNTING_DOSBOX = """#!/bin/sh
 [ "$1" = -printconf ] || exit 1
 echo asked >>"%(calls)s"
@@ -64,21 +66,22 @@ class CountingDosbox:
         shutil.rmtree(self.base, ignore_errors=True)
 
 
-def test_two_starts_ask_dosbox_once(binary):
-    dosbox = CountingDosbox(binary)
-    try:
-        dosbox.start_and_leave()
-        assert dosbox.asked() == 1
-        assert stat.S_IMODE(os.stat(dosbox.cache).st_mode) == 0o600
-        dosbox.start_and_leave()
-        assert dosbox.asked() == 1, "the second start asked DOSBox again"
-        # Another DOSBox in its place (here: the same one, touched) is asked again.
-        status = os.stat(dosbox.dosbox)
-        os.utime(dosbox.dosbox, ns=(status.st_atime_ns, status.st_mtime_ns + 1_000_000_000))
-        dosbox.start_and_leave()
-        assert dosbox.asked() == 2
-    finally:
-        dosbox.cleanup()
+class DosConfigCacheTest(unittest.TestCase):
+    def test_two_starts_ask_dosbox_once(self):
+        dosbox = CountingDosbox(BINARY)
+        try:
+            dosbox.start_and_leave()
+            assert dosbox.asked() == 1
+            assert stat.S_IMODE(os.stat(dosbox.cache).st_mode) == 0o600
+            dosbox.start_and_leave()
+            assert dosbox.asked() == 1, "the second start asked DOSBox again"
+            # Another DOSBox in its place (here: the same one, touched) is asked again.
+            status = os.stat(dosbox.dosbox)
+            os.utime(dosbox.dosbox, ns=(status.st_atime_ns, status.st_mtime_ns + 1_000_000_000))
+            dosbox.start_and_leave()
+            assert dosbox.asked() == 2
+        finally:
+            dosbox.cleanup()
 
 
 if __name__ == "__main__":

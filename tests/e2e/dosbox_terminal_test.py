@@ -6,21 +6,24 @@ and nothing behind.
     dosbox_terminal_test.py path/to/tova path/to/fake/dos/programs
 """
 
-import contextlib
 import os
 import re
 import shutil
 import signal
 import sys
-import time
+import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from dosbox_test import DosLaunch, dosbox_log, dosbox_processes  # noqa: E402
-from dosbox_world_test import gone  # noqa: E402
-from tmux_session import TmuxSession  # noqa: E402
-from launch_test import (LONG_S, reading_terminal, send_when_waiting,  # noqa: E402
-                         wait_for_qb_screen)
+from dos_sessions import (DosLaunch, KeyScreen, dosbox_pid, dosbox_processes,  # noqa: E402
+                          end_qb_and_quit_tova, key_screen_in_a_shell, kill_interpreter,
+                          quit_tova, run_qb, scratch_folders, wait_for_key_screen,
+                          wait_for_known_screen, wait_reporting)
+from launcher_screens import LONG_S, wait_for_qb_screen  # noqa: E402
+from processes import comm_of, gone, reading_terminal  # noqa: E402
+
+BINARY = None
+PROGRAMS = None
 
 # Terminal colour numbers (256 colours) of the VGA attributes the fake program draws with.
 BLUE, RED, GREY, YELLOW, WHITE, BRIGHT_GREEN, BRIGHT_WHITE = 4, 1, 7, 11, 7, 10, 15
@@ -33,68 +36,6 @@ KNOWN_SCREEN = [
     (24, 79, "*", BRIGHT_GREEN, 0),
     (7, 0, "BLINK", BRIGHT_WHITE, RED),
 ]
-
-
-def wait_reporting(tmux, predicate, what):
-    """Waits for what DOSBox should bring about; a timeout reports the pane and DOSBox's log."""
-    try:
-        tmux.wait_until(predicate, LONG_S, what)
-    except AssertionError as failure:
-        raise AssertionError("%s\n%s\nDOSBox's log:\n%s" % (
-            failure, tmux.screen_text(), dosbox_log(tmux))) from None
-
-
-def run_qb(tmux):
-    """F7 once TOVA's screen waits for a key."""
-    wait_for_qb_screen(tmux)
-    send_when_waiting(tmux, "F7")
-
-
-def wait_for_key_screen(launch, tmux):
-    """The fake program running, and its known screen in the pane."""
-    wait_reporting(tmux, lambda: os.path.exists(launch.keys), "QB to run")
-    wait_for_known_screen(tmux)
-
-
-def quit_tova(tmux):
-    """F10 once TOVA waits for a key, and TOVA ends well."""
-    send_when_waiting(tmux, "F10")
-    assert tmux.wait_exit() == 0
-
-
-def end_qb_and_quit_tova(tmux):
-    """Escape ends the fake program; TOVA comes back, and F10 ends it."""
-    tmux.send_keys("Escape")
-    wait_for_qb_screen(tmux)
-    quit_tova(tmux)
-
-
-class KeyScreen(DosLaunch):
-    """The key-recording program as QB.EXE; its record, KEYS.TXT, lands in C:\\TOVA."""
-
-    def __init__(self, binary, programs, fake="KEYQB.EXE"):
-        super().__init__(binary, programs)
-        self.install(fake, "QB.EXE")
-        self.keys = os.path.join(self.home, "KEYS.TXT")
-        # The scratch folders' parent, to see that none is left.
-        self.tmp = os.path.join(self.base, "tmp")
-        os.makedirs(self.tmp)
-
-    def recorded_keys(self):
-        """The keys read, "ss cc ff", the flags without the lock keys' bits (Ins toggles one)."""
-        try:
-            with open(self.keys, "rb") as f:
-                text = f.read().decode("ascii")
-        except OSError:
-            return []
-        return ["%s %02X" % (line[:5], int(line[6:8], 16) & 0x0F)
-                for line in text.split("\r\n") if line]
-
-
-def wait_for_known_screen(tmux):
-    def drawn(rows):
-        return rows[0].startswith("TOVA KEY SCREEN") and rows[24].endswith("*")
-    return tmux.wait_for(drawn, LONG_S)
 
 
 def assert_known_screen(tmux):
@@ -114,24 +55,6 @@ def assert_known_screen(tmux):
     cursor = tmux.display("#{cursor_y} #{cursor_x} #{cursor_flag}")
     assert cursor == "10 40 1", cursor
 
-
-def test_the_dos_screen_shows_and_the_end_brings_tova_back(binary, programs):
-    launch = KeyScreen(binary, programs)
-    try:
-        with launch.session() as tmux:
-            run_qb(tmux)
-            wait_for_key_screen(launch, tmux)
-            assert_known_screen(tmux)
-            assert "DOSBox" not in tmux.screen_text()
-            tmux.send_keys("x")
-            tmux.wait_for(lambda rows: rows[12].startswith("KEY 2D 78 00"), LONG_S)
-            tmux.send_keys("Escape")
-            wait_for_qb_screen(tmux)
-            assert launch.recorded_keys() == ["2D 78 00", "01 1B 00"], launch.recorded_keys()
-            assert "dosbox" not in dosbox_processes(tmux), dosbox_processes(tmux)
-            quit_tova(tmux)
-    finally:
-        launch.cleanup()
 
 def fkeys(prefix, first_scan, flags):
     """F1..F12 with a modifier: their tmux names and what the program records."""
@@ -162,6 +85,9 @@ KEY_GROUPS = [
     fkeys("M-", 0x68, 8),
     [("C-a", "1E 01 04"), ("C-z", "2C 1A 04"), ("M-a", "1E 00 08"), ("M-z", "2C 00 08"),
      ("C-\\", "00 00 04")],
+    # The keypad in application mode: the PC keypad's keys with Num Lock on, "/" a grey key.
+    [("KP2", "50 32 00"), ("KP7", "47 37 00"), ("KP/", "E0 2F 00"), ("KP*", "37 2A 00"),
+     ("=2", "03 32 00")],
 ]
 
 
@@ -182,18 +108,6 @@ def type_key_groups(tmux, groups, recorded):
         tmux.wait_until(lambda: len(recorded()) >= len(expected), LONG_S,
                         "the keys %r" % [name for name, _ in group])
         assert recorded() == expected, (group, recorded())
-
-
-def test_every_key_group_reaches_a_bios_program(binary, programs):
-    launch = KeyScreen(binary, programs)
-    try:
-        with launch.session() as tmux:
-            run_qb(tmux)
-            wait_for_key_screen(launch, tmux)
-            type_key_groups(tmux, KEY_GROUPS, launch.recorded_keys)
-            end_qb_and_quit_tova(tmux)
-    finally:
-        launch.cleanup()
 
 
 class ScanCodes(KeyScreen):
@@ -255,19 +169,6 @@ INT9_KEY_GROUPS = [
 ]
 
 
-def test_every_key_group_reaches_a_program_that_reads_the_keyboard_controller(binary, programs):
-    launch = ScanCodes(binary, programs)
-    try:
-        with launch.session() as tmux:
-            run_qb(tmux)
-            wait_reporting(tmux, lambda: os.path.exists(launch.scans), "QB to run")
-            tmux.wait_for(lambda rows: rows[0].startswith("INT 9 SCAN CODES"), LONG_S)
-            type_key_groups(tmux, INT9_KEY_GROUPS, launch.keys_pressed)
-            end_qb_and_quit_tova(tmux)
-    finally:
-        launch.cleanup()
-
-
 def assert_mode_shown(tmux, rows, cols):
     """The marks of the mode's program where a grid of rows x cols centred in the pane has them."""
     top, left = (tmux.rows - rows) // 2, (tmux.cols - cols) // 2
@@ -286,233 +187,218 @@ def assert_mode_shown(tmux, rows, cols):
     assert cursor == "%d %d" % (top + rows - 1, left + 9), cursor
 
 
-def test_43_and_50_line_and_40_column_modes_show_whole(binary, programs):
-    for fake, rows, cols, pane_rows in (("LINES50.COM", 50, 80, 50), ("LINES43.COM", 43, 80, 50),
-                                        ("COLS40.COM", 25, 40, 25)):
-        launch = DosLaunch(binary, programs)
-        launch.install(fake, "QB.COM")
+class DosboxTerminalTest(unittest.TestCase):
+    def test_the_dos_screen_shows_and_the_end_brings_tova_back(self):
+        launch = KeyScreen(BINARY, PROGRAMS)
         try:
-            with TmuxSession([launch.tova], cwd=launch.home, rows=pane_rows,
-                             drives="C=%s;D=%s" % (launch.drive_c, launch.drive_d),
-                             path=launch.qb_dir + ":/usr/local/bin:/usr/bin:/bin") as tmux:
+            with launch.session() as tmux:
                 run_qb(tmux)
-                assert_mode_shown(tmux, rows, cols)
+                wait_for_key_screen(launch, tmux)
+                assert_known_screen(tmux)
+                assert "DOSBox" not in tmux.screen_text()
+                tmux.send_keys("x")
+                tmux.wait_for(lambda rows: rows[12].startswith("KEY 2D 78 00"), LONG_S)
+                tmux.send_keys("Escape")
+                wait_for_qb_screen(tmux)
+                assert launch.recorded_keys() == ["2D 78 00", "01 1B 00"], launch.recorded_keys()
+                assert "dosbox" not in dosbox_processes(tmux), dosbox_processes(tmux)
+                quit_tova(tmux)
+        finally:
+            launch.cleanup()
+
+    def test_every_key_group_reaches_a_bios_program(self):
+        launch = KeyScreen(BINARY, PROGRAMS)
+        try:
+            with launch.session() as tmux:
+                run_qb(tmux)
+                wait_for_key_screen(launch, tmux)
+                type_key_groups(tmux, KEY_GROUPS, launch.recorded_keys)
                 end_qb_and_quit_tova(tmux)
         finally:
             launch.cleanup()
 
+    def test_every_key_group_reaches_a_program_that_reads_the_keyboard_controller(self):
+        launch = ScanCodes(BINARY, PROGRAMS)
+        try:
+            with launch.session() as tmux:
+                run_qb(tmux)
+                wait_reporting(tmux, lambda: os.path.exists(launch.scans), "QB to run")
+                tmux.wait_for(lambda rows: rows[0].startswith("INT 9 SCAN CODES"), LONG_S)
+                type_key_groups(tmux, INT9_KEY_GROUPS, launch.keys_pressed)
+                end_qb_and_quit_tova(tmux)
+        finally:
+            launch.cleanup()
 
-def test_a_pane_too_small_for_the_mode_gets_the_notice_until_it_grows(binary, programs):
-    launch = DosLaunch(binary, programs)
-    launch.install("LINES50.COM", "QB.COM")
-    try:
-        with launch.session() as tmux:
-            run_qb(tmux)
-            tmux.wait_for(r"TOVA needs a terminal of at least 80 x 50 characters\.", LONG_S)
-            tmux.resize(80, 50)
-            assert_mode_shown(tmux, 50, 80)
-            # Keys still reach it, and it ends as it should.
-            tmux.send_literal("q")
-            tmux.wait_for(lambda screen: screen[2][0] == "q", LONG_S)
-            end_qb_and_quit_tova(tmux)
-    finally:
-        launch.cleanup()
-
-
-def test_graphics_show_as_a_reduced_picture_of_blocks(binary, programs):
-    # 320 x 200 in 80 x 25 cells of upper half blocks: four pixels a column, four a half row.
-    # (row, column): colours of the upper and lower half, in terminal colour numbers.
-    red, blue, yellow, white = 1, 4, 11, 15
-    expected = {(2, 5): (red, red), (11, 10): (red, red), (11, 39): (yellow, yellow), (12, 10): (red, 0),
-                (20, 70): (blue, blue), (12, 79): (0, blue), (10, 30): (yellow, yellow),
-                (7, 40): (0, yellow), (20, 5): (0, 0), (2, 70): (0, 0)}
-    launch = DosLaunch(binary, programs)
-    launch.install("GRAPHICS.COM", "QB.COM")
-    try:
-        with launch.session() as tmux:
-            run_qb(tmux)
-
-            def colours(cells, row, col):
-                cell = cells[row][col]
-                return (cell.style.fg or 0, cell.style.bg or 0) if cell.char == "\u2580" else None
-
-            def drawn(_):
-                cells = tmux.capture_cells()
-                return all(colours(cells, r, c) == want for (r, c), want in expected.items())
+    def test_43_and_50_line_and_40_column_modes_show_whole(self):
+        for fake, rows, cols, pane_rows in (("LINES50.COM", 50, 80, 50),
+                                            ("LINES43.COM", 43, 80, 50),
+                                            ("COLS40.COM", 25, 40, 25)):
+            launch = DosLaunch(BINARY, PROGRAMS)
+            launch.install(fake, "QB.COM")
             try:
-                tmux.wait_for(drawn, LONG_S)
-            except AssertionError:
-                cells = tmux.capture_cells()
-                raise AssertionError({rc: colours(cells, *rc) for rc in expected}) from None
-            tmux.send_literal("x")
-            tmux.wait_for(lambda _: colours(tmux.capture_cells(), 24, 3) == (white, white),
-                          LONG_S)
-            end_qb_and_quit_tova(tmux)
-    finally:
-        launch.cleanup()
+                with launch.session(rows=pane_rows) as tmux:
+                    run_qb(tmux)
+                    assert_mode_shown(tmux, rows, cols)
+                    end_qb_and_quit_tova(tmux)
+            finally:
+                launch.cleanup()
 
+    def test_a_pane_too_small_for_the_mode_gets_the_notice_until_it_grows(self):
+        launch = DosLaunch(BINARY, PROGRAMS)
+        launch.install("LINES50.COM", "QB.COM")
+        try:
+            with launch.session() as tmux:
+                run_qb(tmux)
+                tmux.wait_for(r"TOVA needs a terminal of at least 80 x 50 characters\.", LONG_S)
+                tmux.resize(80, 50)
+                assert_mode_shown(tmux, 50, 80)
+                # Keys still reach it, and it ends as it should.
+                tmux.send_literal("q")
+                tmux.wait_for(lambda screen: screen[2][0] == "q", LONG_S)
+                end_qb_and_quit_tova(tmux)
+        finally:
+            launch.cleanup()
 
-def test_a_dosbox_started_by_a_wrapper_shows_its_screen_too(binary, programs):
-    # TOVA_DOSBOX names a script that starts DOSBox as a child of its own.
-    launch = KeyScreen(binary, programs)
-    wrapper = os.path.join(launch.base, "my-dosbox")
-    with open(wrapper, "w") as f:
-        f.write('#!/bin/sh\n"%s" "$@"\necho done\n' % shutil.which("dosbox"))
-    os.chmod(wrapper, 0o755)
-    try:
-        with launch.session(env={"TOVA_DOSBOX": wrapper}) as tmux:
-            run_qb(tmux)
-            wait_for_known_screen(tmux)
-            assert_known_screen(tmux)
-            tmux.send_keys("Escape")
-            wait_for_qb_screen(tmux)
-            assert launch.recorded_keys() == ["01 1B 00"], launch.recorded_keys()
-            quit_tova(tmux)
-    finally:
-        launch.cleanup()
+    def test_graphics_show_as_a_reduced_picture_of_blocks(self):
+        # 320 x 200 in 80 x 25 cells of upper half blocks: four pixels a column, four a half row.
+        # (row, column): colours of the upper and lower half, in terminal colour numbers.
+        red, blue, yellow, white = 1, 4, 11, 15
+        expected = {(2, 5): (red, red), (11, 10): (red, red), (11, 39): (yellow, yellow),
+                    (12, 10): (red, 0), (20, 70): (blue, blue), (12, 79): (0, blue),
+                    (10, 30): (yellow, yellow), (7, 40): (0, yellow), (20, 5): (0, 0),
+                    (2, 70): (0, 0)}
+        launch = DosLaunch(BINARY, PROGRAMS)
+        launch.install("GRAPHICS.COM", "QB.COM")
+        try:
+            with launch.session() as tmux:
+                run_qb(tmux)
 
+                def colours(cells, row, col):
+                    cell = cells[row][col]
+                    if cell.char != "\u2580":
+                        return None
+                    return (cell.style.fg or 0, cell.style.bg or 0)
 
-def test_a_hang_up_of_the_pane_stops_dosbox_and_leaves_nothing(binary, programs):
-    launch = KeyScreen(binary, programs)
-    try:
-        with launch.session(env={"TMPDIR": launch.tmp}) as tmux:
-            run_qb(tmux)
-            wait_for_known_screen(tmux)
-            interpreter = tmux.pane_pid()
-            below = tmux.descendants()
-            assert any(comm_of(pid) == "dosbox" for pid in below), below
-            # The pane goes, and its terminal with it.
-            tmux._tmux("kill-pane", "-t", tmux.target)
-            for pid in below + [interpreter]:
-                tmux.wait_until(lambda: gone(pid), LONG_S, "%s to end" % comm_of(pid))
-            tmux.wait_until(lambda: scratch_folders(launch) == [], LONG_S,
-                            "the scratch folder to go")
-    finally:
-        launch.cleanup()
+                def drawn(_):
+                    cells = tmux.capture_cells()
+                    return all(colours(cells, r, c) == want for (r, c), want in expected.items())
+                try:
+                    tmux.wait_for(drawn, LONG_S)
+                except AssertionError:
+                    cells = tmux.capture_cells()
+                    raise AssertionError({rc: colours(cells, *rc) for rc in expected}) from None
+                tmux.send_literal("x")
+                tmux.wait_for(lambda _: colours(tmux.capture_cells(), 24, 3) == (white, white),
+                              LONG_S)
+                end_qb_and_quit_tova(tmux)
+        finally:
+            launch.cleanup()
 
+    def test_a_dosbox_started_by_a_wrapper_shows_its_screen_too(self):
+        # TOVA_DOSBOX names a script that starts DOSBox as a child of its own.
+        launch = KeyScreen(BINARY, PROGRAMS)
+        wrapper = os.path.join(launch.base, "my-dosbox")
+        with open(wrapper, "w") as f:
+            f.write('#!/bin/sh\n"%s" "$@"\necho done\n' % shutil.which("dosbox"))
+        os.chmod(wrapper, 0o755)
+        try:
+            with launch.session(env={"TOVA_DOSBOX": wrapper}) as tmux:
+                run_qb(tmux)
+                wait_for_known_screen(tmux)
+                assert_known_screen(tmux)
+                tmux.send_keys("Escape")
+                wait_for_qb_screen(tmux)
+                assert launch.recorded_keys() == ["01 1B 00"], launch.recorded_keys()
+                quit_tova(tmux)
+        finally:
+            launch.cleanup()
 
-def comm_of(pid):
-    try:
-        with open("/proc/%d/comm" % pid) as f:
-            return f.read().strip()
-    except OSError:
-        return "(gone)"
+    def test_a_hang_up_of_the_pane_stops_dosbox_and_leaves_nothing(self):
+        launch = KeyScreen(BINARY, PROGRAMS)
+        try:
+            with launch.session(env={"TMPDIR": launch.tmp}) as tmux:
+                run_qb(tmux)
+                wait_for_known_screen(tmux)
+                interpreter = tmux.pane_pid()
+                below = tmux.descendants()
+                assert any(comm_of(pid) == "dosbox" for pid in below), below
+                # The pane goes, and its terminal with it.
+                tmux._tmux("kill-pane", "-t", tmux.target)
+                for pid in below + [interpreter]:
+                    tmux.wait_until(lambda: gone(pid), LONG_S, "%s to end" % comm_of(pid))
+                tmux.wait_until(lambda: scratch_folders(launch) == [], LONG_S,
+                                "the scratch folder to go")
+        finally:
+            launch.cleanup()
 
+    def test_the_stop_key_and_a_killed_dosbox_bring_tova_back(self):
+        # The stop key ends DOSBox at once; a DOSBox killed from outside does not finish either.
+        # Either way the interpreter says so, and TOVA comes back after a key, in a terminal with
+        # the settings it was given and nothing left running or on the disk.
+        for how, message in (("stop key", "DOSBox was stopped with Ctrl-]"),
+                             ("SIGKILL", "DOSBox was killed by signal")):
+            with key_screen_in_a_shell(BINARY, PROGRAMS) as (launch, tmux, pid):
+                assert dosbox_pid(tmux) is not None
+                if how == "stop key":
+                    tmux.send_keys("C-]")
+                else:
+                    os.kill(dosbox_pid(tmux), signal.SIGKILL)
+                rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
+                assert message in "".join(rows), (how, "\n".join(rows))
+                assert dosbox_pid(tmux) is None, how
+                assert scratch_folders(launch) == [], (how, scratch_folders(launch))
+                tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+                tmux.send_keys("Space")
+                wait_for_qb_screen(tmux)
+                tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+                tmux.send_keys("F10")
+                tmux.wait_for(r"STATUS 0", LONG_S)
+                launch.assert_tty_settings_as_found(tmux)
 
-def dosbox_pid(tmux):
-    for pid in tmux.descendants():
-        if comm_of(pid) == "dosbox":
-            return pid
-    return None
+    def test_a_system_that_refuses_reading_dosboxs_memory_gets_the_reason_and_tova_back(self):
+        # Where ptrace is restricted (yama's ptrace_scope 2 or 3) /proc/PID/mem cannot be opened; a
+        # preloaded library stands in for that. The run stops with the file, the reason and the way
+        # out, leaves no DOSBox, X server or scratch folder, and TOVA comes back in the terminal as
+        # it was.
+        launch = KeyScreen(BINARY, PROGRAMS)
+        env = {"TMPDIR": launch.tmp, "LD_PRELOAD": os.path.join(PROGRAMS, "refuse_proc_mem.so"),
+               "ASAN_OPTIONS": "detect_leaks=0:verify_asan_link_order=0"}
+        try:
+            with launch.session_in_a_shell(env=env) as tmux:
+                wait_for_qb_screen(tmux)
+                pid = launch.pid(tmux)
+                tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+                tmux.send_keys("F7")
+                rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
+                text = "".join(rows)
+                assert re.search(r"cannot read DOSBox's screen from /proc/\d+/mem: "
+                                 r"Permission denied", text), "\n".join(rows)
+                assert "TOVA_DOS_WINDOW=1 runs DOS programs in the DOSBox window" in text, text
+                left = [name for name in dosbox_processes(tmux) if name in ("dosbox", "Xvfb")]
+                assert left == [], left
+                assert scratch_folders(launch) == [], scratch_folders(launch)
+                assert not os.path.exists(launch.keys)
+                tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+                tmux.send_keys("Space")
+                wait_for_qb_screen(tmux)
+                tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
+                tmux.send_keys("F10")
+                tmux.wait_for(r"STATUS 0", LONG_S)
+                launch.assert_tty_settings_as_found(tmux)
+        finally:
+            launch.cleanup()
 
+    def test_sigterm_and_sighup_stop_dosbox_and_give_the_terminal_back(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with key_screen_in_a_shell(BINARY, PROGRAMS) as (launch, tmux, pid):
+                kill_interpreter(tmux, pid, sig)
+                assert scratch_folders(launch) == [], scratch_folders(launch)
+                launch.assert_tty_settings_as_found(tmux)
+                assert not tmux.flags()["alternate_on"], tmux.flags()
 
-def scratch_folders(launch):
-    return [name for name in os.listdir(launch.tmp) if name.startswith("tova-dos-")]
-
-
-def start_key_screen(launch, tmux):
-    """F7, and the fake program's screen in the pane."""
-    pid = launch.pid(tmux)
-    tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
-    tmux.send_keys("F7")
-    wait_for_key_screen(launch, tmux)
-    return pid
-
-
-def kill_interpreter(tmux, pid, sig):
-    """Sends `sig` to the interpreter running DOSBox: the shell sees it end of the signal, and
-    DOSBox goes with it."""
-    dosbox = dosbox_pid(tmux)
-    tmux.kill(sig, pid)
-    tmux.wait_for(r"STATUS %d" % (128 + sig), LONG_S)
-    tmux.wait_until(lambda: not os.path.exists("/proc/%d" % dosbox), LONG_S, "DOSBox to end")
-
-
-@contextlib.contextmanager
-def key_screen_in_a_shell(binary, programs):
-    """TOVA in a shell, F7 pressed and the fake program's screen shown: the launch, the session
-    and TOVA's pid. The launch is cleaned up after, whatever happened."""
-    launch = KeyScreen(binary, programs)
-    try:
-        with launch.session_in_a_shell(env={"TMPDIR": launch.tmp}) as tmux:
-            wait_for_qb_screen(tmux)
-            yield launch, tmux, start_key_screen(launch, tmux)
-    finally:
-        launch.cleanup()
-
-
-def test_the_stop_key_and_a_killed_dosbox_bring_tova_back(binary, programs):
-    # The stop key ends DOSBox at once; a DOSBox killed from outside does not finish either.
-    # Either way the interpreter says so, and TOVA comes back after a key, in a terminal with
-    # the settings it was given and nothing left running or on the disk.
-    for how, message in (("stop key", "DOSBox was stopped with Ctrl-]"),
-                         ("SIGKILL", "DOSBox was killed by signal")):
-        with key_screen_in_a_shell(binary, programs) as (launch, tmux, pid):
-            assert dosbox_pid(tmux) is not None
-            if how == "stop key":
-                tmux.send_keys("C-]")
-            else:
-                os.kill(dosbox_pid(tmux), signal.SIGKILL)
-            rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
-            assert message in "".join(rows), (how, "\n".join(rows))
-            assert dosbox_pid(tmux) is None, how
-            assert scratch_folders(launch) == [], (how, scratch_folders(launch))
-            tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
-            tmux.send_keys("Space")
-            wait_for_qb_screen(tmux)
-            tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
-            tmux.send_keys("F10")
-            tmux.wait_for(r"STATUS 0", LONG_S)
-            launch.assert_tty_settings_as_found(tmux)
-
-
-def test_a_system_that_refuses_reading_dosboxs_memory_gets_the_reason_and_tova_back(binary,
-                                                                                   programs):
-    # Where ptrace is restricted (yama's ptrace_scope 2 or 3) /proc/PID/mem cannot be opened; a
-    # preloaded library stands in for that. The run stops with the file, the reason and the way
-    # out, leaves no DOSBox, X server or scratch folder, and TOVA comes back in the terminal as
-    # it was.
-    launch = KeyScreen(binary, programs)
-    env = {"TMPDIR": launch.tmp, "LD_PRELOAD": os.path.join(programs, "refuse_proc_mem.so"),
-           "ASAN_OPTIONS": "detect_leaks=0:verify_asan_link_order=0"}
-    try:
-        with launch.session_in_a_shell(env=env) as tmux:
-            wait_for_qb_screen(tmux)
-            pid = launch.pid(tmux)
-            tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
-            tmux.send_keys("F7")
-            rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
-            text = "".join(rows)
-            assert re.search(r"cannot read DOSBox's screen from /proc/\d+/mem: Permission denied",
-                             text), "\n".join(rows)
-            assert "TOVA_DOS_WINDOW=1 runs DOS programs in the DOSBox window" in text, text
-            left = [name for name in dosbox_processes(tmux) if name in ("dosbox", "Xvfb")]
-            assert left == [], left
-            assert scratch_folders(launch) == [], scratch_folders(launch)
-            assert not os.path.exists(launch.keys)
-            tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
-            tmux.send_keys("Space")
-            wait_for_qb_screen(tmux)
-            tmux.wait_until(lambda: reading_terminal(pid), LONG_S, "a key wait")
-            tmux.send_keys("F10")
-            tmux.wait_for(r"STATUS 0", LONG_S)
-            launch.assert_tty_settings_as_found(tmux)
-    finally:
-        launch.cleanup()
-
-
-def test_sigterm_and_sighup_stop_dosbox_and_give_the_terminal_back(binary, programs):
-    for sig in (signal.SIGTERM, signal.SIGHUP):
-        with key_screen_in_a_shell(binary, programs) as (launch, tmux, pid):
-            kill_interpreter(tmux, pid, sig)
-            assert scratch_folders(launch) == [], scratch_folders(launch)
-            launch.assert_tty_settings_as_found(tmux)
-            assert not tmux.flags()["alternate_on"], tmux.flags()
-
-
-def test_a_killed_interpreter_takes_dosbox_with_it(binary, programs):
-    with key_screen_in_a_shell(binary, programs) as (_, tmux, pid):
-        kill_interpreter(tmux, pid, signal.SIGKILL)
+    def test_a_killed_interpreter_takes_dosbox_with_it(self):
+        with key_screen_in_a_shell(BINARY, PROGRAMS) as (_, tmux, pid):
+            kill_interpreter(tmux, pid, signal.SIGKILL)
 
 
 if __name__ == "__main__":

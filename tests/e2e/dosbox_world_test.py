@@ -15,13 +15,17 @@ import shutil
 import signal
 import sys
 import tempfile
+import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from dosbox_test import DosLaunch  # noqa: E402
-from launch_test import LONG_S, send_when_waiting, wait_for_qb_screen  # noqa: E402
+from dos_sessions import DosLaunch  # noqa: E402
+from launcher_screens import LONG_S, wait_for_qb_screen  # noqa: E402
+from processes import gone  # noqa: E402
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
+BINARY = None
+PROGRAMS = None
 RUNNING_QB = r"Running D:\\QB45\\QB\.EXE in the DOSBox window \. \. \."
 
 TRAPPING_EMULATOR = """#!/bin/sh
@@ -31,16 +35,6 @@ sleep 600 &
 echo $$ $! >"%(pids)s.new" && mv "%(pids)s.new" "%(pids)s"
 wait
 """
-
-
-def gone(pid):
-    """Whether the process has ended (a zombie not yet reaped counts as ended)."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            stat = f.read()
-    except OSError:
-        return True
-    return stat[stat.rindex(")") + 2:].split()[0] == "Z"
 
 
 class TrappedRun:
@@ -65,7 +59,7 @@ class TrappedRun:
     def start(self, tmux):
         """F7, until the emulator and what it started run; their pids."""
         wait_for_qb_screen(tmux)
-        send_when_waiting(tmux, "F7")
+        tmux.send_when_waiting("F7")
         tmux.wait_for(RUNNING_QB, LONG_S)
         tmux.wait_until(lambda: os.path.exists(self.pids), LONG_S, "the emulator to start")
         assert os.listdir(self.scratch), "no scratch folder while the emulator runs"
@@ -93,20 +87,6 @@ def end_a_trapped_run(binary, programs, end):
             run.assert_all_gone(tmux, pids + [interpreter])
     finally:
         run.cleanup()
-
-
-def test_sigterm_ends_a_run_whose_emulator_ignores_it(binary, programs):
-    def end(tmux, interpreter):
-        tmux.kill(signal.SIGTERM, interpreter)
-        assert tmux.wait_exit(LONG_S) == 128 + signal.SIGTERM
-    end_a_trapped_run(binary, programs, end)
-
-
-def test_a_hang_up_of_the_pane_ends_a_run_whose_emulator_ignores_it(binary, programs):
-    def end(tmux, _):
-        # The pane goes, and its terminal with it: the interpreter gets SIGHUP.
-        tmux._tmux("kill-pane", "-t", tmux.target)
-    end_a_trapped_run(binary, programs, end)
 
 
 class UsersDosbox:
@@ -137,47 +117,60 @@ class UsersDosbox:
         shutil.rmtree(self.base, ignore_errors=True)
 
 
-def test_qb_is_found_on_the_users_dos_path_and_runs_in_their_environment(binary, programs):
-    world = UsersDosbox(binary)
-    try:
-        shutil.copy(os.path.join(programs, "QB.EXE"), os.path.join(world.qb_dir, "QB.EXE"))
-        with world.session() as tmux:
-            wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F7")
-            tmux.wait_for(r"Running C:\\QB45\\QB\.EXE in the DOSBox window", LONG_S)
-            tmux.wait_until(lambda: os.path.exists(world.args), LONG_S, "QB to run")
-            rows = wait_for_qb_screen(tmux)
-            assert "Press any key" not in "\n".join(rows), "\n".join(rows)
-            with open(world.args, "rb") as f:
-                recorded = f.read().decode("ascii").split("\r\n")
-            for line in ("ENV=PATH=Z:\\;C:\\QB45", "ENV=LIB=C:\\QB45\\LIB", "CWD=C:\\TOVA",
-                         "PROG=C:\\QB45\\QB.EXE"):
-                assert line in recorded, (line, recorded)
-            send_when_waiting(tmux, "F10")
-            assert tmux.wait_exit() == 0
-    finally:
-        world.cleanup()
+class DosboxWorldTest(unittest.TestCase):
+    def test_sigterm_ends_a_run_whose_emulator_ignores_it(self):
+        def end(tmux, interpreter):
+            tmux.kill(signal.SIGTERM, interpreter)
+            assert tmux.wait_exit(LONG_S) == 128 + signal.SIGTERM
+        end_a_trapped_run(BINARY, PROGRAMS, end)
 
+    def test_a_hang_up_of_the_pane_ends_a_run_whose_emulator_ignores_it(self):
+        def end(tmux, _):
+            # The pane goes, and its terminal with it: the interpreter gets SIGHUP.
+            tmux._tmux("kill-pane", "-t", tmux.target)
+        end_a_trapped_run(BINARY, PROGRAMS, end)
 
-def test_qb_found_nowhere_is_reported_with_where_it_was_looked_for(binary, programs):
-    world = UsersDosbox(binary)
-    try:
-        with world.session() as tmux:
-            wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F7")
-            rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
-            lines = [row.rstrip() for row in rows]
-            at = lines.index("Bad command or file name")
-            # The next line, as long as it is, wraps at the pane's edge.
-            looked = "".join(rows[at + 1:at + 3]).rstrip()
-            assert looked == ("Looked for QB (.COM .EXE .BAT, host qb) in C:\\TOVA, "
-                              "DOS PATH Z:\\;C:\\QB45, host PATH"), "\n".join(lines)
-            send_when_waiting(tmux, "Space")
-            wait_for_qb_screen(tmux)
-            send_when_waiting(tmux, "F10")
-            assert tmux.wait_exit() == 0
-    finally:
-        world.cleanup()
+    def test_qb_is_found_on_the_users_dos_path_and_runs_in_their_environment(self):
+        world = UsersDosbox(BINARY)
+        try:
+            shutil.copy(os.path.join(PROGRAMS, "QB.EXE"), os.path.join(world.qb_dir, "QB.EXE"))
+            with world.session() as tmux:
+                wait_for_qb_screen(tmux)
+                tmux.send_when_waiting("F7")
+                tmux.wait_for(r"Running C:\\QB45\\QB\.EXE in the DOSBox window", LONG_S)
+                tmux.wait_until(lambda: os.path.exists(world.args), LONG_S, "QB to run")
+                rows = wait_for_qb_screen(tmux)
+                assert "Press any key" not in "\n".join(rows), "\n".join(rows)
+                with open(world.args, "rb") as f:
+                    recorded = f.read().decode("ascii").split("\r\n")
+                for line in ("ENV=PATH=Z:\\;C:\\QB45", "ENV=LIB=C:\\QB45\\LIB", "CWD=C:\\TOVA",
+                             "PROG=C:\\QB45\\QB.EXE"):
+                    assert line in recorded, (line, recorded)
+                tmux.send_when_waiting("F10")
+                assert tmux.wait_exit() == 0
+        finally:
+            world.cleanup()
+
+    def test_qb_found_nowhere_is_reported_with_where_it_was_looked_for(self):
+        world = UsersDosbox(BINARY)
+        try:
+            with world.session() as tmux:
+                wait_for_qb_screen(tmux)
+                tmux.send_when_waiting("F7")
+                rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
+                lines = [row.rstrip() for row in rows]
+                at = lines.index("Bad command or file name")
+                # The next line, as long as it is, wraps at the pane's edge.
+                looked = "".join(rows[at + 1:at + 3]).rstrip()
+                assert looked == ("Looked for QB (.COM .EXE .BAT, host qb) in C:\\TOVA, "
+                                  "DOS PATH Z:\\;C:\\QB45, host PATH"), "\n".join(lines)
+                tmux.send_when_waiting("Space")
+                wait_for_qb_screen(tmux)
+                tmux.send_when_waiting("F10")
+                assert tmux.wait_exit() == 0
+        finally:
+            world.cleanup()
+
 
 if __name__ == "__main__":
     case_runner.main(["BINARY", "PROGRAMS"])

@@ -15,13 +15,13 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from launch_test import switch_value  # noqa: E402
+from dos_sessions import dosbox_user_home  # noqa: E402
+from launcher_screens import QB_TITLE, switch_value  # noqa: E402
 from tmux_session import TmuxSession  # noqa: E402
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BINARY = None
 BUILD = None
-QB_TITLE = "[TOVA for QuickBasic 4.5]"
 DEADLINE_S = 30.0
 # Relative to the prefix.
 LAUNCHER = "lib/tova/tova"
@@ -83,6 +83,20 @@ class InstallTest(unittest.TestCase):
                                 capture_output=True, text=True, timeout=DEADLINE_S)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertTrue(result.stdout.startswith("tova (Tova Task Launch Desk) 1.0\n"))
+
+    def test_the_command_starts_the_launcher_for_a_dosbox_user(self):
+        # C: is where the user's DOSBox mounts it, and the install lies on no drive of theirs.
+        home = os.path.join(self.base, "home")
+        os.makedirs(os.path.join(home, "dos"))
+        dosbox_user_home(home, "~/dos")
+        on_path = os.path.join(home, ".local", "bin")
+        os.makedirs(on_path)
+        os.symlink(os.path.join(self.prefix, COMMAND), os.path.join(on_path, "tova"))
+        with TmuxSession(["tova"], cwd=home, home=home,
+                         path=on_path + ":/usr/local/bin:/usr/bin:/bin") as tmux:
+            tmux.wait_for(lambda r: QB_TITLE in r[1] and "F10-Exit" in r[21], DEADLINE_S)
+            tmux.send_when_waiting("F10")
+            self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
 
     def test_installing_again_keeps_the_settings_saved_in_the_launcher(self):
         launcher = os.path.join(self.prefix, LAUNCHER)

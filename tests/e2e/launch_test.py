@@ -4,130 +4,17 @@ explained and waits for a key before the launcher comes back."""
 
 import errno
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
+import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from tmux_session import TmuxSession, copy_binary, reading_terminal  # noqa: E402,F401
+from launcher_screens import (LONG_S, QB_NAME, QBX_NAME, Launch, go_to,  # noqa: E402
+                              highlighted_row, save, switch_value, toggle, wait_for_qb_screen)
+from tmux_session import TmuxSession  # noqa: E402
 
-QB_TITLE = "TOVA for QuickBasic 4.5"
-QBX_TITLE = "TOVA for Basic 7.1 PDS"
-LONG_S = 30.0  # a launch starts two programs and the launcher twice; CI machines are slow
-
-
-def switch_value(rows, row):
-    """The value shown for the QB screen's parameter on window row `row` (column 20)."""
-    return rows[2 + row - 1][29:32]
-
-
-class Launch:
-    """A launcher copied to C:\\TOVA of a temporary drive C:, and a PATH directory outside it."""
-
-    def __init__(self, binary):
-        self.base = tempfile.mkdtemp(prefix="tova-launch-")
-        self.drive_c = os.path.join(self.base, "c")
-        self.home = os.path.join(self.drive_c, "TOVA")
-        self.bin = os.path.join(self.base, "bin")
-        os.makedirs(self.home)
-        os.makedirs(self.bin)
-        self.tova = copy_binary(binary, self.home, "tova")
-        self.record = os.path.join(self.base, "record")
-
-    def add_qb_script(self, name="QB"):
-        path = os.path.join(self.bin, name)
-        with open(path, "w") as f:
-            f.write("#!/bin/sh\n"
-                    "pwd -P > '%s'\n"
-                    "for a in \"$@\"; do printf '[%%s]\\n' \"$a\" >> '%s'; done\n"
-                    "exit 0\n" % (self.record, self.record))
-        os.chmod(path, 0o755)
-
-    def session(self, path=None, env=None):
-        return TmuxSession([self.tova], cwd=self.home, drives="C=" + self.drive_c,
-                           path=path or self.bin + ":/usr/bin:/bin", env=env)
-
-    def batch_file(self, name="QBBAT.BAT"):
-        return os.path.join(self.home, name)
-
-    def cleanup(self):
-        shutil.rmtree(self.base, ignore_errors=True)
-
-
-def highlighted_row(tmux):
-    """The screen row (1-based) whose QB label carries the highlight, or None: the label's first
-    cell (column 12) then has a background other than the window's (column 11)."""
-    for number, cells in enumerate(tmux.capture_cells(), start=1):
-        if 4 <= number <= 15 and cells[11].style.bg != cells[10].style.bg:
-            return number
-    return None
-
-
-# The name the other cases import: tmux.send_when_waiting(key) is tmux.send_when_waiting(key).
-send_when_waiting = TmuxSession.send_when_waiting
-
-
-def move_to(tmux, screen_row):
-    while highlighted_row(tmux) != screen_row:
-        before = highlighted_row(tmux)
-        tmux.send_when_waiting("Down")
-        tmux.wait_until(lambda: highlighted_row(tmux) != before, what="the highlight to move")
-
-
-def toggle(tmux, window_row, want):
-    tmux.send_when_waiting("Enter")
-    tmux.wait_for(lambda rows: switch_value(rows, window_row) == want)
-
-
-def save(tmux, executable):
-    # Saving renames a new copy over the executable.
-    before = os.stat(executable).st_ino
-    tmux.send_when_waiting("F6")
-    tmux.wait_until(lambda: os.stat(executable).st_ino != before, LONG_S, "the save")
-
-
-def wait_for_qb_screen(tmux, timeout=LONG_S):
-    return tmux.wait_for(lambda rows: QB_TITLE in "\n".join(rows), timeout)
-
-
-def test_launch_runs_script_and_comes_back(binary):
-    launch = Launch(binary)
-    launch.add_qb_script()
-    try:
-        with launch.session() as tmux:
-            wait_for_qb_screen(tmux)
-            pid = tmux.pane_pid()
-            # /B on and saved; /G on but not saved: the launch uses both, the launcher that
-            # comes back shows only what was saved.
-            tmux.wait_until(lambda: highlighted_row(tmux) == 4, what="the highlight on /RUN")
-            move_to(tmux, 6)
-            toggle(tmux, 4, "ON ")
-            save(tmux, launch.tova)
-            move_to(tmux, 7)
-            toggle(tmux, 5, "ON ")
-            tmux.send_when_waiting("F7")
-            tmux.wait_until(lambda: os.path.exists(launch.record), LONG_S, "QB to run")
-            rows = tmux.wait_for(lambda rows: QB_TITLE in "\n".join(rows)
-                                 and switch_value(rows, 4) == "ON "
-                                 and switch_value(rows, 5) == "OFF", LONG_S)
-            with open(launch.record) as f:
-                recorded = f.read()
-            assert recorded == "%s\n[/B]\n[/G]\n" % os.path.realpath(launch.home), recorded
-            with open(launch.batch_file(), "rb") as f:
-                script = f.read()
-            assert script == (b"echo off\r\ncls\r\nQB /B /G\r\nC:\r\nCD\\TOVA\r\nTOVA"), script
-            # The launcher replaced the interpreter: same process, nothing left below it.
-            assert tmux.pane_pid() == pid
-            assert not tmux.is_dead()
-            assert tmux.descendants() == [], tmux.descendants()
-            assert "Bad command" not in "\n".join(rows)
-            tmux.send_when_waiting("F10")
-            assert tmux.wait_exit() == 0
-            assert not os.path.exists(launch.batch_file())
-    finally:
-        launch.cleanup()
+BINARY = None
 
 
 def run_failing_launch(binary, expected_line, prepare=None, path=None):
@@ -144,7 +31,7 @@ def run_failing_launch(binary, expected_line, prepare=None, path=None):
             # A long path wraps the line: the rows run on into each other.
             text = "".join(rows)
             assert expected_line in text, "\n".join(rows)
-            assert QB_TITLE not in text, text
+            assert QB_NAME not in text, text
             tmux.send_when_waiting("Space")
             wait_for_qb_screen(tmux)
             assert os.path.exists(launch.batch_file())
@@ -155,137 +42,15 @@ def run_failing_launch(binary, expected_line, prepare=None, path=None):
         launch.cleanup()
 
 
-def test_qbx_launch_comes_back_in_saved_mode(binary):
-    launch = Launch(binary)
-    launch.add_qb_script("qbx")
-    try:
-        with launch.session() as tmux:
-            wait_for_qb_screen(tmux)
-            tmux.send_when_waiting("F9")
-            tmux.wait_for(QBX_TITLE)
-            # The highlight starts on /AH; its value is on screen row 4, column 26.
-            tmux.send_when_waiting("Enter")
-            tmux.wait_for(lambda rows: rows[3][25:28] == "ON ")
-            tmux.send_when_waiting("F7")
-            tmux.wait_until(lambda: os.path.exists(launch.record), LONG_S, "QBX to run")
-            # F9 was not saved: the launcher comes back on the QB screen.
-            wait_for_qb_screen(tmux)
-            with open(launch.record) as f:
-                assert f.read() == "%s\n[/AH]\n" % os.path.realpath(launch.home)
-            with open(launch.batch_file("QBXBAT.BAT"), "rb") as f:
-                assert f.read() == b"echo off\r\ncls\r\nQBX /AH\r\nC:\r\nCD\\TOVA\r\nTOVA"
-            assert not os.path.exists(launch.batch_file())
-            tmux.send_when_waiting("F10")
-            assert tmux.wait_exit() == 0
-            assert not os.path.exists(launch.batch_file("QBXBAT.BAT"))
-    finally:
-        launch.cleanup()
-
-
-def test_script_that_cannot_be_written_ends_with_report(binary):
-    launch = Launch(binary)
-    launch.add_qb_script()
-    try:
-        # A directory where the script goes cannot be opened for writing, whoever runs this.
-        os.mkdir(launch.batch_file())
-        with launch.session() as tmux:
-            wait_for_qb_screen(tmux)
-            tmux.send_when_waiting("F7")
-            assert tmux.wait_exit(LONG_S) == 1
-            # The report is the last output; the pane's dead-notice may scroll it into history.
-            text = tmux._tmux("capture-pane", "-p", "-S", "-", "-t", tmux.target)
-            assert "QBBAT.BAT" in text and os.strerror(errno.EISDIR) in text, text
-            assert not os.path.exists(launch.record)
-            assert not tmux.flags()["alternate_on"]
-    finally:
-        launch.cleanup()
-
-
-def test_missing_environment_is_explained(binary):
-    run_failing_launch(binary, "Bad command or file name")
-
-
 def write_dos_program(launch):
     with open(os.path.join(launch.bin, "qb.exe"), "wb") as f:
         f.write(b"MZ" + b"\0" * 62)
-
-
-def test_dos_environment_needs_emulator(binary):
-    # Only the PATH directory holding QB: no dosbox anywhere on it.
-    run_failing_launch(binary, "DOS programs need a DOS emulator: install the dosbox package",
-                       write_dos_program, path=lambda launch: launch.bin)
 
 
 def signal_state(path):
     """The SigBlk and SigIgn masks a started program recorded from /proc/self/status."""
     with open(path) as f:
         return dict(line.split(":\t") for line in f.read().splitlines())
-
-
-def test_started_programs_get_no_blocked_or_ignored_signal(binary):
-    """The interpreter ignores Ctrl-C while a host program runs and blocks the signals it waits
-    for while DOSBox runs; neither may reach the program, which Ctrl-C or SIGTERM must stop."""
-    record = "grep -E '^Sig(Blk|Ign)' /proc/self/status | tr -d ' ' > '%s'\n"
-    for kind in ("host program", "DOSBox"):
-        launch = Launch(binary)
-        try:
-            env = None
-            if kind == "host program":
-                with open(os.path.join(launch.bin, "QB"), "w") as f:
-                    f.write("#!/bin/sh\n" + record % launch.record)
-                os.chmod(os.path.join(launch.bin, "QB"), 0o755)
-            else:
-                write_dos_program(launch)
-                # Stands in for DOSBox: it records and ends without running the program.
-                dosbox = os.path.join(launch.base, "dosbox")
-                with open(dosbox, "w") as f:
-                    f.write("#!/bin/sh\n" + record % launch.record)
-                os.chmod(dosbox, 0o755)
-                env = {"TOVA_DOSBOX": dosbox, "SDL_VIDEODRIVER": "dummy"}
-            with launch.session(env=env) as tmux:
-                wait_for_qb_screen(tmux)
-                tmux.send_when_waiting("F7")
-                tmux.wait_until(lambda: os.path.exists(launch.record)
-                                and os.path.getsize(launch.record) > 0, LONG_S, kind)
-                state = signal_state(launch.record)
-                assert state == {"SigBlk": "0" * 16, "SigIgn": "0" * 16}, (kind, state)
-                if kind == "DOSBox":
-                    tmux.wait_for(r"DOSBox failed to start", LONG_S)
-                    tmux.send_when_waiting("Space")
-                wait_for_qb_screen(tmux)
-                tmux.send_when_waiting("F10")
-                assert tmux.wait_exit() == 0
-        finally:
-            launch.cleanup()
-
-
-def test_the_interpreter_shows_controls_in_names_as_glyphs(binary):
-    """A PATH directory whose name sets the window title and turns mouse reporting on: the
-    interpreter's error quotes it with the console's glyphs, and the terminal is left alone."""
-    launch = Launch(binary)
-    try:
-        hostile = os.path.join(launch.base, "bin\x1b]2;owned\x07\x1b[?1000h")
-        os.makedirs(hostile)
-        with open(os.path.join(hostile, "qb.exe"), "wb") as f:
-            f.write(b"MZ" + b"\0" * 62)
-        with launch.session(path=hostile) as tmux:
-            wait_for_qb_screen(tmux)
-            title = tmux.display("#{pane_title}")
-            tmux.send_when_waiting("F7")
-            rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
-            text = "".join(rows)
-            assert "bin\u2190]2;owned\u2022\u2190[?1000h/qb.exe" in text, "\n".join(rows)
-            assert tmux.display("#{pane_title}") == title
-            flags = tmux.flags()
-            assert not any(flags[f] for f in ("mouse_standard_flag", "mouse_button_flag",
-                                              "mouse_any_flag", "mouse_sgr_flag")), flags
-            tmux.send_when_waiting("Space")
-            wait_for_qb_screen(tmux)
-            tmux.send_when_waiting("F10")
-            assert tmux.wait_exit() == 0
-            assert "owned" not in tmux.display("#{pane_title}")
-    finally:
-        launch.cleanup()
 
 
 def as_user_bound_by_permissions(launch, argv):
@@ -337,70 +102,222 @@ def read_if_there(path, dir_fd=None):
         return f.read()
 
 
-def test_launch_from_a_directory_that_cannot_be_listed(binary):
-    launch = Launch(binary)
-    launch.add_qb_script()
-    try:
-        argv = as_user_bound_by_permissions(launch, [launch.tova])
-        os.chmod(launch.home, 0o311)
-        run_launch_and_return(launch, argv, launch.home, os.path.realpath(launch.home),
-                              lambda: read_if_there(launch.batch_file()))
-    finally:
-        os.chmod(launch.home, 0o755)
-        launch.cleanup()
-
-
-def test_f10_that_cannot_delete_a_script_names_it_and_fails(binary):
-    launch = Launch(binary)
-    try:
-        with open(launch.batch_file(), "w") as f:
-            f.write("echo off\r\n")
-        argv = as_user_bound_by_permissions(launch, [launch.tova])
-        os.chmod(launch.home, 0o555)
-        with TmuxSession(argv, cwd=launch.home, drives="C=" + launch.drive_c,
-                         home=launch.user_home) as tmux:
-            wait_for_qb_screen(tmux)
-            tmux.send_when_waiting("F10")
-            assert tmux.wait_exit() == 1
-            # The report is the last output; the pane's dead-notice may scroll it into history.
-            text = tmux._tmux("capture-pane", "-p", "-S", "-", "-t", tmux.target)
-            assert "tova: cannot delete QBBAT.BAT: %s" % os.strerror(errno.EACCES) in text, text
-        assert os.path.exists(launch.batch_file())
-    finally:
-        os.chmod(launch.home, 0o755)
-        launch.cleanup()
-
-
-def test_launch_from_a_directory_beyond_the_path_limit(binary):
-    launch = Launch(binary)
-    launch.add_qb_script()
-    try:
-        # Built one name at a time: the whole path is more than the host takes.
-        name = "Launcher directory " + "x" * 100
-        depth = os.pathconf("/", "PC_PATH_MAX") // len(name) + 1
-        fd = os.open(launch.home, os.O_RDONLY | os.O_DIRECTORY)
-        for _ in range(depth):
-            os.mkdir(name, dir_fd=fd)
-            inner = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
-            os.close(fd)
-            fd = inner
-        with open(binary, "rb") as source:
-            image = source.read()
-        out = os.open("tova", os.O_WRONLY | os.O_CREAT, 0o755, dir_fd=fd)
-        os.write(out, image)
-        os.close(out)
-        deep = os.path.realpath(launch.home) + ("/" + name) * depth
-        argv = [sys.executable, "-c",
-                "import os\nfor _ in range(%d): os.chdir(%r)\nos.execv('./tova', ['./tova'])"
-                % (depth, name)]
+class LaunchTest(unittest.TestCase):
+    def test_launch_runs_script_and_comes_back(self):
+        launch = Launch(BINARY)
+        launch.add_qb_script()
         try:
-            run_launch_and_return(launch, argv, launch.home, deep,
-                                  lambda: read_if_there("QBBAT.BAT", dir_fd=fd))
+            with launch.session() as tmux:
+                wait_for_qb_screen(tmux)
+                pid = tmux.pane_pid()
+                # /B on and saved; /G on but not saved: the launch uses both, the launcher that
+                # comes back shows only what was saved.
+                tmux.wait_until(lambda: highlighted_row(tmux) == 4, what="the highlight on /RUN")
+                go_to(tmux, 6)
+                toggle(tmux, 4, "ON ")
+                save(tmux, launch.tova)
+                go_to(tmux, 7)
+                toggle(tmux, 5, "ON ")
+                tmux.send_when_waiting("F7")
+                tmux.wait_until(lambda: os.path.exists(launch.record), LONG_S, "QB to run")
+                rows = tmux.wait_for(lambda rows: QB_NAME in "\n".join(rows)
+                                     and switch_value(rows, 4) == "ON "
+                                     and switch_value(rows, 5) == "OFF", LONG_S)
+                with open(launch.record) as f:
+                    recorded = f.read()
+                assert recorded == "%s\n[/B]\n[/G]\n" % os.path.realpath(launch.home), recorded
+                with open(launch.batch_file(), "rb") as f:
+                    script = f.read()
+                assert script == (b"echo off\r\ncls\r\nQB /B /G\r\nC:\r\nCD\\TOVA\r\nTOVA"), script
+                # The launcher replaced the interpreter: same process, nothing left below it.
+                assert tmux.pane_pid() == pid
+                assert not tmux.is_dead()
+                assert tmux.descendants() == [], tmux.descendants()
+                assert "Bad command" not in "\n".join(rows)
+                tmux.send_when_waiting("F10")
+                assert tmux.wait_exit() == 0
+                assert not os.path.exists(launch.batch_file())
         finally:
-            os.close(fd)
-    finally:
-        # Too deep for a removal by paths.
-        subprocess.run(["rm", "-rf", launch.base], check=False)
+            launch.cleanup()
+
+    def test_qbx_launch_comes_back_in_saved_mode(self):
+        launch = Launch(BINARY)
+        launch.add_qb_script("qbx")
+        try:
+            with launch.session() as tmux:
+                wait_for_qb_screen(tmux)
+                tmux.send_when_waiting("F9")
+                tmux.wait_for(QBX_NAME)
+                # The highlight starts on /AH; its value is on screen row 4, column 26.
+                tmux.send_when_waiting("Enter")
+                tmux.wait_for(lambda rows: rows[3][25:28] == "ON ")
+                tmux.send_when_waiting("F7")
+                tmux.wait_until(lambda: os.path.exists(launch.record), LONG_S, "QBX to run")
+                # F9 was not saved: the launcher comes back on the QB screen.
+                wait_for_qb_screen(tmux)
+                with open(launch.record) as f:
+                    assert f.read() == "%s\n[/AH]\n" % os.path.realpath(launch.home)
+                with open(launch.batch_file("QBXBAT.BAT"), "rb") as f:
+                    assert f.read() == b"echo off\r\ncls\r\nQBX /AH\r\nC:\r\nCD\\TOVA\r\nTOVA"
+                assert not os.path.exists(launch.batch_file())
+                tmux.send_when_waiting("F10")
+                assert tmux.wait_exit() == 0
+                assert not os.path.exists(launch.batch_file("QBXBAT.BAT"))
+        finally:
+            launch.cleanup()
+
+    def test_script_that_cannot_be_written_ends_with_report(self):
+        launch = Launch(BINARY)
+        launch.add_qb_script()
+        try:
+            # A directory where the script goes cannot be opened for writing, whoever runs this.
+            os.mkdir(launch.batch_file())
+            with launch.session() as tmux:
+                wait_for_qb_screen(tmux)
+                tmux.send_when_waiting("F7")
+                assert tmux.wait_exit(LONG_S) == 1
+                # The report is the last output; the pane's dead-notice may scroll it into history.
+                text = tmux._tmux("capture-pane", "-p", "-S", "-", "-t", tmux.target)
+                assert "QBBAT.BAT" in text and os.strerror(errno.EISDIR) in text, text
+                assert not os.path.exists(launch.record)
+                assert not tmux.flags()["alternate_on"]
+        finally:
+            launch.cleanup()
+
+    def test_missing_environment_is_explained(self):
+        run_failing_launch(BINARY, "Bad command or file name")
+
+    def test_dos_environment_needs_emulator(self):
+        # Only the PATH directory holding QB: no dosbox anywhere on it.
+        run_failing_launch(BINARY, "DOS programs need a DOS emulator: install the dosbox package",
+                           write_dos_program, path=lambda launch: launch.bin)
+
+    def test_started_programs_get_no_blocked_or_ignored_signal(self):
+        """The interpreter ignores Ctrl-C while a host program runs and blocks the signals it waits
+        for while DOSBox runs; neither may reach the program, which Ctrl-C or SIGTERM must stop."""
+        record = "grep -E '^Sig(Blk|Ign)' /proc/self/status | tr -d ' ' > '%s'\n"
+        for kind in ("host program", "DOSBox"):
+            launch = Launch(BINARY)
+            try:
+                env = None
+                if kind == "host program":
+                    with open(os.path.join(launch.bin, "QB"), "w") as f:
+                        f.write("#!/bin/sh\n" + record % launch.record)
+                    os.chmod(os.path.join(launch.bin, "QB"), 0o755)
+                else:
+                    write_dos_program(launch)
+                    # Stands in for DOSBox: it records and ends without running the program.
+                    dosbox = os.path.join(launch.base, "dosbox")
+                    with open(dosbox, "w") as f:
+                        f.write("#!/bin/sh\n" + record % launch.record)
+                    os.chmod(dosbox, 0o755)
+                    env = {"TOVA_DOSBOX": dosbox, "SDL_VIDEODRIVER": "dummy"}
+                with launch.session(env=env) as tmux:
+                    wait_for_qb_screen(tmux)
+                    tmux.send_when_waiting("F7")
+                    tmux.wait_until(lambda: os.path.exists(launch.record)
+                                    and os.path.getsize(launch.record) > 0, LONG_S, kind)
+                    state = signal_state(launch.record)
+                    assert state == {"SigBlk": "0" * 16, "SigIgn": "0" * 16}, (kind, state)
+                    if kind == "DOSBox":
+                        tmux.wait_for(r"DOSBox failed to start", LONG_S)
+                        tmux.send_when_waiting("Space")
+                    wait_for_qb_screen(tmux)
+                    tmux.send_when_waiting("F10")
+                    assert tmux.wait_exit() == 0
+            finally:
+                launch.cleanup()
+
+    def test_the_interpreter_shows_controls_in_names_as_glyphs(self):
+        """A PATH directory whose name sets the window title and turns mouse reporting on: the
+        interpreter's error quotes it with the console's glyphs, and the terminal is left alone."""
+        launch = Launch(BINARY)
+        try:
+            hostile = os.path.join(launch.base, "bin\x1b]2;owned\x07\x1b[?1000h")
+            os.makedirs(hostile)
+            with open(os.path.join(hostile, "qb.exe"), "wb") as f:
+                f.write(b"MZ" + b"\0" * 62)
+            with launch.session(path=hostile) as tmux:
+                wait_for_qb_screen(tmux)
+                title = tmux.display("#{pane_title}")
+                tmux.send_when_waiting("F7")
+                rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
+                text = "".join(rows)
+                assert "bin\u2190]2;owned\u2022\u2190[?1000h/qb.exe" in text, "\n".join(rows)
+                assert tmux.display("#{pane_title}") == title
+                flags = tmux.flags()
+                assert not any(flags[f] for f in ("mouse_standard_flag", "mouse_button_flag",
+                                                  "mouse_any_flag", "mouse_sgr_flag")), flags
+                tmux.send_when_waiting("Space")
+                wait_for_qb_screen(tmux)
+                tmux.send_when_waiting("F10")
+                assert tmux.wait_exit() == 0
+                assert "owned" not in tmux.display("#{pane_title}")
+        finally:
+            launch.cleanup()
+
+    def test_launch_from_a_directory_that_cannot_be_listed(self):
+        launch = Launch(BINARY)
+        launch.add_qb_script()
+        try:
+            argv = as_user_bound_by_permissions(launch, [launch.tova])
+            os.chmod(launch.home, 0o311)
+            run_launch_and_return(launch, argv, launch.home, os.path.realpath(launch.home),
+                                  lambda: read_if_there(launch.batch_file()))
+        finally:
+            os.chmod(launch.home, 0o755)
+            launch.cleanup()
+
+    def test_f10_that_cannot_delete_a_script_names_it_and_fails(self):
+        launch = Launch(BINARY)
+        try:
+            with open(launch.batch_file(), "w") as f:
+                f.write("echo off\r\n")
+            argv = as_user_bound_by_permissions(launch, [launch.tova])
+            os.chmod(launch.home, 0o555)
+            with TmuxSession(argv, cwd=launch.home, drives="C=" + launch.drive_c,
+                             home=launch.user_home) as tmux:
+                wait_for_qb_screen(tmux)
+                tmux.send_when_waiting("F10")
+                assert tmux.wait_exit() == 1
+                # The report is the last output; the pane's dead-notice may scroll it into history.
+                text = tmux._tmux("capture-pane", "-p", "-S", "-", "-t", tmux.target)
+                assert "tova: cannot delete QBBAT.BAT: %s" % os.strerror(errno.EACCES) in text, text
+            assert os.path.exists(launch.batch_file())
+        finally:
+            os.chmod(launch.home, 0o755)
+            launch.cleanup()
+
+    def test_launch_from_a_directory_beyond_the_path_limit(self):
+        launch = Launch(BINARY)
+        launch.add_qb_script()
+        try:
+            # Built one name at a time: the whole path is more than the host takes.
+            name = "Launcher directory " + "x" * 100
+            depth = os.pathconf("/", "PC_PATH_MAX") // len(name) + 1
+            fd = os.open(launch.home, os.O_RDONLY | os.O_DIRECTORY)
+            for _ in range(depth):
+                os.mkdir(name, dir_fd=fd)
+                inner = os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+                os.close(fd)
+                fd = inner
+            with open(BINARY, "rb") as source:
+                image = source.read()
+            out = os.open("tova", os.O_WRONLY | os.O_CREAT, 0o755, dir_fd=fd)
+            os.write(out, image)
+            os.close(out)
+            deep = os.path.realpath(launch.home) + ("/" + name) * depth
+            argv = [sys.executable, "-c",
+                    "import os\nfor _ in range(%d): os.chdir(%r)\nos.execv('./tova', ['./tova'])"
+                    % (depth, name)]
+            try:
+                run_launch_and_return(launch, argv, launch.home, deep,
+                                      lambda: read_if_there("QBBAT.BAT", dir_fd=fd))
+            finally:
+                os.close(fd)
+        finally:
+            # Too deep for a removal by paths.
+            subprocess.run(["rm", "-rf", launch.base], check=False)
 
 
 if __name__ == "__main__":

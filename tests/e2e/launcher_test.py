@@ -15,11 +15,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
+from launcher_screens import QB_TITLE, QBX_TITLE  # noqa: E402
 from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
 BINARY = None
-QB_TITLE = "[TOVA for QuickBasic 4.5]"
-QBX_TITLE = "[TOVA for Basic 7.1 PDS]"
 REFUSAL = "You must start TOVA from it's directory!"
 DEADLINE_S = 30.0
 

@@ -12,8 +12,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from tmux_session import (DIRECTORY_PROMPT, QB_TITLE, launcher_on_two_drives,  # noqa: E402
-                          open_drive_list)
+from launcher_screens import (DIRECTORY_PROMPT, QB_TITLE, launcher_on_two_drives,  # noqa: E402
+                              open_drive_list)
 
 BINARY = None
 DEADLINE_S = 30.0

@@ -7,6 +7,10 @@ The second command builds and runs every test (this one among them, which then o
 it is already running) and takes long: by default the test stops it once its first workflow has
 configured and is building; with TOVA_README_FULL=1 it runs to its end.
 
+The commands run twice: for a user without DOSBox of their own, and for a DOSBox user whose
+configuration's [autoexec] mounts C: on ~/dos, where the clone is not (the launcher's directory
+then gets a drive of its own).
+
 Run: python3 readme_test.py path/to/tova path/to/source-tree [CASE ...]
 """
 
@@ -20,9 +24,13 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from tmux_session import TmuxSession, process_running  # noqa: E402
+from dos_sessions import dosbox_user_home  # noqa: E402
+from launcher_screens import QB_TITLE  # noqa: E402
+from processes import process_running  # noqa: E402
+from tmux_session import TmuxSession  # noqa: E402
 
-QB_TITLE = "[TOVA for QuickBasic 4.5]"
+BINARY = None
+SOURCE = None
 NESTED = "TOVA_README_TEST_RUNNING"
 # A clean build of the launcher on a loaded machine.
 FIRST_S = 900.0
@@ -71,55 +79,69 @@ def building(build):
     return False
 
 
-def test_two_commands_on_a_fresh_clone(binary, source):
-    del binary  # the commands build their own
-    if os.environ.get(NESTED):
-        raise unittest.SkipTest("the README's commands are already being run by this test")
-    full = os.environ.get("TOVA_README_FULL") == "1"
-    base = tempfile.mkdtemp(prefix="tova-readme-")
-    try:
-        clone = os.path.join(base, "tova")
-        subprocess.run(["git", "clone", "--quiet", "--no-hardlinks", source, clone], check=True)
-        with open(os.path.join(clone, "README.md")) as f:
-            first, second = readme_commands(f.read())
-        prompts = Prompts(os.path.join(base, "prompts"))
-        env = {"PS1": "$ ", NESTED: "1",
-               "PROMPT_COMMAND": 'printf "%%s %%s\\n" "$?" "$PWD" >>"%s"' % prompts.path}
-        with TmuxSession(["bash", "--noprofile", "--norc", "-i"], cwd=clone, env=env) as tmux:
-            assert prompts.wait_for(tmux, 1, 30.0, "the shell") == (0, clone)
+class ReadmeTest(unittest.TestCase):
+    def test_two_commands_on_a_fresh_clone(self):
+        self.run_two_commands(dosbox_user=False)
 
-            tmux.send_literal(first)
-            tmux.send_keys("Enter")
-            tmux.wait_for(lambda r: QB_TITLE in r[1] and "F10-Exit" in r[21], FIRST_S)
-            launcher = os.path.join(clone, "build", "launcher")
-            assert not os.path.exists(os.path.join(launcher, "tests")), "tests were built"
-            with open(os.path.join(launcher, "CMakeCache.txt")) as f:
-                cache = f.read()
-            for wanted_by_tests in ("GTest", "benchmark_DIR", "Python3"):
-                assert wanted_by_tests not in cache, "the launcher alone sought " + wanted_by_tests
-            tmux.send_when_waiting("F10", pid=process_running(os.path.join(launcher, "tova"),
-                                                              tmux.pane_pid()))
-            assert prompts.wait_for(tmux, 2, 60.0, "the first command to end") == (0, clone), \
-                tmux.screen_text()
+    def test_two_commands_on_a_fresh_clone_for_a_dosbox_user(self):
+        self.run_two_commands(dosbox_user=True)
 
-            tmux.send_literal(second)
-            tmux.send_keys("Enter")
-            if full:
-                status, where = prompts.wait_for(tmux, 3, FULL_S, "the second command to end")
-                assert (status, where) == (0, clone), tmux.screen_text()
-            else:
-                dev = os.path.join(clone, "build", "dev")
-                tmux.wait_until(lambda: building(dev) or len(prompts.lines()) >= 3, STARTED_S,
-                                "the second command to configure and build")
-                assert len(prompts.lines()) < 3, "the second command ended early:\n%s" \
-                    % tmux.screen_text()
-                tmux.send_keys("C-c")
-                prompts.wait_for(tmux, 3, 120.0, "the interrupted build to end")
-            assert "No such file or directory" not in tmux.screen_text(), tmux.screen_text()
-        if not full:
-            print("the second command ran up to its first build")
-    finally:
-        shutil.rmtree(base, ignore_errors=True)
+    def run_two_commands(self, dosbox_user):
+        # The commands build a launcher of their own: BINARY is not used.
+        if os.environ.get(NESTED):
+            self.skipTest("the README's commands are already being run by this test")
+        full = os.environ.get("TOVA_README_FULL") == "1"
+        base = tempfile.mkdtemp(prefix="tova-readme-")
+        try:
+            clone = os.path.join(base, "tova")
+            subprocess.run(["git", "clone", "--quiet", "--no-hardlinks", SOURCE, clone], check=True)
+            with open(os.path.join(clone, "README.md")) as f:
+                first, second = readme_commands(f.read())
+            prompts = Prompts(os.path.join(base, "prompts"))
+            env = {"PS1": "$ ", NESTED: "1",
+                   "PROMPT_COMMAND": 'printf "%%s %%s\\n" "$?" "$PWD" >>"%s"' % prompts.path}
+            home = None
+            if dosbox_user:
+                home = os.path.join(base, "home")
+                os.makedirs(os.path.join(home, "dos"))
+                dosbox_user_home(home, "~/dos")
+            with TmuxSession(["bash", "--noprofile", "--norc", "-i"], cwd=clone, env=env,
+                             home=home) as tmux:
+                assert prompts.wait_for(tmux, 1, 30.0, "the shell") == (0, clone)
+
+                tmux.send_literal(first)
+                tmux.send_keys("Enter")
+                tmux.wait_for(lambda r: QB_TITLE in r[1] and "F10-Exit" in r[21], FIRST_S)
+                launcher = os.path.join(clone, "build", "launcher")
+                assert not os.path.exists(os.path.join(launcher, "tests")), "tests were built"
+                with open(os.path.join(launcher, "CMakeCache.txt")) as f:
+                    cache = f.read()
+                for wanted_by_tests in ("GTest", "benchmark_DIR", "Python3"):
+                    assert wanted_by_tests not in cache, \
+                        "the launcher alone sought " + wanted_by_tests
+                tmux.send_when_waiting("F10", pid=process_running(os.path.join(launcher, "tova"),
+                                                                  tmux.pane_pid()))
+                assert prompts.wait_for(tmux, 2, 60.0, "the first command to end") == (0, clone), \
+                    tmux.screen_text()
+
+                tmux.send_literal(second)
+                tmux.send_keys("Enter")
+                if full:
+                    status, where = prompts.wait_for(tmux, 3, FULL_S, "the second command to end")
+                    assert (status, where) == (0, clone), tmux.screen_text()
+                else:
+                    dev = os.path.join(clone, "build", "dev")
+                    tmux.wait_until(lambda: building(dev) or len(prompts.lines()) >= 3, STARTED_S,
+                                    "the second command to configure and build")
+                    assert len(prompts.lines()) < 3, "the second command ended early:\n%s" \
+                        % tmux.screen_text()
+                    tmux.send_keys("C-c")
+                    prompts.wait_for(tmux, 3, 120.0, "the interrupted build to end")
+                assert "No such file or directory" not in tmux.screen_text(), tmux.screen_text()
+            if not full:
+                print("the second command ran up to its first build")
+        finally:
+            shutil.rmtree(base, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -14,9 +14,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from tmux_session import TmuxSession, copy_binary, process_running  # noqa: E402
-from launch_test import LONG_S, wait_for_qb_screen  # noqa: E402
-from row_actions_test import CMD_ROW, MAGENTA, VALUE_COL, go_to, value  # noqa: E402
+from launcher_screens import (CMD_ROW, LONG_S, MAGENTA, VALUE_COL, go_to, value,  # noqa: E402
+                              wait_for_qb_screen)
+from processes import process_running  # noqa: E402
+from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
 BINARY = None
 SHADE = "\u2591"

@@ -27,46 +27,21 @@ import termios
 import threading
 import time
 
+from processes import (KEY_WAIT_TIMEOUT_S, POLL_S, bytes_read, descendants, is_zombie,
+                       wait_for_key_wait)
+
 # Long enough for a loaded CI machine; a passing test never waits this long.
 DEFAULT_TIMEOUT_S = 15.0
-POLL_S = 0.05
 # Longer than the program's Esc delay (about 25 ms), so the next key is not read as Alt+key.
 ESCAPE_PAUSE_S = 0.15
 # Longer than tmux's own double-click time (300 ms): with its mouse mode on, tmux takes a press
 # that follows another this soon for the second or third click of one, and may keep it from the
 # pane.
 CLICK_PAUSE_S = 0.4
-# How long a key may wait for the program to reach its key wait (a launch starts two programs and
-# the launcher twice; CI machines are slow).
-KEY_WAIT_TIMEOUT_S = 30.0
-
-# The launcher's texts that the cases wait for: the QB screen's title, the prompts of F4's lists.
-QB_TITLE = "[TOVA for QuickBasic 4.5]"
-DRIVE_PROMPT = "Use the space bar or enter key to mark the drive you want."
-DIRECTORY_PROMPT = "Use the space bar or enter key to mark the directory you want."
 
 # Environment variables passed through to the program when the caller's environment has them
 # (sanitizer builds need their options inside the pane too).
 PASS_THROUGH = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
-
-
-def launcher_on_two_drives(binary, base, directories):
-    """A session of a copy of `binary` in C:\\TOVA, with C: at `base`/c and D: at `base`/d, which
-    holds `directories` (paths relative to D:)."""
-    home = os.path.join(base, "c", "TOVA")
-    data = os.path.join(base, "d")
-    os.makedirs(home)
-    for name in directories:
-        os.makedirs(os.path.join(data, name))
-    return TmuxSession([copy_binary(binary, home, "tova")], cwd=home,
-                       drives="C=%s;D=%s" % (os.path.join(base, "c"), data))
-
-
-def open_drive_list(tmux, timeout=DEFAULT_TIMEOUT_S):
-    """F4 on the launcher's QB screen; returns the rows once the drive list shows up to drive D."""
-    tmux.wait_for(lambda r: QB_TITLE in r[1], timeout)
-    tmux.send_when_waiting("F4")
-    return tmux.wait_for(lambda r: DRIVE_PROMPT in r[1] and "Drive D" in r[8], timeout)
 
 
 def copy_binary(binary, directory=None, name=None):
@@ -81,89 +56,6 @@ def copy_binary(binary, directory=None, name=None):
     shutil.copy2(binary, target)
     os.chmod(target, 0o755)
     return target
-
-
-def reading_terminal(pid):
-    """Whether `pid` is blocked reading its standard input (a key wait). Where the system call is
-    hidden (ptrace restrictions), a sleep in the terminal's read is taken instead."""
-    try:
-        with open("/proc/%d/syscall" % pid) as f:
-            fields = f.read().split()
-        # read(0, ...) on x86-64 and on the generic system call table.
-        return len(fields) > 1 and fields[0] in ("0", "63") and int(fields[1], 16) == 0
-    except (OSError, ValueError):
-        pass
-    try:
-        with open("/proc/%d/wchan" % pid) as f:
-            return f.read().strip() in ("wait_woken", "n_tty_read")
-    except OSError:
-        return False
-
-
-def bytes_read(pid):
-    """How many bytes `pid` has read so far (its rchar), or -1 where that cannot be seen."""
-    try:
-        with open("/proc/%d/io" % pid) as f:
-            for line in f:
-                if line.startswith("rchar:"):
-                    return int(line.split()[1])
-    except (OSError, ValueError):
-        pass
-    return -1
-
-
-def wait_for_key_wait(pid, read_when_sent=None, timeout=KEY_WAIT_TIMEOUT_S):
-    """Waits until `pid` is blocked reading the terminal. `read_when_sent`, its bytes_read when
-    the last key went to it, makes it wait also for that key to have been read: a program the key
-    woke but that has not run yet still shows the read it was blocked in."""
-    deadline = time.monotonic() + timeout
-    while not ((read_when_sent is None or read_when_sent < 0 or bytes_read(pid) > read_when_sent)
-               and reading_terminal(pid)):
-        if time.monotonic() >= deadline:
-            raise AssertionError("timed out after %.0f s waiting for a key wait of process %d"
-                                 % (timeout, pid))
-        time.sleep(POLL_S)
-
-
-def descendants(root):
-    """PIDs of the processes below `root`, nearest first."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                stat = f.read()
-            ppid = int(stat[stat.rindex(")") + 2:].split()[1])
-        except (OSError, ValueError, IndexError):
-            continue
-        children.setdefault(ppid, []).append(int(entry))
-    found, queue = [], [root]
-    while queue:
-        for child in sorted(children.get(queue.pop(0), [])):
-            found.append(child)
-            queue.append(child)
-    return found
-
-
-def process_running(executable, root):
-    """The nearest process below `root` that runs `executable`, or None."""
-    for pid in descendants(root):
-        try:
-            if os.path.realpath("/proc/%d/exe" % pid) == os.path.realpath(executable):
-                return pid
-        except OSError:
-            pass
-    return None
-
-
-def _is_zombie(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            stat = f.read()
-    except OSError:
-        return False
-    return stat[stat.rindex(")") + 2:].split()[0] == "Z"
 
 
 class Style:
@@ -590,7 +482,7 @@ class TmuxSession:
                     return True
             # tmux can miss the SIGCHLD of a program that ends quickly and leave it a zombie
             # (seen with tmux 3.3a); a SIGCHLD of our own makes the server reap it.
-            if _is_zombie(pane_pid):
+            if is_zombie(pane_pid):
                 os.kill(server_pid, signals.SIGCHLD)
             return False
 

@@ -17,11 +17,12 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from tmux_session import TmuxSession, copy_binary, process_running  # noqa: E402
+from launcher_screens import LONG_S  # noqa: E402
+from processes import process_running  # noqa: E402
+from tmux_session import TmuxSession, copy_binary  # noqa: E402
 
 BINARY = None
 SHADE = "\u2591"
-LONG_S = 30.0
 MOUSE_FLAGS = ("mouse_standard_flag", "mouse_button_flag", "mouse_any_flag", "mouse_sgr_flag")
 
 # Signals whose default action ends a process, beyond the four the launcher always handled.

@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import time
 
-from tmux_session import bytes_read, process_running, wait_for_key_wait
+from processes import bytes_read, process_running, wait_for_key_wait
 
 DEADLINE_S = 30.0
 POLL_S = 0.1

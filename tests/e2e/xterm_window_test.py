@@ -15,8 +15,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
-from tmux_session import copy_binary, process_running, wait_for_key_wait  # noqa: E402
-from x_server import XServer, poll_until  # noqa: E402
+from processes import process_running, wait_for_key_wait  # noqa: E402
+from tmux_session import copy_binary  # noqa: E402
+from x_server import XServer, poll_until, run  # noqa: E402
 
 BINARY = None
 TOOLS = ("Xvfb", "xterm", "xdotool", "xwininfo", "xdpyinfo")
@@ -25,14 +26,6 @@ DEADLINE_S = 30.0
 # back (polled for a while, since xterm acts on it after the launcher has ended).
 WRAPPER = ('"$1"; echo $? >status; i=0; while [ "$(stty size)" != "24 80" ] && [ $i -lt 100 ]; '
            'do sleep 0.1; i=$((i+1)); done; stty size >after.new; mv after.new after')
-
-
-def run(argv, display):
-    result = subprocess.run(argv, capture_output=True, timeout=DEADLINE_S,
-                            env=dict(os.environ, DISPLAY=display))
-    if result.returncode != 0:
-        raise AssertionError("%s failed: %s" % (" ".join(argv), result.stderr.decode()))
-    return result.stdout.decode()
 
 
 class XtermWindowTest(unittest.TestCase):
@@ -53,7 +46,7 @@ class XtermWindowTest(unittest.TestCase):
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def height(self, window):
-        info = run(["xwininfo", "-id", window], self.x.display)
+        info = run(["xwininfo", "-id", window], self.x.display).decode()
         return int([line.split(":")[1] for line in info.splitlines()
                     if line.strip().startswith("Height:")][0])
 

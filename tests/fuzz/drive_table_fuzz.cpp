@@ -3,14 +3,15 @@
 // run built on the table. A value is taken or refused with a message naming TOVA_DRIVES; a drive
 // that is taken has an absolute, tidy root, is found again by its own root, and the start
 // directory lands on the drive that holds it; a mount read from a configuration is a drive
-// letter other than Z:, once, with an absolute directory; and the batch file of a DOSBox run
-// keeps its lines whatever the tail holds.
+// letter other than Z:, once, with an absolute directory; a DOS variable is no longer than
+// DOSBox's line; and the batch file of a DOSBox run keeps its lines whatever the tail holds.
 #include <string>
 #include <string_view>
 
 #include "dos/dosbox_config.h"
 #include "dos/dosbox_runner.h"
 #include "fuzz_support.h"
+#include "platform/dos_view/batch_line.h"
 #include "platform/dos_view/disk.h"
 #include "platform/dos_view/drive_table.h"
 
@@ -75,6 +76,8 @@ void CheckDosboxMounts(std::string_view config, const std::string& home) {
     FUZZ_CHECK(!variable.name.empty() && !variable.value.empty() &&
                    variable.name.find('=') == std::string::npos,
                "a DOS variable \"" + variable.name + "=" + variable.value + "\"");
+    FUZZ_CHECK(variable.value.size() <= kDosboxLineLimit,
+               "a DOS variable " + variable.name + " longer than DOSBox's line");
   }
   // What is left of the configuration has no [autoexec] of its own.
   FUZZ_CHECK(ReadDosboxMounts(WithoutAutoexec(config), home).empty() &&
