@@ -307,6 +307,8 @@ DosboxLogoCut::DosboxLogoCut(pid_t dosbox, const std::string& program_file, bool
   if (!wanted) {
     watch_.Leave("not DOSBox 0.74");
   }
+  // The first look before SDL's handler is in, a few milliseconds after the start.
+  Look();
 }
 
 void DosboxLogoCut::Look() {
@@ -319,8 +321,11 @@ void DosboxLogoCut::Look() {
   std::string status_text;
   std::string maps_text;
   struct stat exe {};
-  look.gone =
-      !ReadWholeFile(proc + "/status", status_text) || !ReadWholeFile(proc + "/maps", maps_text);
+  // DOSBox's maps run to a few hundred lines.
+  constexpr std::size_t kProcLimit = 1 << 20;
+  std::string reason;
+  look.gone = !ReadWholeFile(proc + "/status", kProcLimit, status_text, reason) ||
+              !ReadWholeFile(proc + "/maps", kProcLimit, maps_text, reason);
   look.sigint = SigintStateOf(status_text);
   look.anonymous_bytes = AnonymousBytesOf(maps_text);
   look.same_program = known_file_ && stat((proc + "/exe").c_str(), &exe) == 0 &&

@@ -96,7 +96,8 @@ class LogoCutWatch {
 
 // The cut for one started DOSBox: looks at /proc/PID, sends the one SIGINT when the watch says
 // so. `program_file` is the program that was asked for its version and started; `wanted` false
-// (the version is not 0.74's) leaves the logo from the start.
+// (the version is not 0.74's) leaves the logo from the start. Made right after DOSBox is started:
+// it takes its first look at once.
 class DosboxLogoCut {
  public:
   DosboxLogoCut(pid_t dosbox, const std::string& program_file, bool wanted);
