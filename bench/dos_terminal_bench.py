@@ -284,7 +284,7 @@ def dosbox_own_start(programs, runs=5):
             shutil.copy(os.path.join(programs, "ARGECHO.COM"), base)
             conf = os.path.join(base, "RUN.CONF")
             with open(conf, "w") as f:
-                f.write("[cpu]\ncycles=fixed 10000\n[autoexec]\n@echo off\nmount c \"%s\" >NUL\n"
+                f.write("[autoexec]\n@echo off\nmount c \"%s\" >NUL\n"
                         "c:\nARGECHO.COM\nexit\n" % base)
             # Sound as the user has it, as TOVA starts DOSBox.
             env = dict(os.environ, SDL_VIDEODRIVER="dummy", HOME=base)

@@ -43,8 +43,10 @@ class BenchHost final : public tova::InterpreterHost {
   int RunHostProgram(const std::string&, const std::vector<std::string>&, std::string&) override {
     return -1;
   }
-  int RunDosProgram(const std::string& path, std::string_view tail, std::string& error) override {
-    const tova::DosProgram program{path, std::string(tail), disk_.HostCurrentDirectory()};
+  int RunDosProgram(const tova::DosCommand& command, std::string& error) override {
+    tova::DosProgram program{command.host_path, command.tail, disk_.HostCurrentDirectory()};
+    program.dos_path = command.dos_path;
+    program.echo_on = command.echo_on;
     return tova::RunInDosbox(
         disk_.Drives(), program, tova::DosboxEnvironment::FromProcess(), [](std::string_view) {},
         error);

@@ -144,7 +144,9 @@ int main(int argc, char** argv) {
     return Fail(error);
   }
 
-  std::unique_ptr<tova::TerminalBackend> backend = tova::TerminalBackend::Create(error);
+  const tova::TerminalEnvironment terminal_environment = tova::TerminalEnvironment::FromProcess();
+  std::unique_ptr<tova::TerminalBackend> backend =
+      tova::TerminalBackend::Create(terminal_environment, error);
   if (!backend) {
     return Fail(error);
   }
@@ -165,8 +167,9 @@ int main(int argc, char** argv) {
     if (road == tova::ExitRoad::kHandOver) {
       // A DOS program's screen and keys in this same terminal.
       tova::CellTerminalOpener open_terminal =
-          [](std::string& terminal_error) -> std::unique_ptr<tova::CellTerminal> {
-        return tova::TerminalBackend::Create(terminal_error);
+          [terminal_environment](
+              std::string& terminal_error) -> std::unique_ptr<tova::CellTerminal> {
+        return tova::TerminalBackend::Create(terminal_environment, terminal_error);
       };
       return tova::RunTypedCommand(disk, console.StuffedKeystrokes(), drives.world,
                                    std::move(open_terminal));

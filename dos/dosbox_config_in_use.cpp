@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "dos/child_group_on_death.h"
 #include "dos/dosbox_config.h"
 #include "dos/dosbox_config_cache.h"
 #include "platform/host/string_helpers.h"
@@ -15,6 +16,40 @@
 
 namespace tova {
 namespace {
+
+// What `fd` gives within a second (a few kilobytes at most), until it ends.
+std::string ReadForASecond(int fd) {
+  std::string text;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ready{fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+      break;
+    }
+    char buffer[512];
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0 || text.size() > 4096) {
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+// The first line of `text` that is an absolute path, or empty.
+std::string FirstAbsolutePath(std::string_view text) {
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = TrimBlanks(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (line.starts_with('/')) {
+      return std::string(line);
+    }
+  }
+  return std::string();
+}
 
 // The absolute path that `dosbox -printconf` answers within a second, or empty.
 std::string AskDosboxForItsConfig(const std::string& dosbox, const DosboxEnvironment& environment) {
@@ -35,39 +70,20 @@ std::string AskDosboxForItsConfig(const std::string& dosbox, const DosboxEnviron
   start.environment->push_back("SDL_AUDIODRIVER=dummy");
   start.output_fd = answer[1];
   start.own_process_group = true;
+  // A DOSBox that does not answer goes with us, however we end.
+  start.parent_death_signal = SIGKILL;
   std::string error;
   const pid_t child = StartChild(start, error);
   close(answer[1]);
   std::string text;
   if (child > 0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      pollfd ready{answer[0], POLLIN, 0};
-      if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
-        break;
-      }
-      char buffer[512];
-      const ssize_t got = read(answer[0], buffer, sizeof buffer);
-      if (got <= 0 || text.size() > 4096) {
-        break;
-      }
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
+    const ChildGroupOnDeath taken_along(child);
+    text = ReadForASecond(answer[0]);
     kill(-child, SIGKILL);
     WaitForChild(child);
   }
   close(answer[0]);
-  for (std::string_view rest = text; !rest.empty();) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = TrimBlanks(rest.substr(0, end));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    if (line.starts_with('/')) {
-      return std::string(line);
-    }
-  }
-  return std::string();
+  return FirstAbsolutePath(text);
 }
 
 }  // namespace

@@ -338,12 +338,12 @@ void DosboxLogoCut::Look() {
 
 std::string DosboxLogoCut::Outcome() const {
   if (watch_.Reason().empty()) {
-    return "tova: DOSBox's start-up logo left: its screen came first\n";
+    return "DOSBox's start-up logo left: its screen came first";
   }
   if (watch_.Reason() == "cut") {
-    return "tova: DOSBox's start-up logo cut short\n";
+    return "DOSBox's start-up logo cut short";
   }
-  return "tova: DOSBox's start-up logo left: " + std::string(watch_.Reason()) + "\n";
+  return "DOSBox's start-up logo left: " + std::string(watch_.Reason());
 }
 
 }  // namespace tova

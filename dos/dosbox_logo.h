@@ -105,7 +105,7 @@ class DosboxLogoCut {
   // Looks again; call often (every millisecond or so) while Watching().
   void Look();
   [[nodiscard]] bool Watching() const { return !watch_.Over(); }
-  // A line for DOSBox's log once it is over.
+  // A sentence for DOSBox's log once it is over.
   std::string Outcome() const;
 
  private:

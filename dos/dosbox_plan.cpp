@@ -67,6 +67,45 @@ std::string JoinDos(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
+std::span<const std::string_view> DosboxOwnPrograms() {
+  static constexpr std::string_view kPrograms[] = {
+      "AUTOEXEC.BAT", "BOOT.COM",    "COMMAND.COM", "CONFIG.COM", "IMGMOUNT.COM", "INTRO.COM",
+      "KEYB.COM",     "LOADFIX.COM", "MEM.COM",     "MIXER.COM",  "MOUNT.COM",    "RESCAN.COM"};
+  return kPrograms;
+}
+
+std::string DosProgramName(const DosProgram& program) {
+  if (!program.dos_path.empty()) {
+    const std::size_t split = program.dos_path.find_last_of("\\:");
+    return DosUpper(program.dos_path.substr(split == std::string::npos ? 0 : split + 1));
+  }
+  return DosUpper(BaseNameOf(program.path));
+}
+
+std::string CannotRunSentence(std::string_view dos_name, std::string_view why) {
+  return "Cannot run " + std::string(dos_name) + ": " + std::string(why);
+}
+
+std::string DosRunEndSentence(const DosRunEnd& end, std::string_view dos_name) {
+  const std::string name(dos_name);
+  std::string what;
+  if (!end.problem.empty()) {
+    what = end.problem;
+  } else if (!end.stop_key.empty()) {
+    what = "DOSBox was stopped with " + end.stop_key;
+  } else if (end.killed_by != 0) {
+    // Its log tells nothing of what killed it.
+    what = "DOSBox was killed by signal " + std::to_string(end.killed_by);
+  } else if (!end.program_started) {
+    what = "DOSBox failed to start" + end.log_note;
+  } else if (end.in_terminal) {
+    return "DOSBox ended before " + name + " did" + end.log_note;
+  } else {
+    return "the DOSBox window was closed before " + name + " ended";
+  }
+  return end.program_started ? name + " ended: " + what : CannotRunSentence(name, what);
+}
+
 std::string MountProblem(std::string_view directory) {
   // The directory goes into a batch line in double quotes, which it cannot hold itself; a line
   // end would split the line.
@@ -77,11 +116,11 @@ std::string MountProblem(std::string_view directory) {
          ": its path holds a double quote or a line end";
 }
 
-bool PlanDosRun(const DriveTable& drives,
-                const DosProgram& program,
-                DosRunPlan& plan,
-                std::string& error) {
-  plan = DosRunPlan();
+namespace {
+
+// The command tail as DOS passes it: not too long, and nothing DOSBox's shell would take as a
+// redirection or a pipe.
+bool PlanTail(const DosProgram& program, DosRunPlan& plan, std::string& error) {
   // DOS puts a blank before a tail that starts with a switch ("QB/RUN").
   const std::size_t tail_length =
       program.tail.size() + (!program.tail.empty() && !IsBlank(program.tail.front()) ? 1 : 0);
@@ -97,7 +136,14 @@ bool PlanDosRun(const DriveTable& drives,
     return false;
   }
   plan.tail = program.tail;
+  return true;
+}
 
+// The drives to mount, and in `spare` the letters left over, the scratch folder's first.
+bool PlanMounts(const DriveTable& drives,
+                DosRunPlan& plan,
+                std::vector<char>& spare,
+                std::string& error) {
   bool used[DriveTable::kDriveCount] = {};
   used[kDosboxOwnDrive] = true;
   for (int drive = 0; drive < DriveTable::kDriveCount; ++drive) {
@@ -116,7 +162,6 @@ bool PlanDosRun(const DriveTable& drives,
     }
     plan.mounts.push_back({static_cast<char>('A' + drive), root});
   }
-  std::vector<char> spare;
   for (char letter = kFirstSpareLetter; letter >= 'C'; --letter) {
     if (!used[letter - 'A']) {
       spare.push_back(letter);
@@ -127,7 +172,14 @@ bool PlanDosRun(const DriveTable& drives,
     return false;
   }
   plan.scratch_letter = spare[0];
+  return true;
+}
 
+// The interpreter's current directory in DOS form.
+bool PlanDirectory(const DriveTable& drives,
+                   const DosProgram& program,
+                   DosRunPlan& plan,
+                   std::string& error) {
   const std::optional<std::string> current = CanonicalPath(program.current_directory);
   if (!current) {
     error = "cannot read the current directory " + program.current_directory + ": " +
@@ -141,7 +193,16 @@ bool PlanDosRun(const DriveTable& drives,
     }
     return false;
   }
+  return true;
+}
 
+// The program in DOS form; one outside every mapped drive is reached through the second spare
+// letter.
+bool PlanProgram(const DriveTable& drives,
+                 const DosProgram& program,
+                 const std::vector<char>& spare,
+                 DosRunPlan& plan,
+                 std::string& error) {
   const std::string name = BaseNameOf(program.path);
   const std::string host_directory = DirectoryOf(program.path);
   if (!IsValidDosName(name)) {
@@ -149,8 +210,9 @@ bool PlanDosRun(const DriveTable& drives,
     return false;
   }
   const std::string upper_name = DosUpper(name);
-  if (!upper_name.ends_with(".EXE") && !upper_name.ends_with(".COM")) {
-    error = "DOS runs only .EXE and .COM files by name, and \"" + name + "\" is neither";
+  plan.batch = upper_name.ends_with(".BAT");
+  if (!upper_name.ends_with(".EXE") && !upper_name.ends_with(".COM") && !plan.batch) {
+    error = "DOS runs only .EXE, .COM and .BAT files by name, and \"" + name + "\" is none of them";
     return false;
   }
   const std::optional<std::string> program_directory = CanonicalPath(host_directory);
@@ -163,7 +225,6 @@ bool PlanDosRun(const DriveTable& drives,
     if (!error.empty()) {
       return false;
     }
-    // Outside every mapped drive: one more spare letter reaches it.
     if (spare.size() < 2) {
       error = "DOSBox needs a spare drive letter for " + *program_directory +
               ", and every letter is mapped";
@@ -177,7 +238,10 @@ bool PlanDosRun(const DriveTable& drives,
     dos_directory = std::string(1, spare[1]) + ":\\";
   }
   plan.program = JoinDos(dos_directory, upper_name);
+  return true;
+}
 
+bool PathsFitDos(const DosRunPlan& plan, std::string& error) {
   for (const std::string* path : {&plan.directory, &plan.program}) {
     if (path->size() > static_cast<std::size_t>(kMaxDosPathLength)) {
       error = "the DOS path " + *path + " is longer than the " + std::to_string(kMaxDosPathLength) +
@@ -186,6 +250,28 @@ bool PlanDosRun(const DriveTable& drives,
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool PlanDosRun(const DriveTable& drives,
+                const DosProgram& program,
+                DosRunPlan& plan,
+                std::string& error) {
+  plan = DosRunPlan();
+  std::vector<char> spare;
+  if (!PlanTail(program, plan, error) || !PlanMounts(drives, plan, spare, error) ||
+      !PlanDirectory(drives, program, plan, error)) {
+    return false;
+  }
+  plan.echo_on = program.echo_on;
+  if (!program.dos_path.empty()) {
+    // One of DOSBox's own, on the drive it keeps for itself.
+    plan.program = DosUpper(program.dos_path);
+    plan.batch = plan.program.ends_with(".BAT");
+    return true;
+  }
+  return PlanProgram(drives, program, spare, plan, error) && PathsFitDos(plan, error);
 }
 
 bool PlanDosVariables(const DosWorld& world, DosRunPlan& plan, std::string& error) {
@@ -248,8 +334,20 @@ std::string DosRunBatchText(const DosRunPlan& plan) {
   // The program starts on a clear screen, without DOSBox's banner.
   text += "cls";
   text += kEnd;
+  if (plan.batch) {
+    // CALLed, so that this batch goes on when it ends; with the echo state it is given.
+    if (plan.echo_on) {
+      text += "@echo on";
+      text += kEnd;
+    }
+    text += "call ";
+  }
   text += DoublePercents(plan.program) + DoublePercents(plan.tail);
   text += kEnd;
+  if (plan.batch && plan.echo_on) {
+    text += "@echo off";
+    text += kEnd;
+  }
   // Each line that holds sets the variable higher, so it ends at the program's exit code. A
   // redirection on every line would not do: DOS applies it whether the condition holds or not.
   const std::string variable(kExitCodeVariable);

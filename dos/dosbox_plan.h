@@ -4,6 +4,7 @@
 // checked on the host here.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,13 +42,20 @@ struct DosWorld {
   bool known = false;
 };
 
-// One DOS program to run: the host file, the command tail as the interpreter has it (its leading
-// blank included), and the interpreter's current directory on the host.
+// One DOS program (or batch file) to run: the host file, the command tail as the interpreter has
+// it (its leading blank included), and the interpreter's current directory on the host.
 struct DosProgram {
   std::string path;
   std::string tail;
   std::string current_directory;
+  // One of DOSBox's own programs on Z: ("Z:\MEM.COM"), which has no host file: `path` is empty.
+  std::string dos_path{};
+  // A batch file starts with the interpreter's echo state, as a batch called from another does.
+  bool echo_on = false;
 };
+
+// DOSBox's own programs on its drive Z: (those of DOSBox 0.74), by their DOS names.
+std::span<const std::string_view> DosboxOwnPrograms();
 
 // The DOS side of a run, worked out from the drive table.
 struct DosRunPlan {
@@ -62,17 +70,41 @@ struct DosRunPlan {
   char scratch_letter = 0;
   std::string directory;  // the current directory in DOS form, "C:\PROGS"
   std::string program;    // the program in DOS form, "D:\QB45\QB.EXE"
+  // A batch file, run with CALL so that the run's own batch goes on after it.
+  bool batch = false;
+  bool echo_on = false;
   std::string tail;
   std::vector<DosVariable> variables;  // set before the program runs (the world's)
 };
+
+// The program's DOS name, as the user's messages name it: "QB.EXE".
+std::string DosProgramName(const DosProgram& program);
+
+// What became of a run that did not give the program's exit code.
+struct DosRunEnd {
+  bool program_started = false;  // the batch reached the program's line
+  std::string problem;           // the screen could not be shown, DOSBox could not be started
+  std::string stop_key;          // the key that stopped DOSBox, or empty
+  int killed_by = 0;             // the signal that killed DOSBox, or 0
+  bool in_terminal = false;      // else in DOSBox's window
+  std::string log_note;          // " (its output is in LOG)", or empty
+};
+
+// The sentence the user reads for such a run, by the program's DOS name: "QB.EXE ended: DOSBox
+// was stopped with Ctrl-]", "the DOSBox window was closed before QB.EXE ended"; "Cannot run
+// QB.EXE: ..." only when the program did not start.
+std::string DosRunEndSentence(const DosRunEnd& end, std::string_view dos_name);
+// "Cannot run QB.EXE: `why`".
+std::string CannotRunSentence(std::string_view dos_name, std::string_view why);
 
 // Why DOSBox cannot mount the host directory, or empty.
 std::string MountProblem(std::string_view directory);
 
 // Checks on the host everything DOSBox would fail on silently: the tail's length, a "<", ">" or
 // "|" in it (a redirection or a pipe to DOSBox, never text), names on the way that are not 8.3,
-// DOS paths longer than 64 characters, a program DOS cannot run by its name, directories DOSBox
-// cannot mount, no spare drive letter. False with `error` saying why.
+// DOS paths longer than 64 characters, a program DOS cannot run by its name (.COM, .EXE and
+// .BAT run), directories DOSBox cannot mount, no spare drive letter. False with `error` saying
+// why.
 [[nodiscard]] bool PlanDosRun(const DriveTable& drives,
                               const DosProgram& program,
                               DosRunPlan& plan,

@@ -1,6 +1,5 @@
 #include "dos/terminal_run.h"
 
-#include <dirent.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,10 +17,13 @@
 #include "dos/dos_keyboard.h"
 #include "dos/dos_screen.h"
 #include "dos/dosbox_memory.h"
+#include "dos/key_pace.h"
 #include "dos/screen_marker_program.h"
+#include "dos/xtest_mouse.h"
 #include "platform/host/host_file.h"
 #include "platform/process/child_process.h"
 #include "platform/process/child_stop.h"
+#include "platform/process/process_tree.h"
 
 namespace tova {
 namespace {
@@ -30,7 +32,8 @@ namespace {
 // within a frame of a fast terminal, seldom enough to cost next to nothing.
 constexpr int kTickMs = 4;
 constexpr int kStartTickMs = 10;
-// DOSBox's start-up logo is watched for at most a few hundred milliseconds.
+constexpr int kKeysWaitingTickMs = 1;
+// DOSBox's start-up logo is watched for a few tens of milliseconds.
 constexpr int kLogoLookMs = 1;
 constexpr int kPictureEveryMs = 40;
 // DOSBox takes the X server's key events within a frame or two of the emulated machine.
@@ -40,11 +43,33 @@ constexpr int kMarkerWaitMs = 20000;
 constexpr std::uint32_t kIntraApplicationArea = 0x4F0;
 constexpr std::string_view kMarkerSignature = "TOVAMARK";
 constexpr int kPatternSearchBytes = 64;
+// The byte the resident marker looks at for a Ctrl-Break to give: the intra-application area's
+// last.
+constexpr std::uint32_t kBreakRequest = 0x4FF;
 
 std::int64_t NowMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int Word(const std::uint8_t* bytes) {
+  return bytes[0] | bytes[1] << 8;
+}
+
+// The keyboard buffer's pointers in a copy of the BIOS data area.
+BiosKeyBuffer KeyBufferOf(const std::vector<std::uint8_t>& bda) {
+  BiosKeyBuffer buffer;
+  buffer.head = Word(&bda[kBiosBufferHead - kBiosDataArea]);
+  buffer.tail = Word(&bda[kBiosBufferHead + 2 - kBiosDataArea]);
+  const int start = Word(&bda[kBiosBufferStart - kBiosDataArea]);
+  const int end = Word(&bda[kBiosBufferStart + 2 - kBiosDataArea]);
+  // A BIOS that keeps no limits: the standard buffer.
+  if (start != 0 && end > start) {
+    buffer.start = start;
+    buffer.end = end;
+  }
+  return buffer;
 }
 
 // DOSBox's memory as the key feeder writes it.
@@ -62,53 +87,19 @@ class DosboxGuestMemory : public GuestMemory {
   const DosboxMemory& memory_;
 };
 
-DosScreen StartScreen(std::string_view program) {
+DosScreen StartScreen(std::string_view program, bool mouse) {
   DosScreen screen;
   screen.cells.assign(static_cast<std::size_t>(screen.rows * screen.cols), MakeCell(' ', 0x07));
-  const std::string line = StartLine(program);
-  for (std::size_t i = 0; i < line.size() && i < static_cast<std::size_t>(screen.cols); ++i) {
-    screen.cells[i] = MakeCell(static_cast<std::uint8_t>(line[i]), 0x07);
+  const std::string lines[] = {StartLine(program), mouse ? "" : std::string(kNoMouseLine)};
+  for (int row = 0; row < 2; ++row) {
+    for (std::size_t i = 0; i < lines[row].size() && i < static_cast<std::size_t>(screen.cols);
+         ++i) {
+      screen.cells[static_cast<std::size_t>(row * screen.cols) + i] =
+          MakeCell(static_cast<std::uint8_t>(lines[row][i]), 0x07);
+    }
   }
   screen.cursor.visible = false;
   return screen;
-}
-
-// The processes below `root`, nearest first.
-std::vector<pid_t> Descendants(pid_t root) {
-  std::vector<std::pair<pid_t, pid_t>> parents;  // (pid, parent)
-  if (DIR* proc = opendir("/proc")) {
-    while (const dirent* entry = readdir(proc)) {
-      const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-      if (pid <= 0) {
-        continue;
-      }
-      // One line of numbers and a name of at most 16 characters.
-      constexpr std::size_t kStatLimit = 4096;
-      std::string stat;
-      std::string reason;
-      if (!ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", kStatLimit, stat, reason)) {
-        continue;
-      }
-      // pid (name) state ppid ...: the name may hold blanks and parentheses.
-      const std::size_t close = stat.rfind(')');
-      if (close == std::string::npos || close + 4 > stat.size()) {
-        continue;
-      }
-      parents.emplace_back(pid, static_cast<pid_t>(std::atoi(stat.c_str() + close + 4)));
-    }
-    closedir(proc);
-  }
-  std::vector<pid_t> found;
-  std::vector<pid_t> queue = {root};
-  for (std::size_t next = 0; next < queue.size(); ++next) {
-    for (const auto& [pid, parent] : parents) {
-      if (parent == queue[next]) {
-        found.push_back(pid);
-        queue.push_back(pid);
-      }
-    }
-  }
-  return found;
 }
 
 // For a graphics mode without a picture here: what to do instead.
@@ -138,15 +129,12 @@ std::span<const std::uint8_t> ScreenMarkerProgram() {
 }
 
 std::string TerminalConfigText(bool on_x_server, const std::string& mapper_file) {
-  // At full speed DOSBox keeps a processor busy even while the program waits for a key; a fixed
-  // speed lets it rest between the emulated machine's timer ticks.
-  std::string text =
-      "[cpu]\n"
-      "cycles=fixed 10000\n";
+  // The speed is the user's (DOSBox's "auto" unless they chose another): the launch fixes none.
+  std::string text;
   if (on_x_server) {
     // Its window is never seen: few frames drawn, and the mouse left alone.
     text +=
-        "\n[sdl]\n"
+        "[sdl]\n"
         "output=surface\n"
         "autolock=false\n";
     if (!mapper_file.empty()) {
@@ -164,6 +152,318 @@ std::string StartLine(std::string_view program) {
          " stops it.";
 }
 
+namespace {
+
+// One wait in the terminal, in the phases of DOSBox's screen: the start line until the marker
+// shows where DOSBox keeps the screen, then the marker's pattern until it is cleared, then the
+// program's screen; every tick also takes the signals and passes the keys on.
+class TerminalSession {
+ public:
+  TerminalSession(pid_t child,
+                  CellTerminal& terminal,
+                  const sigset_t& waited_for,
+                  const std::string& marked_file,
+                  XTestKeyboard* x_keys,
+                  DosboxLogoCut* logo)
+      : child_(child),
+        terminal_(terminal),
+        waited_for_(waited_for),
+        marked_file_(marked_file),
+        x_keys_(x_keys),
+        logo_(logo),
+        stop_(child) {
+    if (x_keys != nullptr) {
+      mouse_.emplace(x_keys->Client());
+    }
+  }
+
+  TerminalWait Run(std::string_view program);
+
+ private:
+  enum class Phase { kStarting, kClearing, kRunning, kEnding };
+
+  void TakeSignals();
+  bool LogoWatched() const { return logo_ != nullptr && logo_->Watching(); }
+  // Stops DOSBox: at once, or asked first and killed after the grace.
+  void Stop(bool at_once);
+  void Fail(std::string error);
+
+  // Locate the screen.
+  void LocateScreen(std::int64_t now);
+  bool FoundScreen();
+  void AwaitClearedPattern();
+  // Show it.
+  void ShowScreen(std::int64_t now);
+  // Pass the keys on.
+  std::vector<DosKey> ReadKeys();
+  void TakeKeys(const std::vector<DosKey>& keys);
+  void PassKeys();
+
+  const pid_t child_;
+  CellTerminal& terminal_;
+  const sigset_t& waited_for_;
+  const std::string& marked_file_;
+  XTestKeyboard* const x_keys_;
+  DosboxLogoCut* const logo_;
+  GroupStop stop_;
+  TerminalWait outcome_;
+  Phase phase_ = Phase::kStarting;
+  std::int64_t started_ = NowMs();
+
+  DosboxMemory memory_;
+  const std::vector<std::uint8_t> pattern_ = ScreenMarkerPattern(kPatternSearchBytes / 2);
+  std::vector<std::uint8_t> bda_ = std::vector<std::uint8_t>(kBiosDataAreaSize);
+  std::vector<std::uint8_t> video_;
+  DosScreen shown_;
+  std::int64_t last_picture_ = 0;
+
+  const DosboxGuestMemory guest_{memory_};
+  KeyFeeder feeder_{guest_};
+  KeyPace pace_;
+  DosKeyDecoder decoder_{terminal_.KeySequences(), terminal_.Utf8Input()};
+  std::deque<DosKey> waiting_;  // typed, not yet given to the program
+  std::int64_t last_x_key_ = 0;
+  bool input_ended_ = false;
+  // The terminal's mouse takes DOSBox's own, on the X server; without one there is none.
+  std::optional<XTestMouse> mouse_;
+  DosVideoState video_state_;
+};
+
+TerminalWait TerminalSession::Run(std::string_view program) {
+  shown_ = StartScreen(program, x_keys_ != nullptr);
+  terminal_.ShowCells(shown_.cells, shown_.rows, shown_.cols, shown_.cursor, true);
+  if (std::string error; !memory_.Open(child_, error)) {
+    // The system forbids it (ptrace restricted further than for a parent).
+    Fail(error + "; TOVA_DOS_WINDOW=1 runs DOS programs in the DOSBox window");
+  }
+  while (!ChildGone(child_, outcome_.wait_status)) {
+    TakeSignals();
+    stop_.Tick();
+    const std::int64_t now = NowMs();
+    if (phase_ == Phase::kStarting) {
+      if (LogoWatched()) {
+        logo_->Look();
+      }
+      LocateScreen(now);
+    } else if (phase_ == Phase::kClearing) {
+      AwaitClearedPattern();
+    }
+    if (phase_ == Phase::kRunning) {
+      ShowScreen(now);
+    }
+    TakeKeys(ReadKeys());
+    if (phase_ == Phase::kRunning) {
+      PassKeys();
+    }
+  }
+  if (mouse_) {
+    mouse_->ReleaseAll();
+  }
+  return outcome_;
+}
+
+void TerminalSession::TakeSignals() {
+  const timespec zero{0, 0};
+  for (int got = sigtimedwait(&waited_for_, nullptr, &zero); got > 0;
+       got = sigtimedwait(&waited_for_, nullptr, &zero)) {
+    if (got == SIGTERM || got == SIGHUP) {
+      outcome_.exit_signal = got;
+      Stop(false);
+    } else if (got == SIGINT || got == SIGQUIT) {
+      outcome_.stopped = true;
+      Stop(true);
+    }
+  }
+}
+
+void TerminalSession::Stop(bool at_once) {
+  if (at_once) {
+    stop_.Kill();
+  } else {
+    stop_.Ask();
+  }
+  phase_ = Phase::kEnding;
+}
+
+void TerminalSession::Fail(std::string error) {
+  if (outcome_.error.empty()) {
+    outcome_.error = std::move(error);
+  }
+  Stop(true);
+}
+
+// Once the marker has created its file, the pattern is on the screen and the signature in the
+// BIOS's area, in the memory of DOSBox itself or (a build started by a wrapper) of one of the
+// processes it started; the marker ends once it has its acknowledgement.
+void TerminalSession::LocateScreen(std::int64_t now) {
+  if (access(marked_file_.c_str(), F_OK) == 0) {
+    bool located = FoundScreen();
+    std::vector<pid_t> others;
+    if (!located) {
+      // The child itself again (a wrapper that replaced itself with DOSBox was another program
+      // when its memory was opened), then what it started.
+      others = Descendants(child_);
+      others.insert(others.begin(), child_);
+    }
+    for (const pid_t below : others) {
+      std::string ignored;
+      if (memory_.Open(below, ignored) && FoundScreen()) {
+        located = true;
+        break;
+      }
+    }
+    if (!located) {
+      Fail("cannot find DOSBox's text screen in its memory");
+    } else if (feeder_.PutMarkerAck()) {
+      phase_ = Phase::kClearing;
+    }
+  } else if (now - started_ > kMarkerWaitMs) {
+    Fail("DOSBox did not show its screen within " + std::to_string(kMarkerWaitMs / 1000) +
+         " seconds");
+  }
+}
+
+bool TerminalSession::FoundScreen() {
+  std::array<std::uint8_t, 8> signature{};
+  return memory_.FindVideoMemory(pattern_) && memory_.FindConventionalMemory() &&
+         memory_.ReadLinear(kIntraApplicationArea, signature) &&
+         std::string_view(reinterpret_cast<const char*>(signature.data()), signature.size()) ==
+             kMarkerSignature;
+}
+
+void TerminalSession::AwaitClearedPattern() {
+  std::array<std::uint8_t, 2> first{};
+  if (memory_.ReadVideo(0, first) && (first[0] != pattern_[0] || first[1] != pattern_[1])) {
+    phase_ = Phase::kRunning;
+    if (x_keys_ != nullptr) {
+      x_keys_->PointAtWindow();
+    }
+    terminal_.ReportAllInput();
+  }
+}
+
+void TerminalSession::ShowScreen(std::int64_t now) {
+  if (!memory_.ReadLinear(kBiosDataArea, bda_)) {
+    return;
+  }
+  pace_.Observe(KeyBufferOf(bda_), now);
+  const DosVideoState state = VideoStateOf(bda_);
+  video_state_ = state;
+  if (state.Text()) {
+    video_.resize(static_cast<std::size_t>(state.TextBytes()));
+    if (memory_.ReadVideo(state.page_offset, video_)) {
+      shown_ = TextScreen(state, video_);
+    }
+  } else if (const GraphicsLayout layout = GraphicsLayoutOf(state.mode); layout.width == 0) {
+    shown_ = NoPictureScreen(state.mode);
+  } else if (now - last_picture_ >= kPictureEveryMs) {
+    // A picture is larger than a text screen, and reducing it costs more: less often.
+    last_picture_ = now;
+    video_.resize(static_cast<std::size_t>(layout.Bytes()));
+    if (memory_.ReadVideo(0, video_)) {
+      shown_ = GraphicsScreen(layout, video_);
+    }
+  }
+  // Every tick: the writer sends only what changed, and nothing when nothing did; a resize of
+  // the terminal is taken up here.
+  terminal_.ShowCells(shown_.cells, shown_.rows, shown_.cols, shown_.cursor, shown_.blink);
+}
+
+// The keys the terminal sent within the tick; waiting for them is the tick's pause.
+std::vector<DosKey> TerminalSession::ReadKeys() {
+  if (input_ended_) {
+    const timespec tick{0, kTickMs * 1000000L};
+    nanosleep(&tick, nullptr);
+    return {};
+  }
+  std::array<char, 256> bytes{};
+  // Keys waiting for the program to read those before them are looked after more often.
+  const int wait_ms = phase_ == Phase::kStarting ? (LogoWatched() ? kLogoLookMs : kStartTickMs)
+                      : waiting_.empty()         ? kTickMs
+                                                 : kKeysWaitingTickMs;
+  const int n = terminal_.ReadBytes(bytes.data(), static_cast<int>(bytes.size()), wait_ms);
+  if (n < 0) {
+    // The terminal hung up: as SIGHUP.
+    input_ended_ = true;
+    if (outcome_.exit_signal == 0) {
+      outcome_.exit_signal = SIGHUP;
+    }
+    Stop(false);
+  } else if (n > 0) {
+    return decoder_.Feed(std::string_view(bytes.data(), static_cast<std::size_t>(n)), NowMs());
+  } else {
+    return decoder_.Due(NowMs());
+  }
+  return {};
+}
+
+void TerminalSession::TakeKeys(const std::vector<DosKey>& keys) {
+  for (DosKey key : keys) {
+    if (key.kind == DosKey::Kind::kStop) {
+      outcome_.stopped = true;
+      Stop(true);
+    } else if (key.kind == DosKey::Kind::kMouse) {
+      // At once, not behind keys that wait: the pointer is where the terminal's is now.
+      if (mouse_ && phase_ == Phase::kRunning) {
+        int rows = 0, cols = 0;
+        terminal_.Size(rows, cols);
+        mouse_->Report(key.mouse, video_state_, std::max(0, (rows - shown_.rows) / 2),
+                       std::max(0, (cols - shown_.cols) / 2), NowMs());
+      }
+    } else if (phase_ != Phase::kEnding) {
+      if (key.pasted && x_keys_ == nullptr) {
+        // A pasted character's word is all it needs in the buffer; its shift flags would make
+        // every change of case wait for the program to have read the keys before.
+        key.shift = 0;
+      }
+      waiting_.push_back(key);
+    }
+  }
+}
+
+// Ctrl-Break has no key on DOSBox's keyboard, and its hot keys are its own: those go into the
+// BIOS's buffer, the others through the X server when there is one. One way takes over from the
+// other once the keys it gave are read and their shift keys released, so that neither's shift
+// state leaks into the other's keys.
+void TerminalSession::PassKeys() {
+  const std::int64_t at = NowMs();
+  feeder_.Feed(at);
+  for (; !waiting_.empty(); waiting_.pop_front()) {
+    const DosKey& key = waiting_.front();
+    if (x_keys_ != nullptr && x_keys_->Takes(key)) {
+      if (!feeder_.Idle() || !pace_.MaySend()) {
+        break;
+      }
+      if (x_keys_->Send(key, at)) {
+        pace_.Sent(at);
+      }
+      last_x_key_ = at;
+    } else {
+      if ((x_keys_ != nullptr && !x_keys_->Idle(at)) || at - last_x_key_ < kWayChangeMs ||
+          pace_.InFlight()) {
+        break;
+      }
+      feeder_.Add(key);
+      if (key.kind == DosKey::Kind::kBreak) {
+        // The buffer's word and flag are the feeder's; INT 1Bh, which DOSBox's BIOS never calls,
+        // is asked of the marker, resident, at its next timer tick: a program that reads no keys
+        // is stopped too.
+        const std::uint8_t asked[1] = {1};
+        (void)guest_.Write(kBreakRequest, asked);
+      }
+    }
+  }
+  feeder_.Feed(at);
+  if (x_keys_ != nullptr) {
+    x_keys_->Tick(at);
+  }
+  if (mouse_) {
+    mouse_->Tick(at);
+  }
+}
+
+}  // namespace
+
 TerminalWait WaitInTerminal(pid_t child,
                             CellTerminal& terminal,
                             const sigset_t& waited_for,
@@ -171,201 +471,7 @@ TerminalWait WaitInTerminal(pid_t child,
                             const std::string& marked_file,
                             XTestKeyboard* x_keys,
                             DosboxLogoCut* logo) {
-  TerminalWait outcome;
-  std::deque<DosKey> waiting;  // typed, not yet given to the program
-  std::int64_t last_x_key = 0;
-  enum class Phase { kStarting, kClearing, kRunning, kEnding };
-  Phase phase = Phase::kStarting;
-  DosboxMemory memory;
-  const DosboxGuestMemory guest(memory);
-  KeyFeeder feeder(guest);
-  DosKeyDecoder decoder(terminal.KeySequences(), terminal.Utf8Input());
-  const std::vector<std::uint8_t> pattern = ScreenMarkerPattern(kPatternSearchBytes / 2);
-  const std::int64_t started = NowMs();
-  GroupStop group_stop(child);
-  std::int64_t last_picture = 0;
-  bool input_ended = false;
-
-  const DosScreen start_screen = StartScreen(program);
-  terminal.ShowCells(start_screen.cells, start_screen.rows, start_screen.cols, start_screen.cursor,
-                     true);
-  DosScreen shown = start_screen;
-
-  // Stops DOSBox: at once, or asked first and killed after the grace.
-  const auto stop = [&](bool at_once) {
-    if (at_once) {
-      group_stop.Kill();
-    } else {
-      group_stop.Ask();
-    }
-    phase = Phase::kEnding;
-  };
-  const auto fail = [&](std::string error) {
-    if (outcome.error.empty()) {
-      outcome.error = std::move(error);
-    }
-    stop(true);
-  };
-
-  if (std::string error; !memory.Open(child, error)) {
-    // The system forbids it (ptrace restricted further than for a parent).
-    fail(error + "; TOVA_DOS_WINDOW=1 runs DOS programs in the DOSBox window");
-  }
-
-  std::vector<std::uint8_t> bda(kBiosDataAreaSize);
-  std::vector<std::uint8_t> video;
-  for (;;) {
-    if (ChildGone(child, outcome.wait_status)) {
-      break;
-    }
-    const timespec zero{0, 0};
-    for (int got = sigtimedwait(&waited_for, nullptr, &zero); got > 0;
-         got = sigtimedwait(&waited_for, nullptr, &zero)) {
-      if (got == SIGTERM || got == SIGHUP) {
-        outcome.exit_signal = got;
-        stop(false);
-      } else if (got == SIGINT || got == SIGQUIT) {
-        outcome.stopped = true;
-        stop(true);
-      }
-    }
-    group_stop.Tick();
-    const std::int64_t now = NowMs();
-
-    const bool logo_watched = logo != nullptr && logo->Watching();
-    if (logo_watched && phase == Phase::kStarting) {
-      logo->Look();
-    }
-    if (phase == Phase::kStarting) {
-      std::array<std::uint8_t, 8> signature{};
-      if (access(marked_file.c_str(), F_OK) == 0) {
-        // The pattern is on the screen and the signature in the BIOS's area, in the memory of
-        // DOSBox itself or (a build started by a wrapper) of one of the processes it started.
-        const auto found = [&] {
-          return memory.FindVideoMemory(pattern) && memory.FindConventionalMemory() &&
-                 memory.ReadLinear(kIntraApplicationArea, signature) &&
-                 std::string_view(reinterpret_cast<const char*>(signature.data()),
-                                  signature.size()) == kMarkerSignature;
-        };
-        bool located = found();
-        std::vector<pid_t> others;
-        if (!located) {
-          // The child itself again (a wrapper that replaced itself with DOSBox was another
-          // program when its memory was opened), then what it started.
-          others = Descendants(child);
-          others.insert(others.begin(), child);
-        }
-        for (const pid_t below : others) {
-          std::string ignored;
-          if (memory.Open(below, ignored) && found()) {
-            located = true;
-            break;
-          }
-        }
-        if (!located) {
-          fail("cannot find DOSBox's text screen in its memory");
-        } else if (feeder.PutMarkerAck()) {
-          phase = Phase::kClearing;
-        }
-      } else if (now - started > kMarkerWaitMs) {
-        fail("DOSBox did not show its screen within " + std::to_string(kMarkerWaitMs / 1000) +
-             " seconds");
-      }
-    } else if (phase == Phase::kClearing) {
-      std::array<std::uint8_t, 2> first{};
-      if (memory.ReadVideo(0, first) && (first[0] != pattern[0] || first[1] != pattern[1])) {
-        phase = Phase::kRunning;
-        if (x_keys != nullptr) {
-          x_keys->PointAtWindow();
-        }
-      }
-    }
-    if (phase == Phase::kRunning && memory.ReadLinear(kBiosDataArea, bda)) {
-      const DosVideoState state = VideoStateOf(bda);
-      if (state.Text()) {
-        video.resize(static_cast<std::size_t>(state.TextBytes()));
-        if (memory.ReadVideo(state.page_offset, video)) {
-          shown = TextScreen(state, video);
-        }
-      } else if (const GraphicsLayout layout = GraphicsLayoutOf(state.mode); layout.width == 0) {
-        shown = NoPictureScreen(state.mode);
-      } else if (now - last_picture >= kPictureEveryMs) {
-        // A picture is larger than a text screen, and reducing it costs more: less often.
-        last_picture = now;
-        video.resize(static_cast<std::size_t>(layout.Bytes()));
-        if (memory.ReadVideo(0, video)) {
-          shown = GraphicsScreen(layout, video);
-        }
-      }
-      // Every tick: the writer sends only what changed, and nothing when nothing did; a resize
-      // of the terminal is taken up here.
-      terminal.ShowCells(shown.cells, shown.rows, shown.cols, shown.cursor, shown.blink);
-    }
-
-    std::vector<DosKey> keys;
-    if (input_ended) {
-      const timespec tick{0, kTickMs * 1000000L};
-      nanosleep(&tick, nullptr);
-    } else {
-      std::array<char, 256> bytes{};
-      const int n = terminal.ReadBytes(bytes.data(), static_cast<int>(bytes.size()),
-                                       phase != Phase::kStarting ? kTickMs
-                                       : logo_watched            ? kLogoLookMs
-                                                                 : kStartTickMs);
-      if (n < 0) {
-        // The terminal hung up: as SIGHUP.
-        input_ended = true;
-        if (outcome.exit_signal == 0) {
-          outcome.exit_signal = SIGHUP;
-        }
-        stop(false);
-      } else if (n > 0) {
-        keys = decoder.Feed(std::string_view(bytes.data(), static_cast<std::size_t>(n)), NowMs());
-      } else {
-        keys = decoder.Due(NowMs());
-      }
-    }
-    for (const DosKey& key : keys) {
-      if (key.kind == DosKey::Kind::kStop) {
-        outcome.stopped = true;
-        stop(true);
-      } else if (phase != Phase::kEnding) {
-        waiting.push_back(key);
-      }
-    }
-    if (phase == Phase::kRunning) {
-      const std::int64_t at = NowMs();
-      feeder.Feed(at);
-      for (; !waiting.empty(); waiting.pop_front()) {
-        // Ctrl-Break has no key on DOSBox's keyboard, and its hot keys are its own: those go
-        // into the BIOS's buffer. One way takes over from the other once the keys it gave are
-        // read and their shift keys released, so that neither's shift state leaks into the
-        // other's keys.
-        const DosKey& key = waiting.front();
-        const bool through_x = x_keys != nullptr && x_keys->Takes(key);
-        if (through_x) {
-          if (!feeder.Idle()) {
-            break;
-          }
-          x_keys->Send(key, at);
-          last_x_key = at;
-        } else {
-          if (x_keys != nullptr && !x_keys->Idle(at)) {
-            break;
-          }
-          if (at - last_x_key < kWayChangeMs) {
-            break;
-          }
-          feeder.Add(key);
-        }
-      }
-      feeder.Feed(at);
-      if (x_keys != nullptr) {
-        x_keys->Tick(at);
-      }
-    }
-  }
-  return outcome;
+  return TerminalSession(child, terminal, waited_for, marked_file, x_keys, logo).Run(program);
 }
 
 }  // namespace tova

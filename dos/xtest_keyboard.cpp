@@ -1,7 +1,5 @@
 #include "dos/xtest_keyboard.h"
 
-#include <dlfcn.h>
-
 #include <array>
 #include <utility>
 
@@ -11,6 +9,8 @@ namespace {
 // The modifiers stay pressed this long after the last key that needed them: a program may ask
 // the BIOS for the shift state once it has the key.
 constexpr int kModifierHoldMs = 60;
+// More than the 2 ms in which SDL takes a release and a press of one key for a repeat.
+constexpr unsigned long kSameKeyGapMs = 3;
 
 // X keysyms (X11/keysymdef.h): the protocol's own numbers.
 constexpr unsigned long kXkBackSpace = 0xFF08, kXkTab = 0xFF09, kXkReturn = 0xFF0D,
@@ -136,90 +136,41 @@ unsigned long KeysymOf(const DosKey& key) {
   }
 }
 
-struct XTestKeyboard::Library {
-  struct Display;
-  void* x11 = nullptr;
-  void* xtst = nullptr;
-  Display* display = nullptr;
-  Display* (*open_display)(const char*) = nullptr;
-  int (*close_display)(Display*) = nullptr;
-  unsigned char (*keysym_to_keycode)(Display*, unsigned long) = nullptr;
-  int (*flush)(Display*) = nullptr;
-  int (*query_extension)(Display*, int*, int*, int*, int*) = nullptr;
-  int (*fake_key)(Display*, unsigned int, int, unsigned long) = nullptr;
-  int (*fake_motion)(Display*, int, int, int, unsigned long) = nullptr;
-
-  ~Library() {
-    if (display != nullptr) {
-      close_display(display);
-    }
-    if (xtst != nullptr) {
-      dlclose(xtst);
-    }
-    if (x11 != nullptr) {
-      dlclose(x11);
-    }
-  }
-
-  template <typename F>
-  bool Load(void* library, const char* name, F& function) {
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-  }
-
-  void Key(unsigned long keysym, bool press) {
-    const unsigned char code = keysym_to_keycode(display, keysym);
-    if (code != 0) {
-      fake_key(display, code, press ? 1 : 0, 0);
-    }
-  }
-};
-
 std::unique_ptr<XTestKeyboard> XTestKeyboard::Connect(const std::string& display,
                                                       std::string& error) {
-  auto x = std::make_unique<Library>();
-  x->x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-  x->xtst = x->x11 == nullptr ? nullptr : dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-  if (x->xtst == nullptr) {
-    error = std::string("cannot load the X libraries: ") + dlerror();
+  std::unique_ptr<XClient> client = XClient::Connect(display, error);
+  if (!client) {
     return nullptr;
   }
-  if (!x->Load(x->x11, "XOpenDisplay", x->open_display) ||
-      !x->Load(x->x11, "XCloseDisplay", x->close_display) ||
-      !x->Load(x->x11, "XKeysymToKeycode", x->keysym_to_keycode) ||
-      !x->Load(x->x11, "XFlush", x->flush) ||
-      !x->Load(x->xtst, "XTestQueryExtension", x->query_extension) ||
-      !x->Load(x->xtst, "XTestFakeKeyEvent", x->fake_key) ||
-      !x->Load(x->xtst, "XTestFakeMotionEvent", x->fake_motion)) {
-    error = "the X libraries lack XTEST's functions";
-    return nullptr;
-  }
-  x->display = x->open_display(display.c_str());
-  if (x->display == nullptr) {
-    error = "cannot open the private X display " + display;
-    return nullptr;
-  }
-  int event = 0, failure = 0, major = 0, minor = 0;
-  if (x->query_extension(x->display, &event, &failure, &major, &minor) == 0) {
-    error = "the private X server has no XTEST";
-    return nullptr;
-  }
-  return std::unique_ptr<XTestKeyboard>(new XTestKeyboard(std::move(x)));
+  // A key is pressed and released at once here; one the server repeated by itself (as it does
+  // for a key it holds down longer than its delay) would reach the program as many.
+  client->AutoRepeatOff();
+  client->Flush();
+  return std::unique_ptr<XTestKeyboard>(new XTestKeyboard(std::move(client)));
 }
 
-XTestKeyboard::XTestKeyboard(std::unique_ptr<Library> library) : x_(std::move(library)) {}
+XTestKeyboard::XTestKeyboard(std::unique_ptr<XClient> client) : x_(std::move(client)) {}
 
 XTestKeyboard::~XTestKeyboard() {
   if (x_ && held_ != 0) {
     SetModifiers(0);
-    x_->flush(x_->display);
+    x_->Flush();
   }
 }
 
 void XTestKeyboard::PointAtWindow() {
   // DOSBox's window lies at the top left of the screen, as nothing places it elsewhere.
-  x_->fake_motion(x_->display, -1, 100, 100, 0);
-  x_->flush(x_->display);
+  x_->Motion(100, 100);
+  x_->Flush();
+}
+
+void XTestKeyboard::Press(unsigned keycode, bool press) {
+  // SDL takes a release followed within 2 ms (the server's clock) by a press of the same key
+  // for the server's own repeat, and drops both: the second of two equal keys would be lost.
+  // The press waits in the server until the 2 ms have passed.
+  const unsigned long delay = press && keycode == last_released_ ? kSameKeyGapMs : 0;
+  x_->Key(keycode, press, delay);
+  last_released_ = press ? 0 : keycode;
 }
 
 void XTestKeyboard::SetModifiers(std::uint8_t shift) {
@@ -228,7 +179,7 @@ void XTestKeyboard::SetModifiers(std::uint8_t shift) {
   for (const auto& [bit, keysym] : kModifiers) {
     const bool want = (shift & bit) != 0;
     if (want != ((held_ & bit) != 0)) {
-      x_->Key(keysym, want);
+      Press(x_->KeycodeOf(keysym), want);
     }
   }
   held_ = shift & (kDosLeftShift | kDosCtrl | kDosAlt);
@@ -251,11 +202,14 @@ bool XTestKeyboard::Send(const DosKey& key, std::int64_t now_ms) {
   if (!Takes(key)) {
     return false;
   }
-  const unsigned long keysym = KeysymOf(key);
+  const unsigned keycode = x_->KeycodeOf(KeysymOf(key));
+  if (keycode == 0) {
+    return false;
+  }
   SetModifiers(key.shift);
-  x_->Key(keysym, true);
-  x_->Key(keysym, false);
-  x_->flush(x_->display);
+  Press(keycode, true);
+  Press(keycode, false);
+  x_->Flush();
   release_at_ = now_ms + kModifierHoldMs;
   return true;
 }
@@ -263,7 +217,7 @@ bool XTestKeyboard::Send(const DosKey& key, std::int64_t now_ms) {
 bool XTestKeyboard::Idle(std::int64_t now_ms) {
   if (held_ != 0) {
     SetModifiers(0);
-    x_->flush(x_->display);
+    x_->Flush();
     release_at_ = now_ms;
   }
   return true;
@@ -272,7 +226,7 @@ bool XTestKeyboard::Idle(std::int64_t now_ms) {
 void XTestKeyboard::Tick(std::int64_t now_ms) {
   if (held_ != 0 && now_ms >= release_at_) {
     SetModifiers(0);
-    x_->flush(x_->display);
+    x_->Flush();
   }
 }
 

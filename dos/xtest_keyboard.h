@@ -11,17 +11,21 @@
 #include <string_view>
 
 #include "dos/dos_keyboard.h"
+#include "dos/x_client.h"
 
 namespace tova {
 
 class XTestKeyboard {
  public:
-  // Connects to `display`. Nullptr with `error` saying why (no libraries, no XTEST).
+  // Connects to `display` and turns the server's auto-repeat off. Nullptr with `error` saying
+  // why (no libraries, no XTEST).
   static std::unique_ptr<XTestKeyboard> Connect(const std::string& display, std::string& error);
   ~XTestKeyboard();
   XTestKeyboard(const XTestKeyboard&) = delete;
   XTestKeyboard& operator=(const XTestKeyboard&) = delete;
 
+  // The connection, for the mouse to share.
+  XClient& Client() { return *x_; }
   // Puts the pointer over DOSBox's window, which takes the keys (there is no window manager
   // to give it the focus).
   void PointAtWindow();
@@ -30,22 +34,23 @@ class XTestKeyboard {
   void HotkeysUnbound() { hotkeys_unbound_ = true; }
   // Whether Send takes the key.
   [[nodiscard]] bool Takes(const DosKey& key) const;
-  // Presses and releases the key, with its Shift, Ctrl and Alt held; they stay held for the
-  // keys after it that need them, and are released by Tick once no key has come for a while.
-  // False for a key the keyboard has none for, and, unless they are unbound, for DOSBox's own
-  // hot keys, which its window would act on itself (Ctrl with a function key, Alt-Enter,
-  // Alt-F12).
+  // Presses and releases the key (one make and one break), with its Shift, Ctrl and Alt held; they
+  // stay held for the keys after it that need them, and are released by Tick once no key has come
+  // for a while. False for a key the keyboard has none for, and, unless they are unbound, for
+  // DOSBox's own hot keys, which its window would act on itself (Ctrl with a function key,
+  // Alt-Enter, Alt-F12).
   bool Send(const DosKey& key, std::int64_t now_ms);
   void Tick(std::int64_t now_ms);
   // Releases what is held, now; true once nothing is held.
   bool Idle(std::int64_t now_ms);
 
  private:
-  struct Library;
-  explicit XTestKeyboard(std::unique_ptr<Library> library);
+  explicit XTestKeyboard(std::unique_ptr<XClient> client);
+  void Press(unsigned keycode, bool press);
   void SetModifiers(std::uint8_t shift);
 
-  std::unique_ptr<Library> x_;
+  std::unique_ptr<XClient> x_;
+  unsigned last_released_ = 0;  // the last event sent, when it released a key
   std::uint8_t held_ = 0;
   std::int64_t release_at_ = 0;
   bool hotkeys_unbound_ = false;

@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <span>
 
+#include "dos/dosbox_plan.h"
 #include "platform/dos_view/dos_name.h"
 #include "platform/host/executable_format.h"
 #include "platform/host/host_file.h"
@@ -149,6 +151,13 @@ int CommandInterpreter::RunCommandLine(std::string_view line) {
   std::vector<std::string> batch;
   bool batch_started = false;
   int status = RunLine(line, batch, batch_started);
+  const bool was_in_batch = in_batch_;
+  struct BatchMark {
+    bool& flag;
+    bool before;
+    ~BatchMark() { flag = before; }
+  } mark{in_batch_, was_in_batch};
+  in_batch_ = in_batch_ || batch_started;
   while (batch_started) {
     batch_started = false;
     const std::vector<std::string> lines = std::move(batch);
@@ -233,15 +242,13 @@ int CommandInterpreter::RunExternal(std::string_view name,
       return Fail(WhereLookedFor(name));
     case FoundCommand::Kind::kNotRunnable:
       return Fail("Cannot run " + found.host_path + ": " + found.reason);
-    case FoundCommand::Kind::kDosProgram: {
-      const int status = host_.RunDosProgram(found.host_path, tail, error);
-      if (status < 0) {
-        return Fail("Cannot run " + found.host_path + ": " + error);
-      }
-      error_level_ = status;
-      return status;
-    }
+    case FoundCommand::Kind::kDosProgram:
+      return RunInDosbox({found.host_path, found.dos_path, std::string(tail), false});
     case FoundCommand::Kind::kBatchFile: {
+      // The user's own batch file, started by a batch line: DOS runs it, in one DOSBox.
+      if (in_batch_ && OnDosDrive(found.host_path)) {
+        return RunInDosbox({found.host_path, "", std::string(tail), echo_on_});
+      }
       std::string text;
       std::string reason;
       if (!ReadWholeFile(found.host_path, kBatchFileLimit, text, reason)) {
@@ -268,9 +275,33 @@ int CommandInterpreter::RunExternal(std::string_view name,
   return status;
 }
 
+int CommandInterpreter::RunInDosbox(const DosCommand& command) {
+  std::string error;
+  const int status = host_.RunDosProgram(command, error);
+  if (status < 0) {
+    return Fail(error);
+  }
+  error_level_ = status;
+  return status;
+}
+
+bool CommandInterpreter::OnDosDrive(const std::string& host_path) const {
+  const std::optional<std::string> canonical = CanonicalPath(host_path);
+  return canonical && disk_.Drives().DriveContaining(*canonical) >= 0;
+}
+
+bool CommandInterpreter::IsDosboxDrive(std::string_view directory) const {
+  // "Z:" (its current directory, which is its root) or "Z:\".
+  return !disk_.Drives().IsMapped(kDosboxDrive) && directory.size() >= 2 &&
+         (directory[0] & ~0x20) == 'A' + kDosboxDrive && directory[1] == ':' &&
+         (directory.size() == 2 || directory.substr(2) == "\\");
+}
+
 FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
   FoundCommand none;
   std::vector<std::string> directories;
+  // Which of them is DOSBox's own drive, searched for its programs alone.
+  std::vector<bool> dosbox_drive;
   // The directories of the DOS search path are searched for DOS names only, as DOS would.
   std::size_t dos_path_begin = 0;
   std::size_t dos_path_end = 0;
@@ -280,12 +311,17 @@ FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
     const std::string_view directory = name.substr(0, split + 1);
     file = name.substr(split + 1);
     // "C:QB" names QB in C:'s current directory; "\QB" and "C:\QB" name the root.
-    std::optional<std::string> host = disk_.HostPathOf(
-        directory.back() == ':' ? std::string(directory) + "." : std::string(directory));
-    if (!host) {
-      return none;
+    if (IsDosboxDrive(directory)) {
+      directories.emplace_back();
+      dosbox_drive.push_back(true);
+    } else {
+      std::optional<std::string> host = disk_.HostPathOf(
+          directory.back() == ':' ? std::string(directory) + "." : std::string(directory));
+      if (!host) {
+        return none;
+      }
+      directories.push_back(*host);
     }
-    directories.push_back(*host);
   } else {
     // A path longer than the host takes whole (the launcher's directory may be) is reached
     // relative to the process's directory, which follows the current one.
@@ -293,7 +329,11 @@ FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
     directories.push_back(here.size() >= PATH_MAX ? std::string(".") : here);
     dos_path_begin = directories.size();
     for (const std::string& entry : DosSearchPathEntries(host_.DosSearchPath())) {
-      if (std::optional<std::string> host = disk_.HostPathOf(entry)) {
+      if (IsDosboxDrive(entry)) {
+        dosbox_drive.resize(directories.size());
+        dosbox_drive.push_back(true);
+        directories.emplace_back();
+      } else if (std::optional<std::string> host = disk_.HostPathOf(entry)) {
         directories.push_back(*host);
       }
     }
@@ -315,7 +355,20 @@ FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
   } else if (extension == "COM" || extension == "EXE" || extension == "BAT") {
     dos_names.push_back(upper);
   }
+  dosbox_drive.resize(directories.size());
   for (std::size_t d = 0; d < directories.size(); ++d) {
+    if (dosbox_drive[d]) {
+      const std::span<const std::string_view> own = DosboxOwnPrograms();
+      for (const std::string& dos_name : dos_names) {
+        if (std::find(own.begin(), own.end(), dos_name) != own.end()) {
+          FoundCommand found;
+          found.kind = FoundCommand::Kind::kDosProgram;
+          found.dos_path = "Z:\\" + dos_name;
+          return found;
+        }
+      }
+      continue;
+    }
     const std::string& directory = directories[d];
     const bool dos_only = d >= dos_path_begin && d < dos_path_end;
     bool listed = false;
@@ -368,6 +421,10 @@ std::string CommandInterpreter::WhereLookedFor(std::string_view name) {
                                ? file + " (.COM .EXE .BAT, host " + AsciiLower(file) + ")"
                                : file;
   if (split != std::string_view::npos) {
+    if (IsDosboxDrive(name.substr(0, split + 1))) {
+      return "Looked for " + DosUpper(name.substr(split + 1)) +
+             " among DOSBox's own programs, on the drive Z: it keeps for itself";
+    }
     return "Looked for " + what + " in " + std::string(name.substr(0, split + 1));
   }
   const char drive = static_cast<char>(disk_.CurrentDriveCode());

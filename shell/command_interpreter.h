@@ -12,6 +12,14 @@
 
 namespace tova {
 
+// A DOS program or batch file for DOSBox.
+struct DosCommand {
+  std::string host_path;  // empty for one of DOSBox's own programs
+  std::string dos_path;   // one of DOSBox's own, on its drive Z: ("Z:\MEM.COM"); else empty
+  std::string tail;       // its leading blank included
+  bool echo_on = false;   // a batch file starts with the interpreter's echo state
+};
+
 // The interpreter's outside world: the terminal, processes and the environment
 // (posix_interpreter_host.h). Tests replace it, so that the command table and the search order
 // run without starting anything.
@@ -39,9 +47,9 @@ class InterpreterHost {
   virtual int RunHostProgram(const std::string& path,
                              const std::vector<std::string>& argv,
                              std::string& error) = 0;
-  // Runs the DOS program at `path` with the command tail `tail` (its leading blank included).
-  // Returns its exit status, or -1 with `error` saying why it cannot run.
-  virtual int RunDosProgram(const std::string& path, std::string_view tail, std::string& error) = 0;
+  // Runs the DOS program or batch file in DOSBox. Returns its exit status, or -1 with `error`
+  // the whole sentence to show: why it cannot run, or what ended the run before it did.
+  virtual int RunDosProgram(const DosCommand& command, std::string& error) = 0;
   // Replaces the process with the program at `path`. Returns only on failure, with `error` set.
   virtual void ReplaceProcess(const std::string& path,
                               const std::vector<std::string>& argv,
@@ -56,23 +64,34 @@ struct FoundCommand {
   enum class Kind { kNone, kDosProgram, kBatchFile, kHostProgram, kNotRunnable };
   Kind kind = Kind::kNone;
   std::string host_path;
+  // A DOS program of DOSBox's own ("Z:\MEM.COM"), which has no host file.
+  std::string dos_path;
   // kNotRunnable: why the file cannot be run.
   std::string reason;
 };
 
 class CommandInterpreter {
  public:
+  // The drive DOSBox keeps for its own programs.
+  static constexpr int kDosboxDrive = 'Z' - 'A';
+
   CommandInterpreter(Disk& disk, InterpreterHost& host);
 
-  // Runs one typed command line; a batch file it starts runs to its end (or until it starts the
-  // launcher). Returns the exit status of the last command: a program's own, 0 for a built-in
-  // command, 1 for an error of the interpreter's own.
+  // Runs one typed command line; a batch file it starts runs here to its end (or until it starts
+  // the launcher). A batch file that one of its lines starts replaces it, as in DOS, unless it
+  // lies on a DOS drive: that one is the user's own and runs in DOSBox, all of it in one DOSBox
+  // (so that DOSBox's own programs on Z: are found and a resident program stays for the lines
+  // after it), and then the batch here goes on, as after DOS's CALL, so that the launcher's own
+  // batch file brings the launcher back. Returns the exit status of the last command: a
+  // program's own, 0 for a built-in command, 1 for an error of the interpreter's own.
   int RunCommandLine(std::string_view line);
 
   // Looks `name` up as an external command: in its own directory when it has one, else in the
   // current directory, then each directory of the DOS search path on a mapped drive, then each
   // directory of PATH; in each, NAME.COM, NAME.EXE, NAME.BAT, then (but in the DOS search path)
-  // a host executable of that name, all without regard to case.
+  // a host executable of that name, all without regard to case. While Z: is no drive of the
+  // table it is DOSBox's own, holding DOSBox's programs: "Z:\MEM" and Z:\ on the DOS search path
+  // find them there.
   FoundCommand FindCommand(std::string_view name);
 
   bool EchoOn() const { return echo_on_; }
@@ -86,6 +105,13 @@ class CommandInterpreter {
                   std::string_view tail,
                   std::vector<std::string>& batch,
                   bool& batch_started);
+  // Runs it through the host and takes its exit code as the error level.
+  int RunInDosbox(const DosCommand& command);
+  // Whether the host file lies on a drive of the table.
+  bool OnDosDrive(const std::string& host_path) const;
+  // Whether `directory` ("Z:", "Z:\") is the root of DOSBox's own drive, Z: being no drive of
+  // the table.
+  bool IsDosboxDrive(std::string_view directory) const;
   // The line under "Bad command or file name": what was looked for, and where.
   std::string WhereLookedFor(std::string_view name);
   int ChangeDirectoryCommand(std::string_view argument);
@@ -103,6 +129,8 @@ class CommandInterpreter {
   Disk& disk_;
   InterpreterHost& host_;
   bool echo_on_ = true;
+  // Whether the lines run are a batch file's, not the typed command.
+  bool in_batch_ = false;
   // The exit code of the last program run; errors of the interpreter's own leave it alone, as
   // in DOS.
   int error_level_ = 0;

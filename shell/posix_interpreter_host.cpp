@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
+#include <span>
 
 #include "dos/dosbox_runner.h"
 #include "dos/drive_table_choice.h"
@@ -126,18 +129,65 @@ int PosixInterpreterHost::RunHostProgram(const std::string& path,
   return status;
 }
 
-int PosixInterpreterHost::RunDosProgram(const std::string& path,
-                                        std::string_view tail,
-                                        std::string& error) {
-  const DosProgram program{path, std::string(tail), disk_.HostCurrentDirectory()};
-  const WindowTitle title("TOVA: " + BaseNameOf(path));
+namespace {
+
+// A DOS program's screen in this terminal, with the window's title naming the program while it
+// shows: the terminal, taken over, shows a title of its own, which this one goes on top of and
+// comes off before the terminal is given back.
+class TitledCellTerminal final : public CellTerminal {
+ public:
+  TitledCellTerminal(std::unique_ptr<CellTerminal> terminal, std::string_view title)
+      : terminal_(std::move(terminal)) {
+    title_.emplace(title);
+  }
+
+  void ShowCells(std::span<const Cell> cells,
+                 int rows,
+                 int cols,
+                 const CursorState& cursor,
+                 bool blink) override {
+    terminal_->ShowCells(cells, rows, cols, cursor, blink);
+  }
+  int ReadBytes(char* buffer, int size, int timeout_ms) override {
+    return terminal_->ReadBytes(buffer, size, timeout_ms);
+  }
+  std::vector<KeySequence> KeySequences() const override { return terminal_->KeySequences(); }
+  bool Utf8Input() const override { return terminal_->Utf8Input(); }
+  void ReportAllInput() override { terminal_->ReportAllInput(); }
+  void Size(int& rows, int& cols) override { terminal_->Size(rows, cols); }
+  void Close() override {
+    title_.reset();
+    terminal_->Close();
+  }
+
+ private:
+  std::unique_ptr<CellTerminal> terminal_;
+  std::optional<WindowTitle> title_;
+};
+
+}  // namespace
+
+int PosixInterpreterHost::RunDosProgram(const DosCommand& command, std::string& error) {
+  DosProgram program{command.host_path, command.tail, disk_.HostCurrentDirectory()};
+  program.dos_path = command.dos_path;
+  program.echo_on = command.echo_on;
+  const std::string title_text = "TOVA: " + DosProgramName(program);
+  const WindowTitle title(title_text);
+  CellTerminalOpener open_titled;
+  if (open_terminal_) {
+    open_titled = [this, &title_text](std::string& terminal_error) {
+      std::unique_ptr<CellTerminal> terminal = open_terminal_(terminal_error);
+      return terminal ? std::make_unique<TitledCellTerminal>(std::move(terminal), title_text)
+                      : nullptr;
+    };
+  }
   return RunInDosbox(
       disk_.Drives(), program, DosboxEnvironment::FromProcess(),
       [this](std::string_view line) {
         Print(line);
         EndLine();
       },
-      error, World(), open_terminal_);
+      error, World(), open_titled);
 }
 
 void PosixInterpreterHost::ReplaceProcess(const std::string& path,

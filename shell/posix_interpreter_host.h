@@ -42,7 +42,7 @@ class PosixInterpreterHost final : public InterpreterHost {
                      const std::vector<std::string>& argv,
                      std::string& error) override;
   // In DOSBox (see dosbox_runner.h), waiting for it.
-  int RunDosProgram(const std::string& path, std::string_view tail, std::string& error) override;
+  int RunDosProgram(const DosCommand& command, std::string& error) override;
   // execv; a script without a "#!" line runs through /bin/sh.
   void ReplaceProcess(const std::string& path,
                       const std::vector<std::string>& argv,

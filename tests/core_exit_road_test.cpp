@@ -21,6 +21,7 @@
 #include "core/launch_settings.h"
 #include "tests/core_launcher_fixture.h"
 #include "tests/support/child_check.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_tree.h"
 
 namespace tova {
@@ -33,15 +34,11 @@ using testing_support::ChildReport;
 using testing_support::kNobodyId;
 using testing_support::LauncherFixture;
 using testing_support::QbxSettings;
+using testing_support::ReadText;
 using testing_support::RunInChild;
 
 void Touch(const fs::path& path) {
   std::ofstream(path) << "echo off\r\n";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 class ExitRoadTest : public LauncherFixture {
@@ -121,7 +118,7 @@ TEST_P(ExitRoadLaunch, F7WritesTheScriptOfTheModeAndStuffsItsCommandOnACleanScre
   ASSERT_TRUE(EndWith({key::kF7}, road, error)) << error;
   EXPECT_EQ(road, ExitRoad::kHandOver);
   EXPECT_EQ(console_.StuffedKeystrokes(), c.stuffed);
-  const std::string script = ReadFile(dir_ / c.script);
+  const std::string script = ReadText(dir_ / c.script);
   EXPECT_TRUE(script.starts_with("echo off\r\ncls\r\n")) << script;
   EXPECT_TRUE(script.ends_with("\r\nTOVA")) << script;
   for (int row = 1; row <= kScreenRows; ++row) {

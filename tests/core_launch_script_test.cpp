@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child_check.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_tree.h"
 
 namespace tova {
@@ -253,10 +254,7 @@ class ScriptFileTest : public testing::Test {
     std::filesystem::current_path(dir_);
   }
   void TearDown() override { std::filesystem::current_path(old_dir_); }
-  std::string Contents(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Contents(const std::string& name) { return testing_support::ReadText(dir_ / name); }
 
   testing_support::TempTree tree_{"tova_script"};
   std::filesystem::path dir_ = tree_.Root();

@@ -19,6 +19,7 @@
 #include "platform/console/console.h"
 #include "platform/console/headless_backend.h"
 #include "platform/dos_view/disk.h"
+#include "tests/support/file_text.h"
 #include "tests/support/screen.h"
 #include "tests/support/temp_tree.h"
 
@@ -28,8 +29,7 @@ namespace tova::testing_support {
 inline constexpr std::size_t kHeaderBytes = 64;
 
 inline std::string ReadRecord(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = ReadText(path);
   return bytes.size() < kHeaderBytes + kSettingsSize ? std::string()
                                                      : bytes.substr(kHeaderBytes, kSettingsSize);
 }

@@ -12,6 +12,7 @@
 #include "core/launch_script.h"
 #include "core/launch_settings.h"
 #include "tests/core_launcher_fixture.h"
+#include "tests/support/file_text.h"
 
 namespace tova {
 namespace {
@@ -378,9 +379,7 @@ TEST_F(LauncherTest, FailingSaveShowsTheReasonAndLeavesTheFile) {
   const std::string text = MessageBoxText(ShownAtKey(1));
   EXPECT_THAT(text, ::testing::StartsWith("The settings could not be saved. /"));
   EXPECT_THAT(text, HasSubstr("neither an ELF nor an MZ executable"));
-  std::ifstream in(exe_);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, "not an executable");
+  EXPECT_EQ(testing_support::ReadText(exe_), "not an executable");
 }
 
 TEST_F(LauncherTest, SaveOfAReadOnlyExecutableIsRefusedInTheBox) {

@@ -15,7 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/dosbox_runner.h"
+#include "dos/dosbox_config_in_use.h"
+#include "tests/support/file_text.h"
 #include "tests/support/temp_tree.h"
 
 namespace tova {
@@ -23,10 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing_support::ReadText;
 
 void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "dos/terminal_run.h"
 #include "tests/support/temp_tree.h"
 
 namespace tova {
@@ -89,7 +91,7 @@ TEST_F(DosRunPlanTest, RefusesWhatDosCannotTake) {
       {Program("d/qb45/qb.exe", "", "c/My Projects"), "\"My Projects\" is not an 8.3 name"},
       {Program("c/My Projects/qb.exe", "", "c/progs"), "\"My Projects\" is not an 8.3 name"},
       {Program("d/qb45/quickbasic.exe", "", "c/progs"), "\"quickbasic.exe\" is not an 8.3"},
-      {Program("d/qb45/qb", "", "c/progs"), "\"qb\" is neither"},
+      {Program("d/qb45/qb", "", "c/progs"), "\"qb\" is none of them"},
       {Program("d/qb45/qb.exe", "", long_directory), "is longer than the 64 characters"},
   };
   for (const Case& c : cases) {
@@ -204,6 +206,70 @@ TEST_F(DosRunPlanTest, TheBatchSetsTheWorldAndStartsTheProgramOnAClearScreen) {
   EXPECT_EQ(DosboxConfigText(plan, "/tmp/s"),
             "[sdl]\nwaitonerror=false\n\n[autoexec]\n@echo off\nmount Y \"/tmp/s\" >NUL\n"
             "call Y:\\RUN.BAT\nexit\n");
+}
+
+// The user's speed settings stand in both ways: nothing the launch gives DOSBox after them
+// sets a key of [cpu] (cycles, core, cputype), which would override theirs.
+TEST_F(DosRunPlanTest, TheLaunchFixesNoSpeedSetting) {
+  DosRunPlan plan;
+  std::string error;
+  ASSERT_TRUE(PlanDosRun(drives_, Program("d/qb45/qb.exe", "", "c/progs"), plan, error)) << error;
+  const std::string configurations[] = {DosboxConfigText(plan, "/tmp/s"), TerminalConfigText(false),
+                                        TerminalConfigText(true),
+                                        TerminalConfigText(true, "/tmp/s/MAPPER.MAP")};
+  for (const std::string& text : configurations) {
+    std::string section;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      const std::string line = text.substr(start, end - start);
+      start = end + 1;
+      if (line.starts_with('[')) {
+        section = line.substr(1, line.find(']') - 1);
+      } else if (section == "cpu") {
+        EXPECT_TRUE(line.empty() || line.starts_with('#')) << line << " in\n" << text;
+      }
+    }
+  }
+}
+
+// A run that gave no exit code is told by the program's DOS name and what happened to it;
+// "Cannot run" only when it did not start.
+TEST(DosRunEndSentence, NamesTheProgramByItsDosNameAndWhatBecameOfIt) {
+  const std::string log = " (its output is in /home/me/.local/state/tova/dosbox.log)";
+  const std::string proc = "cannot read /proc/42/mem: Permission denied";
+  struct Case {
+    bool started;
+    std::string problem;
+    std::string stop_key;
+    int killed_by;
+    bool in_terminal;
+    std::string log_note;
+    std::string sentence;
+  } cases[] = {
+      {true, "", "Ctrl-]", 0, true, log, "QB.EXE ended: DOSBox was stopped with Ctrl-]"},
+      {true, "", "Ctrl-C", 0, false, log, "QB.EXE ended: DOSBox was stopped with Ctrl-C"},
+      {false, "", "Ctrl-]", 0, true, log, "Cannot run QB.EXE: DOSBox was stopped with Ctrl-]"},
+      {true, "", "", 0, false, log, "the DOSBox window was closed before QB.EXE ended"},
+      {true, "", "", 0, true, log, "DOSBox ended before QB.EXE did" + log},
+      {true, "", "", 9, true, log, "QB.EXE ended: DOSBox was killed by signal 9"},
+      {false, "", "", 15, false, log, "Cannot run QB.EXE: DOSBox was killed by signal 15"},
+      {false, "", "", 0, false, log, "Cannot run QB.EXE: DOSBox failed to start" + log},
+      {false, "", "", 0, false, "", "Cannot run QB.EXE: DOSBox failed to start"},
+      {false, proc, "", 0, true, log, "Cannot run QB.EXE: " + proc},
+      {true, proc, "", 0, true, log, "QB.EXE ended: " + proc},
+  };
+  for (const Case& c : cases) {
+    DosRunEnd end;
+    end.program_started = c.started;
+    end.problem = c.problem;
+    end.stop_key = c.stop_key;
+    end.killed_by = c.killed_by;
+    end.in_terminal = c.in_terminal;
+    end.log_note = c.log_note;
+    EXPECT_EQ(DosRunEndSentence(end, "QB.EXE"), c.sentence);
+  }
+  EXPECT_EQ(DosProgramName({"/home/me/dos/QB45/qb.exe", "", "/home/me"}), "QB.EXE");
 }
 
 }  // namespace

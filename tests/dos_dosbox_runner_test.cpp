@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/file_text.h"
 #include "tests/support/temp_tree.h"
 
 namespace tova {
@@ -27,10 +28,7 @@ namespace fs = std::filesystem;
 // Each DOSBox run gets this long before the wrapper stops it; a passing run takes about a second.
 constexpr int kRunLimitSeconds = 60;
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing_support::ReadText;
 
 // ARGS.TXT as ARGECHO wrote it: LEN, TAIL, TERM, CWD and PROG.
 std::map<std::string, std::string> ReadArgs(const fs::path& directory) {
@@ -233,8 +231,12 @@ TEST_F(DosboxRunTest, ADosboxThatDoesNotRunTheBatchIsReportedWithItsLog) {
   std::string error;
   EXPECT_EQ(Run("d/qb45/qb.exe", "", "c/progs", error), -1);
   const std::string log = (base_ / "home/.local/state/tova/dosbox.log").string();
-  EXPECT_EQ(error, "DOSBox failed to start (its output is in " + log + ")");
+  EXPECT_EQ(error, "Cannot run QB.EXE: DOSBox failed to start (its output is in " + log + ")");
   EXPECT_NE(ReadText(log).find("SDL"), std::string::npos) << ReadText(log);
+  // The host path is the log's to name.
+  EXPECT_NE(ReadText(log).find("D:\\QB45\\QB.EXE is " + (base_ / "d/qb45/qb.exe").string()),
+            std::string::npos)
+      << ReadText(log);
 }
 
 TEST_F(DosboxRunTest, ALogThatCannotBeWrittenIsNamedAndNothingStarts) {
@@ -242,8 +244,8 @@ TEST_F(DosboxRunTest, ALogThatCannotBeWrittenIsNamedAndNothingStarts) {
   environment_.state_home = (base_ / "state").string();
   std::string error;
   EXPECT_EQ(Run("d/qb45/qb.exe", "", "c/progs", error), -1);
-  EXPECT_EQ(error, "cannot write the DOSBox log " + (base_ / "state/tova/dosbox.log").string() +
-                       ": " + std::strerror(ENOTDIR));
+  EXPECT_EQ(error, "Cannot run QB.EXE: cannot write the DOSBox log " +
+                       (base_ / "state/tova/dosbox.log").string() + ": " + std::strerror(ENOTDIR));
   EXPECT_EQ(printed_, "");
   EXPECT_FALSE(fs::exists(base_ / "c/progs/ARGS.TXT"));
 }
@@ -269,7 +271,7 @@ TEST_F(DosboxRunTest, CtrlCStopsDosbox) {
   const int code = Run("c/progs/waitkey.com", "", "c/progs", error);
   ctrl_c.join();
   EXPECT_EQ(code, -1);
-  EXPECT_EQ(error, "DOSBox was stopped with Ctrl-C");
+  EXPECT_EQ(error, "WAITKEY.COM ended: DOSBox was stopped with Ctrl-C");
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(kRunLimitSeconds / 2));
 }
 
@@ -296,8 +298,9 @@ TEST_F(DosboxRunTest, TheEndsOfARunCutShortAreToldApart) {
     std::string expected;
   } cases[] = {
       {"for last; do :; done\nd=$(dirname \"$last\")\necho go >\"$d/GO.TXT\"\nexit 0\n",
-       "the DOSBox window was closed before the program ended"},
-      {"kill -KILL $$\n", "DOSBox was killed by signal 9"},
+       "the DOSBox window was closed before QB.EXE ended"},
+      // Before the batch reached the program: it did not start.
+      {"kill -KILL $$\n", "Cannot run QB.EXE: DOSBox was killed by signal 9"},
   };
   for (const Case& c : cases) {
     const fs::path fake = base_ / "bin/fake-dosbox";

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/file_text.h"
 #include "tests/support/temp_tree.h"
 
 namespace tova {
@@ -29,10 +30,7 @@ class ChildProcessTest : public testing::Test {
     fs::permissions(path, fs::perms(0755));
     return path.string();
   }
-  std::string Read(const std::string& name) {
-    std::ifstream in(base_ / name);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string Read(const std::string& name) { return testing_support::ReadText(base_ / name); }
 
   testing_support::TempTree tree_{"tova_child"};
   fs::path base_ = tree_.Root();

@@ -33,6 +33,7 @@ class FakeHost final : public InterpreterHost {
     std::string path;
     std::vector<std::string> argv;
     std::string directory;  // the process's current directory when it ran
+    bool echo_on = false;   // a DOS batch file's echo state
   };
 
   void Print(std::string_view text) override { output += text; }
@@ -60,12 +61,13 @@ class FakeHost final : public InterpreterHost {
     runs.push_back({host_path, argv, fs::current_path().string()});
     return host_status;
   }
-  int RunDosProgram(const std::string& host_path,
-                    std::string_view tail,
-                    std::string& error) override {
-    dos_runs.push_back({host_path, {std::string(tail)}, fs::current_path().string()});
+  int RunDosProgram(const DosCommand& command, std::string& error) override {
+    dos_runs.push_back({command.host_path.empty() ? command.dos_path : command.host_path,
+                        {command.tail},
+                        fs::current_path().string(),
+                        command.echo_on});
     if (dos_status < 0) {
-      error = "needs a DOS emulator";
+      error = "Cannot run QB.EXE: needs a DOS emulator";
     }
     return dos_status;
   }
@@ -394,14 +396,15 @@ TEST_F(InterpreterTest, UnknownCommandInBatchWaitsForKeyAndGoesOn) {
 }
 
 TEST_F(InterpreterTest, DosProgramIsReportedAndBatchGoesOn) {
-  const std::string qb = Write("bin2/qb.exe", kDosImage, false);
+  Write("bin2/qb.exe", kDosImage, false);
   Write("c/tova/QBBAT.BAT", "echo off\r\nQB /RUN  X.BAS \r\necho after", false);
   (void)RunQuietly("QBBAT");
   ASSERT_EQ(host_.dos_runs.size(), 1u);
   EXPECT_EQ(host_.dos_runs[0].argv, std::vector<std::string>{" /RUN  X.BAS"});
-  EXPECT_EQ(host_.output, "Cannot run " + qb +
-                              ": needs a DOS emulator\nPress any key to continue . . .<KEY>\n"
-                              "after\n");
+  // The host's sentence as it is: it names the program by its DOS name, not its host path.
+  EXPECT_EQ(host_.output,
+            "Cannot run QB.EXE: needs a DOS emulator\nPress any key to continue . . .<KEY>\n"
+            "after\n");
 }
 
 // ERRORLEVEL is the last program's exit code, DOS or host; the interpreter's own errors leave it.
@@ -437,15 +440,77 @@ TEST_F(InterpreterTest, IfErrorlevelTestsTheLastProgramsExitCode) {
   EXPECT_EQ(interpreter_.ErrorLevel(), 0);
 }
 
+// A batch file on no DOS drive (in the host PATH) runs here; started from a batch, it replaces
+// that one, as in DOS.
 TEST_F(InterpreterTest, BatchStartedFromBatchReplacesIt) {
   Write("c/tova/A.BAT", "echo off\nB\necho not reached", false);
-  Write("c/tova/B.BAT", "echo in b\n", false);
+  Write("bin1/B.BAT", "echo in b\n", false);
   (void)RunQuietly("A");
   EXPECT_EQ(host_.output, "in b\n");
+  EXPECT_TRUE(host_.dos_runs.empty());
+}
+
+// A batch file on a DOS drive that a batch line starts is the user's own: it runs in DOSBox,
+// whole, with the echo state in force (with its tail), and the batch here goes on after it, as
+// after DOS's CALL, with its exit code as the error level. Typed, a batch file runs here.
+TEST_F(InterpreterTest, TheUsersBatchFileOnADosDriveRunsInDosboxAndTheBatchGoesOn) {
+  const std::string user_qb = Write("c/tools/QB.BAT", "echo off\nKEYB GR\nQB45\n", false);
+  Write("c/tova/QBBAT.BAT",
+        "echo off\r\nC:\\TOOLS\\QB /RUN\r\nif errorlevel 4 echo four\r\n"
+        "echo on\r\n\\TOOLS\\QB\r\n@echo back",
+        false);
+  host_.dos_status = 4;
+  (void)RunQuietly("QBBAT");
+  ASSERT_EQ(host_.dos_runs.size(), 2u) << host_.output;
+  EXPECT_EQ(host_.dos_runs[0].path, user_qb);
+  EXPECT_EQ(host_.dos_runs[0].argv, std::vector<std::string>{" /RUN"});
+  EXPECT_FALSE(host_.dos_runs[0].echo_on);
+  EXPECT_TRUE(host_.dos_runs[1].echo_on);
+  EXPECT_EQ(host_.output, "four\n\nC:\\TOVA>\\TOOLS\\QB\nback\n");
+  EXPECT_EQ(host_.runs.size(), 0u);
+
+  host_.dos_runs.clear();
+  host_.output.clear();
+  (void)interpreter_.RunCommandLine("\\TOOLS\\QB");
+  EXPECT_TRUE(host_.dos_runs.empty());
+}
+
+// While Z: is no drive of the table it is DOSBox's own: its programs run in DOSBox, named with
+// the drive or found through Z:\ on the DOS search path, and a name DOSBox has not is looked for
+// there without Z: being taken for a folder.
+TEST_F(InterpreterTest, DosboxsOwnProgramsOnZRunInDosbox) {
+  host_.dos_status = 0;
+  host_.dos_path = "C:\\TOOLS;Z:\\";
+  Write("c/tools/MOUNT.BAT", "echo mine\n", false);
+  const struct {
+    const char* line;
+    std::string started;
+  } cases[] = {
+      {"Z:\\MEM", "Z:\\MEM.COM"},
+      {"z:keyb gr", "Z:\\KEYB.COM"},
+      {"MEM /C", "Z:\\MEM.COM"},
+      {"Z:\\COMMAND.COM", "Z:\\COMMAND.COM"},
+      {"mount", (base_ / "c/tools/MOUNT.BAT").string()},
+  };
+  for (const auto& c : cases) {
+    host_.dos_runs.clear();
+    host_.output.clear();
+    (void)RunQuietly(c.line);
+    ASSERT_EQ(host_.dos_runs.size(), c.line == std::string("mount") ? 0u : 1u) << c.line;
+    if (!host_.dos_runs.empty()) {
+      EXPECT_EQ(host_.dos_runs[0].path, c.started) << c.line;
+    }
+  }
+  EXPECT_EQ(interpreter_.FindCommand("mount").host_path, (base_ / "c/tools/MOUNT.BAT").string());
+  host_.output.clear();
+  (void)RunQuietly("Z:\\NOSUCH");
+  EXPECT_EQ(host_.output,
+            "Bad command or file name\nLooked for NOSUCH among DOSBox's own programs, on the "
+            "drive Z: it keeps for itself\nPress any key to continue . . .<KEY>\n");
 }
 
 TEST_F(InterpreterTest, BreakEndsABatchThatStartsItself) {
-  Write("c/tova/LOOP.BAT", "echo again\nLOOP\n", false);
+  Write("bin1/LOOP.BAT", "echo again\nLOOP\n", false);
   host_.batch_lines_left = 5;
   EXPECT_EQ(RunQuietly("LOOP"), 0);
   // echo, LOOP, echo, LOOP, echo: five lines, then the break.

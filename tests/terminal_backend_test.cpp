@@ -36,18 +36,14 @@ class PtyBackend {
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       close(report[0]);
-      setenv("TERM", term, 1);
+      // The locale gives the character set; the terminal is the one the test names.
       setenv("LANG", "C.UTF-8", 1);
       unsetenv("LC_ALL");
-      unsetenv("ESCDELAY");
-      unsetenv("STY");
-      if (in_tmux) {
-        setenv("TMUX", "/tmp/tmux-0/default,1,0", 1);
-      } else {
-        unsetenv("TMUX");
-      }
+      TerminalEnvironment environment;
+      environment.term = term;
+      environment.in_multiplexer = in_tmux;
       std::string error;
-      std::unique_ptr<TerminalBackend> backend = TerminalBackend::Create(error);
+      std::unique_ptr<TerminalBackend> backend = TerminalBackend::Create(environment, error);
       if (!backend) {
         dprintf(report[1], "E %s\n", error.c_str());
         _exit(2);

@@ -17,7 +17,8 @@ namespace {
 TerminalCapabilities CapabilitiesOf(const std::string& term, bool utf8 = true) {
   TerminalDescription description;
   std::string error;
-  EXPECT_TRUE(ReadTerminalDescription(term, description, error)) << term << ": " << error;
+  EXPECT_TRUE(ReadTerminalDescription(term, TerminfoEnvironment{}, description, error))
+      << term << ": " << error;
   return WorkOutCapabilities(description, utf8);
 }
 
@@ -164,7 +165,7 @@ TEST(TerminalCapabilitiesTest, ParametersAndPadding) {
 TEST(TerminalCapabilitiesTest, UnknownTerminalIsNamed) {
   TerminalDescription d;
   std::string error;
-  EXPECT_FALSE(ReadTerminalDescription("no-such-terminal-here", d, error));
+  EXPECT_FALSE(ReadTerminalDescription("no-such-terminal-here", TerminfoEnvironment{}, d, error));
   EXPECT_NE(error.find("TERM=no-such-terminal-here"), std::string::npos) << error;
 }
 

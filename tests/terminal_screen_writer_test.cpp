@@ -679,6 +679,41 @@ TEST(ScreenWriterTest, CursorIsShownWhereVideoMemoryPutsItAndHiddenOnce) {
   EXPECT_EQ(writer.Render(video, Hidden()), "");
 }
 
+// vt100 and ansi have no civis: a hidden cursor waits on the terminal's last cell, out of the
+// way, instead of where the last write ended.
+TEST(ScreenWriterTest, ACursorThatCannotBeHiddenIsParkedOnTheLastCell) {
+  struct Case {
+    int term_rows, term_cols, origin_row, origin_col;
+  } cases[] = {{25, 80, 0, 0}, {31, 100, 3, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term_cols);
+    TerminalCaps caps = Tmux();
+    caps.cursor_invisible.clear();
+    caps.cursor_normal.clear();
+    ScreenWriter writer(caps);
+    writer.Reset(c.term_rows, c.term_cols, c.origin_row, c.origin_col, true);
+    FakeTerminal term(c.term_rows, c.term_cols);
+    VideoMemory video = Background();
+    WriteText(video, 10, 20, "Hello", 0x4E);
+    term.Feed(writer.Render(video, Hidden()));
+    EXPECT_EQ(term.Row(), c.term_rows - 1);
+    EXPECT_EQ(term.Col(), c.term_cols - 1);
+    // A shown cursor stands where video memory puts it; hidden again, it goes back.
+    CursorState cursor;
+    cursor.row = 7;
+    cursor.col = 33;
+    term.Feed(writer.Render(video, cursor));
+    EXPECT_EQ(term.Row(), c.origin_row + 6);
+    EXPECT_EQ(term.Col(), c.origin_col + 32);
+    WriteText(video, 2, 5, "changed", 0x1F);
+    term.Feed(writer.Render(video, Hidden()));
+    EXPECT_EQ(term.Row(), c.term_rows - 1);
+    EXPECT_EQ(term.Col(), c.term_cols - 1);
+    ExpectShows(term, video, c.origin_row, c.origin_col);
+    EXPECT_EQ(writer.Render(video, Hidden()), "");
+  }
+}
+
 struct ShapeCase {
   const char* name;
   bool linux_console;

@@ -12,38 +12,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "tests/support/temp_tree.h"
 
 namespace tova {
 namespace {
 
 class TerminfoDatabaseTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/tova-terminfo-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-    for (const char* variable : {"TERMINFO", "TERMINFO_DIRS", "HOME"}) {
-      const char* value = std::getenv(variable);
-      saved_.emplace_back(variable, value == nullptr ? std::optional<std::string>()
-                                                     : std::optional<std::string>(value));
-      unsetenv(variable);
-    }
-  }
-  void TearDown() override {
-    for (const auto& [variable, value] : saved_) {
-      if (value) {
-        setenv(variable.c_str(), value->c_str(), 1);
-      } else {
-        unsetenv(variable.c_str());
-      }
-    }
-    std::filesystem::remove_all(dir_);
-  }
-
   // Compiles `source` with tic into `into` (a directory of entries).
   void Compile(const std::string& source, const std::string& into) {
     const std::string file = dir_ + "/entry.src";
@@ -53,8 +31,10 @@ class TerminfoDatabaseTest : public ::testing::Test {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
 
-  std::string dir_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  testing_support::TempTree tree_{"tova-terminfo"};
+  std::string dir_ = tree_.Root();
+  // Where entries are looked for: only the system's directories until a case says more.
+  TerminfoEnvironment environment_;
 };
 
 const char* const kFixture =
@@ -66,10 +46,10 @@ const char* const kFixture =
 
 TEST_F(TerminfoDatabaseTest, EntryCompiledHereIsReadWhole) {
   Compile(kFixture, dir_ + "/own");
-  setenv("TERMINFO", (dir_ + "/own").c_str(), 1);
+  environment_.terminfo = dir_ + "/own";
   TerminalDescription d;
   std::string error;
-  ASSERT_TRUE(ReadTerminalDescription("tova-fixture", d, error)) << error;
+  ASSERT_TRUE(ReadTerminalDescription("tova-fixture", environment_, d, error)) << error;
   EXPECT_EQ(d.name, "tova-fixture");
   EXPECT_TRUE(d.Flag("am"));
   EXPECT_TRUE(d.Flag("bce"));
@@ -88,26 +68,26 @@ TEST_F(TerminfoDatabaseTest, DirectoriesAreSearchedInOrder) {
   Compile(kFixture, dir_ + "/second");
   // The entry lies in the second directory of TERMINFO_DIRS; an empty entry stands for the
   // system's directories, where xterm-256color is found.
-  setenv("TERMINFO_DIRS", (dir_ + "/first:" + dir_ + "/second:").c_str(), 1);
-  const std::vector<std::string> dirs = TerminfoDirectories();
+  environment_.terminfo_dirs = dir_ + "/first:" + dir_ + "/second:";
+  const std::vector<std::string> dirs = TerminfoDirectories(environment_);
   ASSERT_GE(dirs.size(), 3u);
   EXPECT_EQ(dirs[0], dir_ + "/first");
   EXPECT_EQ(dirs[1], dir_ + "/second");
   TerminalDescription d;
   std::string error;
-  EXPECT_TRUE(ReadTerminalDescription("tova-fixture", d, error)) << error;
-  EXPECT_TRUE(ReadTerminalDescription("xterm-256color", d, error)) << error;
+  EXPECT_TRUE(ReadTerminalDescription("tova-fixture", environment_, d, error)) << error;
+  EXPECT_TRUE(ReadTerminalDescription("xterm-256color", environment_, d, error)) << error;
   // Under HOME's own .terminfo, before TERMINFO_DIRS.
-  setenv("HOME", dir_.c_str(), 1);
-  unsetenv("TERMINFO_DIRS");
+  environment_.home = dir_;
+  environment_.terminfo_dirs.clear();
   Compile(kFixture, dir_ + "/.terminfo");
-  EXPECT_EQ(TerminfoDirectories().front(), dir_ + "/.terminfo");
-  EXPECT_TRUE(ReadTerminalDescription("tova-fixture", d, error)) << error;
+  EXPECT_EQ(TerminfoDirectories(environment_).front(), dir_ + "/.terminfo");
+  EXPECT_TRUE(ReadTerminalDescription("tova-fixture", environment_, d, error)) << error;
 }
 
 TEST_F(TerminfoDatabaseTest, DamagedEntriesAndPathsAreRefused) {
   Compile(kFixture, dir_ + "/own");
-  setenv("TERMINFO", (dir_ + "/own").c_str(), 1);
+  environment_.terminfo = dir_ + "/own";
   std::string file;
   {
     std::ifstream in(dir_ + "/own/t/tova-fixture", std::ios::binary);
@@ -127,11 +107,11 @@ TEST_F(TerminfoDatabaseTest, DamagedEntriesAndPathsAreRefused) {
   std::ofstream(dir_ + "/own/t/tova-fixture", std::ios::binary | std::ios::trunc)
       << file.substr(0, 30);
   std::string error;
-  EXPECT_FALSE(ReadTerminalDescription("tova-fixture", d, error));
+  EXPECT_FALSE(ReadTerminalDescription("tova-fixture", environment_, d, error));
   EXPECT_NE(error.find(dir_ + "/own/t/tova-fixture"), std::string::npos) << error;
   // A name is no path.
   for (const char* name : {"../t/tova-fixture", "x/../../etc", "..", ""}) {
-    EXPECT_FALSE(ReadTerminalDescription(name, d, error)) << name;
+    EXPECT_FALSE(ReadTerminalDescription(name, environment_, d, error)) << name;
   }
 }
 
@@ -139,7 +119,7 @@ TEST_F(TerminfoDatabaseTest, DamagedEntriesAndPathsAreRefused) {
 TEST_F(TerminfoDatabaseTest, AnEntryThatIsNoRegularFileIsNamed) {
   const std::string entry = dir_ + "/own/t/tova-fixture";
   std::filesystem::create_directories(dir_ + "/own/t");
-  setenv("TERMINFO", (dir_ + "/own").c_str(), 1);
+  environment_.terminfo = dir_ + "/own";
   for (const char* kind : {"fifo", "device", "huge"}) {
     std::filesystem::remove(entry);
     if (kind == std::string("fifo")) {
@@ -151,7 +131,7 @@ TEST_F(TerminfoDatabaseTest, AnEntryThatIsNoRegularFileIsNamed) {
     }
     TerminalDescription d;
     std::string error;
-    EXPECT_FALSE(ReadTerminalDescription("tova-fixture", d, error)) << kind;
+    EXPECT_FALSE(ReadTerminalDescription("tova-fixture", environment_, d, error)) << kind;
     EXPECT_NE(error.find("cannot read " + entry + ": it is "), std::string::npos) << error;
   }
 }

@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
-  std::unique_ptr<tova::TerminalBackend> backend = tova::TerminalBackend::Create(error);
+  std::unique_ptr<tova::TerminalBackend> backend =
+      tova::TerminalBackend::Create(tova::TerminalEnvironment::FromProcess(), error);
   if (backend == nullptr) {
     std::fprintf(stderr, "toolkit_demo: %s\n", error.c_str());
     return 1;

@@ -55,6 +55,50 @@ void PrepareForExec() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+namespace {
+
+// The child's side of StartChild, between fork and exec: only what is safe after a fork. A failed
+// exec's errno goes to `report`.
+[[noreturn]] void BecomeChild(const ChildStart& start,
+                              const std::vector<char*>& args,
+                              char* const* envp,
+                              pid_t parent,
+                              int report) {
+  if (start.parent_death_signal != 0) {
+    prctl(PR_SET_PDEATHSIG, start.parent_death_signal);
+    // The launcher may have died before the request was made.
+    if (getppid() != parent) {
+      _exit(127);
+    }
+  }
+  if (start.own_process_group) {
+    setpgid(0, 0);
+  }
+  PrepareForExec();
+  if (start.output_fd >= 0) {
+    dup2(start.output_fd, STDOUT_FILENO);
+    dup2(start.output_fd, STDERR_FILENO);
+  }
+  Exec(start.path, args, envp, start.scripts_through_shell);
+  const int failure = errno;
+  (void)!write(report, &failure, sizeof failure);
+  _exit(127);
+}
+
+// The errno of a failed exec that the child reported on `report`, or 0 when the exec succeeded
+// (and closed it unwritten). Closes it.
+int ExecFailure(int report) {
+  int failure = 0;
+  ssize_t got = 0;
+  do {
+    got = read(report, &failure, sizeof failure);
+  } while (got < 0 && errno == EINTR);
+  close(report);
+  return got == static_cast<ssize_t>(sizeof failure) ? failure : 0;
+}
+
+}  // namespace
+
 pid_t StartChild(const ChildStart& start, std::string& error) {
   // Everything the child needs is built before the fork.
   const std::vector<char*> args = ArgVector(start.argv);
@@ -73,25 +117,7 @@ pid_t StartChild(const ChildStart& start, std::string& error) {
   const pid_t child = fork();
   if (child == 0) {
     close(report[0]);
-    if (start.parent_death_signal != 0) {
-      prctl(PR_SET_PDEATHSIG, start.parent_death_signal);
-      // The launcher may have died before the request was made.
-      if (getppid() != parent) {
-        _exit(127);
-      }
-    }
-    if (start.own_process_group) {
-      setpgid(0, 0);
-    }
-    PrepareForExec();
-    if (start.output_fd >= 0) {
-      dup2(start.output_fd, STDOUT_FILENO);
-      dup2(start.output_fd, STDERR_FILENO);
-    }
-    Exec(start.path, args, envp, start.scripts_through_shell);
-    const int failure = errno;
-    (void)!write(report[1], &failure, sizeof failure);
-    _exit(127);
+    BecomeChild(start, args, envp, parent, report[1]);
   }
   close(report[1]);
   if (child < 0) {
@@ -103,13 +129,7 @@ pid_t StartChild(const ChildStart& start, std::string& error) {
   if (start.own_process_group) {
     setpgid(child, child);
   }
-  int failure = 0;
-  ssize_t got = 0;
-  do {
-    got = read(report[0], &failure, sizeof failure);
-  } while (got < 0 && errno == EINTR);
-  close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof failure)) {
+  if (const int failure = ExecFailure(report[0]); failure != 0) {
     error = std::strerror(failure);
     WaitForChild(child);
     return -1;

@@ -452,6 +452,11 @@ std::string ScreenWriter::RenderGrid(const Cell* video, const CursorState& curso
       }
     }
     AppendMove(out, origin_row_ + cursor.row - 1, origin_col_ + cursor.col - 1);
+  } else if (caps_.cursor_invisible.empty()) {
+    // The terminal cannot hide it (vt100, ansi): it waits on the terminal's last cell, out of
+    // the way, rather than wherever the last write ended.
+    AppendMove(out, term_rows_ - 1, term_cols_ - 1);
+    cursor_visible_ = 0;
   } else if (cursor_visible_ != 0) {
     out += caps_.cursor_invisible;
     cursor_visible_ = 0;

@@ -28,6 +28,7 @@ struct TerminalCaps {
   std::array<char, 128> acs{};
   std::string enter_acs;
   std::string exit_acs;
+  // Empty where the terminal cannot hide the cursor: it is parked on the last cell instead.
   std::string cursor_invisible = "\x1b[?25l";
   std::string cursor_normal = "\x1b[?25h";
   // DECSCUSR (CSI n SP q) sets the cursor's shape.

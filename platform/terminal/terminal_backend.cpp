@@ -204,11 +204,19 @@ void AppendNumber(std::string& out, long n) {
   out += std::to_string(n);
 }
 
+// Bracketed paste and mouse motion with no button held, on and off.
+constexpr std::string_view kPasteMarksOn = "\x1b[?2004h";
+constexpr std::string_view kPasteMarksOff = "\x1b[?2004l";
+constexpr std::string_view kAllMotionOn = "\x1b[?1003h";
+constexpr std::string_view kAllMotionOff = "\x1b[?1003l";
+
 }  // namespace
 
 struct TerminalBackend::State {
   bool closed = false;
+  bool all_input = false;  // ReportAllInput's modes are on
   std::string term;
+  bool in_multiplexer = false;
   TerminalCapabilities caps;
   int rows = kScreenRows;
   int cols = kScreenCols;
@@ -319,7 +327,11 @@ void TerminalBackend::State::Layout(bool clear) {
 
 std::string TerminalBackend::State::HandBackBytes(int cursor_row) const {
   // CAN first: it ends any sequence a frame cut short by a signal left open.
-  std::string bytes = "\x18" + writer.Restore() + caps.mouse_off + caps.keypad_off + XtermBack();
+  std::string bytes = "\x18" + writer.Restore();
+  if (all_input) {
+    bytes += std::string(kPasteMarksOff) + (caps.mouse ? std::string(kAllMotionOff) : "");
+  }
+  bytes += caps.mouse_off + caps.keypad_off + XtermBack();
   if (!caps.alternate_off.empty()) {
     bytes += caps.alternate_off;
   } else {
@@ -418,6 +430,14 @@ std::string TerminalBackend::State::Notice() const {
     out += "H";
     out += line.substr(0, static_cast<std::size_t>(cols));
   }
+  // Where it cannot be hidden, out of the way on the last cell, as the frames leave it.
+  if (writer.Caps().cursor_invisible.empty()) {
+    out += "\x1b[";
+    AppendNumber(out, rows);
+    out += ";";
+    AppendNumber(out, cols);
+    out += "H";
+  }
   return out;
 }
 
@@ -444,7 +464,8 @@ TerminalBackend::~TerminalBackend() {
   Close();
 }
 
-std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
+std::unique_ptr<TerminalBackend> TerminalBackend::Create(const TerminalEnvironment& environment,
+                                                         std::string& error) {
   if (g_active != nullptr) {
     error = "the terminal is already in use";
     return nullptr;
@@ -454,20 +475,20 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(std::string& error) {
             " is not a terminal; TOVA runs only in one.";
     return nullptr;
   }
-  const char* term_env = std::getenv("TERM");
-  if (term_env == nullptr || *term_env == '\0') {
+  if (environment.term.empty()) {
     error = "TERM is not set: cannot tell what terminal this is.";
     return nullptr;
   }
   auto state = std::make_unique<State>();
-  state->term = term_env;
+  state->term = environment.term;
+  state->in_multiplexer = environment.in_multiplexer;
 
   // Only the character set: the rest of the program keeps the C conventions (numbers, sorting).
   std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   TerminalDescription description;
-  if (!ReadTerminalDescription(state->term, description, error)) {
+  if (!ReadTerminalDescription(state->term, environment.terminfo, description, error)) {
     return nullptr;
   }
   state->caps = WorkOutCapabilities(description, utf8);
@@ -585,8 +606,7 @@ void TerminalBackend::Present(const VideoMemory& video, const CursorState& curso
   }
   s.CatchUpAfterStop();
   if (s.too_small) {
-    if (!s.size_asked && s.caps.xterm_controls && std::getenv("TMUX") == nullptr &&
-        std::getenv("STY") == nullptr) {
+    if (!s.size_asked && s.caps.xterm_controls && !s.in_multiplexer) {
       // Only a terminal that answers takes a request to change the size: xterm answers only
       // where it allows its window to be changed so (tmux answers, but changes nothing, and is
       // left out by its own variable).
@@ -722,6 +742,21 @@ std::vector<KeySequence> TerminalBackend::KeySequences() const {
 
 bool TerminalBackend::Utf8Input() const {
   return state_->utf8;
+}
+
+void TerminalBackend::ReportAllInput() {
+  State& s = *state_;
+  if (s.all_input || s.closed) {
+    return;
+  }
+  s.all_input = true;
+  const std::string on =
+      std::string(kPasteMarksOn) + (s.caps.mouse ? std::string(kAllMotionOn) : "");
+  WriteAll(STDOUT_FILENO, on);
+  // After a stop, and in the hand-back a signal makes, as the rest.
+  const std::string take_back(g_rescue.take_back.data, g_rescue.take_back.length);
+  Store(g_rescue.take_back, take_back + on);
+  s.ArmRescue();
 }
 
 void TerminalBackend::Size(int& rows, int& cols) {

@@ -9,14 +9,17 @@
 
 #include "platform/console/cell_terminal.h"
 #include "platform/console/console.h"
+#include "platform/terminal/terminal_environment.h"
 
 namespace tova {
 
 class TerminalBackend : public ConsoleBackend, public CellTerminal {
  public:
-  // Takes over the terminal on standard input and output. Gives nullptr and says why in `error`
-  // when either is not a terminal or the terminal cannot be set up (naming TERM).
-  static std::unique_ptr<TerminalBackend> Create(std::string& error);
+  // Takes over the terminal on standard input and output, the terminal `environment` describes.
+  // Gives nullptr and says why in `error` when either is not a terminal or the terminal cannot be
+  // set up (naming TERM).
+  static std::unique_ptr<TerminalBackend> Create(const TerminalEnvironment& environment,
+                                                 std::string& error);
   ~TerminalBackend() override;
 
   TerminalBackend(const TerminalBackend&) = delete;
@@ -56,6 +59,7 @@ class TerminalBackend : public ConsoleBackend, public CellTerminal {
   int ReadBytes(char* buffer, int size, int timeout_ms) override;
   std::vector<KeySequence> KeySequences() const override;
   bool Utf8Input() const override;
+  void ReportAllInput() override;
   void Size(int& rows, int& cols) override;
 
  private:

@@ -248,19 +248,19 @@ bool ParseTerminfo(std::string_view file, TerminalDescription& d) {
   return ParseExtended(in, wide, d);
 }
 
-std::vector<std::string> TerminfoDirectories() {
+std::vector<std::string> TerminfoDirectories(const TerminfoEnvironment& environment) {
   static constexpr const char* kSystem[] = {"/etc/terminfo", "/lib/terminfo",
                                             "/usr/share/terminfo"};
   std::vector<std::string> out;
-  if (const char* own = std::getenv("TERMINFO"); own != nullptr && *own != '\0') {
-    out.emplace_back(own);
+  if (!environment.terminfo.empty()) {
+    out.push_back(environment.terminfo);
   }
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    out.push_back(std::string(home) + "/.terminfo");
+  if (!environment.home.empty()) {
+    out.push_back(environment.home + "/.terminfo");
   }
   bool system_named = false;
-  if (const char* dirs = std::getenv("TERMINFO_DIRS"); dirs != nullptr && *dirs != '\0') {
-    std::string_view rest = dirs;
+  if (!environment.terminfo_dirs.empty()) {
+    std::string_view rest = environment.terminfo_dirs;
     for (;;) {
       const std::size_t colon = rest.find(':');
       const std::string dir(rest.substr(0, colon));
@@ -283,6 +283,7 @@ std::vector<std::string> TerminfoDirectories() {
 }
 
 bool ReadTerminalDescription(const std::string& term,
+                             const TerminfoEnvironment& environment,
                              TerminalDescription& description,
                              std::string& error) {
   const std::string not_found =
@@ -295,7 +296,7 @@ bool ReadTerminalDescription(const std::string& term,
   char hex[3];
   std::snprintf(hex, sizeof hex, "%02x",
                 static_cast<unsigned>(static_cast<unsigned char>(term[0])));
-  for (const std::string& dir : TerminfoDirectories()) {
+  for (const std::string& dir : TerminfoDirectories(environment)) {
     for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
       const std::string path = dir + "/" + sub + "/" + term;
       std::string file;

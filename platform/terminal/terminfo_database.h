@@ -9,13 +9,22 @@
 
 namespace tova {
 
+// The variables that say where entries are; empty means unset.
+struct TerminfoEnvironment {
+  std::string terminfo;       // TERMINFO
+  std::string home;           // HOME
+  std::string terminfo_dirs;  // TERMINFO_DIRS
+};
+
 // The directories searched for entries, in order: TERMINFO, ~/.terminfo, each of TERMINFO_DIRS
 // (an empty one standing for the system's), then the system's own.
-std::vector<std::string> TerminfoDirectories();
+std::vector<std::string> TerminfoDirectories(const TerminfoEnvironment& environment);
 
-// Reads the entry of `term` for the capabilities TerminalCapabilities is worked out from. False,
-// with `error` saying why, when no directory holds it or its file is damaged.
+// Reads the entry of `term` for the capabilities TerminalCapabilities is worked out from, from
+// the directories `environment` gives. False, with `error` saying why, when no directory holds it
+// or its file is damaged.
 [[nodiscard]] bool ReadTerminalDescription(const std::string& term,
+                                           const TerminfoEnvironment& environment,
                                            TerminalDescription& description,
                                            std::string& error);
 

@@ -1,13 +1,17 @@
 """`cmake --install` into a temporary prefix: the launcher, the tova command and the manual page
 where the README says; the installed command starts the launcher from any directory, by its path
 and through a link on PATH, and the launcher may save into its own file there; the installed
-manual page lints clean.
+manual page lints clean. Installing again keeps the settings; over a launcher its user may not
+read, it warns and keeps the old one as tova.saved; on a disk too full for that copy it installs
+nothing and leaves no torn copy.
 
 Run: python3 install_test.py path/to/tova path/to/build-directory [CASE ...]
 """
 
 import os
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -37,11 +41,61 @@ class InstallTest(unittest.TestCase):
         self.installed = self.install()
 
     def install(self):
-        result = subprocess.run(["cmake", "--install", BUILD, "--prefix", self.prefix],
-                                capture_output=True, text=True, timeout=DEADLINE_S)
+        result = self.run_install()
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertNotIn("Warning", result.stderr)
         return result.stdout
+
+    def run_install(self, preexec_fn=None):
+        return subprocess.run(["cmake", "--install", BUILD, "--prefix", self.prefix],
+                              capture_output=True, text=True, timeout=DEADLINE_S,
+                              preexec_fn=preexec_fn)
+
+    def test_installing_over_a_launcher_it_may_not_read_warns_and_keeps_it(self):
+        launcher = os.path.join(self.prefix, LAUNCHER)
+        with open(launcher, "rb") as f:
+            old = f.read()
+        os.chmod(launcher, 0o200)
+        as_user = None
+        if os.geteuid() == 0:
+            # Root reads any file: the install runs as nobody, who owns the prefix (and the
+            # build's manifest, which it writes at the end).
+            nobody = 65534
+            os.chmod(self.base, 0o755)
+            for directory, _, files in os.walk(self.prefix):
+                for name in [directory] + [os.path.join(directory, f) for f in files]:
+                    os.chown(name, nobody, nobody)
+            manifest = os.path.join(BUILD, "install_manifest.txt")
+            open(manifest, "a").close()
+            os.chown(manifest, nobody, nobody)
+
+            def as_user():
+                os.setgroups([])
+                os.setgid(nobody)
+                os.setuid(nobody)
+        result = self.run_install(as_user)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("not carried over", result.stderr)
+        self.assertIn("kept as %s.saved" % launcher, " ".join(result.stderr.split()))
+        os.chmod(launcher + ".saved", 0o644)
+        with open(launcher + ".saved", "rb") as f:
+            self.assertEqual(f.read(), old, "the old launcher was not kept whole")
+        self.assertTrue(os.access(launcher, os.X_OK), "no new launcher")
+
+    def test_a_disk_too_full_for_the_old_launcher_installs_nothing_and_leaves_no_torn_copy(self):
+        launcher = os.path.join(self.prefix, LAUNCHER)
+        with open(launcher, "rb") as f:
+            old = f.read()
+        # Writes past half the launcher's size fail, as on a disk that is full.
+        def small_disk():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (len(old) // 2, len(old) // 2))
+        result = self.run_install(small_disk)
+        self.assertNotEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("nothing was installed", " ".join(result.stderr.split()))
+        self.assertEqual(sorted(os.listdir(os.path.dirname(launcher))), ["tova"])
+        with open(launcher, "rb") as f:
+            self.assertEqual(f.read(), old, "the installed launcher changed")
 
     def test_the_files_are_where_the_readme_says(self):
         with open(os.path.join(SOURCE, "README.md")) as f:

@@ -235,8 +235,10 @@ class LaunchTest(unittest.TestCase):
         try:
             hostile = os.path.join(launch.base, "bin\x1b]2;owned\x07\x1b[?1000h")
             os.makedirs(hostile)
+            # Neither a DOS program nor executable: the error names its host file (a DOS
+            # program's would name it by its DOS name alone).
             with open(os.path.join(hostile, "qb.exe"), "wb") as f:
-                f.write(b"MZ" + b"\0" * 62)
+                f.write(b"not a program")
             with launch.session(path=hostile) as tmux:
                 wait_for_qb_screen(tmux)
                 title = tmux.display("#{pane_title}")

@@ -75,7 +75,7 @@ class LauncherTest(unittest.TestCase):
         # Glyphs of the console for ESC and BEL.
         shown = "\u2190]2;owned\u2022\u2190[?1049h"
         env = {"TERM": "xterm-256color", "PATH": "/usr/bin:/bin", "HOME": self.base,
-               "LANG": "C.UTF-8", "TOVA_DRIVES": "C=/nowhere\x1b[?1049h\x07"}
+               "LANG": "C.UTF-8", "TOVA_DRIVES": "C=/a;C=/nowhere\x1b[?1049h\x07"}
         result = subprocess.run([self.binary], cwd=self.home, stdin=subprocess.DEVNULL,
                                 capture_output=True, text=True, timeout=DEADLINE_S, env=env)
         self.assertEqual(result.returncode, 1)
@@ -227,10 +227,14 @@ class LauncherTest(unittest.TestCase):
             config = os.path.join(home, ".dosbox", "dosbox-0.74-3.conf")
             with open(config, "w") as f:
                 f.write('[autoexec]\nmount c ~/dos\nmount d "/media/my cd" -t cdrom\n')
+            # The launcher's directory, on none of the drives, gets the first free letter.
+            own = "  %%s:  %s\n      TOVA's own directory, on none of the others: its own drive\n" \
+                % self.home
             cases = (
                 ({}, "Drives in force, from the mounts in %s:\n  C:  %s/dos\n  D:  /media/my cd\n"
-                 % (config, home)),
-                ({"TOVA_DRIVES": "E=/mnt/e"}, "Drives in force, from TOVA_DRIVES:\n  E:  /mnt/e\n"),
+                 % (config, home) + own % "E"),
+                ({"TOVA_DRIVES": "E=/mnt/e"},
+                 "Drives in force, from TOVA_DRIVES:\n" + own % "C" + "  E:  /mnt/e\n"),
             )
             for extra, expected in cases:
                 with self.subTest(environment=extra):

@@ -210,6 +210,30 @@ class TerminalTest(unittest.TestCase):
         tmux.send_when_waiting("F10")
         self.assertEqual(tmux.wait_exit(), 0)
 
+    def test_where_the_cursor_cannot_be_hidden_it_waits_on_the_last_cell(self):
+        # vt100 and ansi describe no way to hide the cursor.
+        for term in ("vt100", "ansi"):
+            with self.subTest(term=term):
+                tmux = self.start(term=term, wrapped=False)
+                wait_for_qb_screen(tmux)
+
+                def at(where, what):
+                    tmux.wait_until(lambda: tmux.display("#{cursor_y} #{cursor_x}") == where,
+                                    what=what)
+                at("24 79", "the cursor on the last cell")
+                tmux.send_when_waiting("F3")
+                at("17 29", "the editor's cursor on its field")
+                tmux.send_keys("Enter")
+                at("24 79", "the cursor back on the last cell")
+                tmux.resize(60, 20)
+                tmux.wait_for(r"60 x 20")
+                at("19 59", "the cursor on the notice's last cell")
+                tmux.resize(80, 25)
+                wait_for_qb_screen(tmux)
+                at("24 79", "the cursor on the last cell again")
+                tmux.send_when_waiting("F10")
+                self.assertEqual(tmux.wait_exit(), 0, term)
+
     def test_glyphs_of_control_codes_are_not_keys_in_an_editor(self):
         tmux = self.start(wrapped=False)
         tmux.wait_for(shade_outside_window)

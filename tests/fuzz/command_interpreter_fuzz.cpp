@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "dos/dosbox_plan.h"
 #include "fuzz_support.h"
 #include "platform/dos_view/disk.h"
 #include "shell/command_interpreter.h"
@@ -87,6 +89,12 @@ bool Within(const fs::path& path, const fs::path& root) {
 }
 
 void CheckStarted(const StubInterpreterHost::Started& run, const Scene& scene) {
+  if (run.kind == StubInterpreterHost::Started::Kind::kDos && run.path.starts_with("Z:\\")) {
+    const std::span<const std::string_view> own = DosboxOwnPrograms();
+    FUZZ_CHECK(std::find(own.begin(), own.end(), run.path.substr(3)) != own.end(),
+               "ran " + run.path + ", which is none of DOSBox's own programs");
+    return;
+  }
   const fs::path path = fs::weakly_canonical(run.path);
   FUZZ_CHECK(fs::is_regular_file(path), "started " + run.path + ", which is no file");
   const bool in_path = path.parent_path() == scene.bin;
@@ -96,7 +104,10 @@ void CheckStarted(const StubInterpreterHost::Started& run, const Scene& scene) {
   switch (run.kind) {
     case StubInterpreterHost::Started::Kind::kDos: {
       const bool com = path.extension() == ".COM" || path.extension() == ".com";
-      FUZZ_CHECK(head == "MZ" || com, "ran " + run.path + " as a DOS program");
+      // A batch file runs in DOSBox only from a DOS drive.
+      const bool bat = (path.extension() == ".BAT" || path.extension() == ".bat") &&
+                       (Within(path, scene.c) || Within(path, scene.d));
+      FUZZ_CHECK(head == "MZ" || com || bat, "ran " + run.path + " as a DOS program");
       FUZZ_CHECK(path.filename() != "WIN.EXE", "ran a Windows program as a DOS program");
       break;
     }

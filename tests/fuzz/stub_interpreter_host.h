@@ -44,8 +44,11 @@ class StubInterpreterHost final : public InterpreterHost {
     started.push_back({Started::Kind::kHost, path, argv, {}});
     return 0;
   }
-  int RunDosProgram(const std::string& path, std::string_view tail, std::string&) override {
-    started.push_back({Started::Kind::kDos, path, {}, std::string(tail)});
+  int RunDosProgram(const DosCommand& command, std::string&) override {
+    started.push_back({Started::Kind::kDos,
+                       command.host_path.empty() ? command.dos_path : command.host_path,
+                       {},
+                       command.tail});
     return 0;
   }
   void ReplaceProcess(const std::string& path,

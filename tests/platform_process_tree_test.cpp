@@ -1,0 +1,50 @@
+#include "platform/process/process_tree.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/process/child_process.h"
+#include "platform/process/child_stop.h"
+#include "tests/support/temp_tree.h"
+
+namespace tova {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A shell that starts a shell that starts a sleep: both are below it, the nearer first, and
+// nothing is below the sleep.
+TEST(ProcessTree, DescendantsAreFoundNearestFirst) {
+  const testing_support::TempTree tree("tova_proctree");
+  const fs::path pids = fs::path(tree.Root()) / "pids";
+  ChildStart start;
+  start.path = "/bin/sh";
+  start.argv = {"sh", "-c",
+                "sh -c 'sleep 600 & echo $$ $! >\"$0.new\" && mv \"$0.new\" \"$0\"; wait' '" +
+                    pids.string() + "' & wait"};
+  start.own_process_group = true;
+  std::string error;
+  const pid_t child = StartChild(start, error);
+  ASSERT_GT(child, 0) << error;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(pids) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  pid_t middle = 0, sleep = 0;
+  std::ifstream(pids) >> middle >> sleep;
+  const std::vector<pid_t> below = Descendants(child);
+  StopChild(child);
+  ASSERT_EQ(below.size(), 2U);
+  EXPECT_EQ(below[0], middle);
+  EXPECT_EQ(below[1], sleep);
+  EXPECT_TRUE(Descendants(sleep).empty());
+}
+
+}  // namespace
+}  // namespace tova
