@@ -44,7 +44,9 @@ class BenchHost final : public tova::InterpreterHost {
     return -1;
   }
   int RunDosProgram(const tova::DosCommand& command, std::string& error) override {
-    const tova::DosProgram program{command.host_path, command.tail, disk_.HostCurrentDirectory()};
+    tova::DosProgram program{command.host_path, command.tail, disk_.HostCurrentDirectory()};
+    program.dos_path = command.dos_path;
+    program.echo_on = command.echo_on;
     return tova::RunInDosbox(
         disk_.Drives(), program, tova::DosboxEnvironment::FromProcess(), [](std::string_view) {},
         error);

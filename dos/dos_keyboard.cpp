@@ -240,70 +240,52 @@ DosKey KeypadKey(char final_byte) {
   return Key(kScans[at], static_cast<std::uint8_t>(c), 0, kScans[at] == 0xE0);
 }
 
-// A key the terminal's description names, for a sequence whose form says nothing.
+// A key the terminal's description names, for a sequence whose form says nothing. The keypad's
+// centre without Num Lock gives a PC program nothing.
 DosKey DescribedKey(TermKey key) {
+  if (key >= TermKey::kF1 && key <= TermKey::kF12) {
+    return Named(FunctionKey(static_cast<int>(key) - static_cast<int>(TermKey::kF1) + 1), 0);
+  }
+  struct Described {
+    TermKey key;
+    const NamedKey* named;
+    std::uint8_t shift;
+  };
+  static constexpr Described kDescribed[] = {
+      {TermKey::kUp, &kUp, 0},
+      {TermKey::kDown, &kDown, 0},
+      {TermKey::kLeft, &kLeft, 0},
+      {TermKey::kRight, &kRight, 0},
+      {TermKey::kHome, &kHome, 0},
+      {TermKey::kEnd, &kEnd, 0},
+      {TermKey::kPgUp, &kPgUp, 0},
+      {TermKey::kPgDn, &kPgDn, 0},
+      {TermKey::kIns, &kIns, 0},
+      {TermKey::kDel, &kDel, 0},
+      {TermKey::kCtrlLeft, &kLeft, kDosCtrl},
+      {TermKey::kCtrlRight, &kRight, kDosCtrl},
+      {TermKey::kCtrlUp, &kUp, kDosCtrl},
+      {TermKey::kCtrlDown, &kDown, kDosCtrl},
+      {TermKey::kCtrlHome, &kHome, kDosCtrl},
+      {TermKey::kCtrlEnd, &kEnd, kDosCtrl},
+      {TermKey::kCtrlPgUp, &kPgUp, kDosCtrl},
+      {TermKey::kCtrlPgDn, &kPgDn, kDosCtrl},
+  };
+  for (const Described& d : kDescribed) {
+    if (d.key == key) {
+      return Named(*d.named, d.shift);
+    }
+  }
   switch (key) {
-    case TermKey::kF1:
-    case TermKey::kF2:
-    case TermKey::kF3:
-    case TermKey::kF4:
-    case TermKey::kF5:
-    case TermKey::kF6:
-    case TermKey::kF7:
-    case TermKey::kF8:
-    case TermKey::kF9:
-    case TermKey::kF10:
-    case TermKey::kF11:
-    case TermKey::kF12:
-      return Named(FunctionKey(static_cast<int>(key) - static_cast<int>(TermKey::kF1) + 1), 0);
-    case TermKey::kUp:
-      return Named(kUp, 0);
-    case TermKey::kDown:
-      return Named(kDown, 0);
-    case TermKey::kLeft:
-      return Named(kLeft, 0);
-    case TermKey::kRight:
-      return Named(kRight, 0);
-    case TermKey::kHome:
-      return Named(kHome, 0);
-    case TermKey::kEnd:
-      return Named(kEnd, 0);
-    case TermKey::kPgUp:
-      return Named(kPgUp, 0);
-    case TermKey::kPgDn:
-      return Named(kPgDn, 0);
-    case TermKey::kIns:
-      return Named(kIns, 0);
-    case TermKey::kDel:
-      return Named(kDel, 0);
     case TermKey::kBackTab:
       return Key(0x0F, 0, kDosLeftShift);
     case TermKey::kBackspace:
       return Key(0x0E, 0x08);
     case TermKey::kEnter:
       return Key(0xE0, 0x0D, 0, true);
-    case TermKey::kCtrlLeft:
-      return Named(kLeft, kDosCtrl);
-    case TermKey::kCtrlRight:
-      return Named(kRight, kDosCtrl);
-    case TermKey::kCtrlUp:
-      return Named(kUp, kDosCtrl);
-    case TermKey::kCtrlDown:
-      return Named(kDown, kDosCtrl);
-    case TermKey::kCtrlHome:
-      return Named(kHome, kDosCtrl);
-    case TermKey::kCtrlEnd:
-      return Named(kEnd, kDosCtrl);
-    case TermKey::kCtrlPgUp:
-      return Named(kPgUp, kDosCtrl);
-    case TermKey::kCtrlPgDn:
-      return Named(kPgDn, kDosCtrl);
-    case TermKey::kNone:
-    case TermKey::kCentre:
-      // The keypad's 5 without Num Lock gives a PC program nothing.
-      break;
+    default:
+      return {};
   }
-  return {};
 }
 
 DosKey StopKey() {
@@ -391,60 +373,76 @@ DosKey DosKeyOfChar(char32_t c) {
 DosKeyDecoder::DosKeyDecoder(std::vector<KeySequence> keys, bool utf8)
     : keys_(std::move(keys)), tokenizer_(keys_, utf8) {}
 
-void DosKeyDecoder::Decode(const InputToken& t, std::vector<DosKey>& out) const {
+DosKey DosKeyDecoder::KeyOf(const InputToken& t) const {
   using Kind = InputToken::Kind;
-  const auto add = [&out](const DosKey& key) {
-    if (key.word != 0 || key.kind != DosKey::Kind::kKey) {
-      out.push_back(key);
-    }
-  };
+  const bool character = t.kind == Kind::kCharacter || t.kind == Kind::kAltCharacter;
+  // The stop key right after an Esc is still the stop key.
+  if (character && t.character == kStopByte) {
+    return StopKey();
+  }
+  if (character && t.character == kBreakByte) {
+    return BreakKey();
+  }
   switch (t.kind) {
     case Kind::kCharacter:
-      if (t.character == kStopByte) {
-        add(StopKey());
-      } else if (t.character == kBreakByte) {
-        add(BreakKey());
-      } else {
-        add(DosKeyOfChar(t.character));
-      }
-      return;
+      return DosKeyOfChar(t.character);
     case Kind::kEsc:
-      add(Key(0x01, 0x1B));
-      return;
-    case Kind::kEscEsc:
-      add(Key(0x01, 0x1B));
-      add(Key(0x01, 0x1B));
-      return;
+      return Key(0x01, 0x1B);
     case Kind::kAltCharacter:
-      if (t.character == kStopByte) {
-        // The stop key right after an Esc is still the stop key.
-        add(StopKey());
-      } else if (t.character == kBreakByte) {
-        add(BreakKey());
-      } else if (t.character < 0x80) {
-        add(AltKeyOf(static_cast<char>(t.character)));
-      }
-      return;
+      return t.character < 0x80 ? AltKeyOf(static_cast<char>(t.character)) : DosKey{};
     case Kind::kControlSequence:
     case Kind::kSs3:
-    case Kind::kLinuxFunctionKey: {
-      DosKey key = SequenceKey(t);
-      if (key.word == 0) {
-        for (const KeySequence& k : keys_) {
-          if (k.bytes == t.bytes) {
-            key = DescribedKey(k.key);
-            break;
-          }
+    case Kind::kLinuxFunctionKey:
+      if (const DosKey key = SequenceKey(t); key.word != 0) {
+        return key;
+      }
+      for (const KeySequence& k : keys_) {
+        if (k.bytes == t.bytes) {
+          return DescribedKey(k.key);
         }
       }
-      add(key);
-      return;
-    }
+      return {};
     default:
       // Mouse reports, size answers and a paste's markers are no keys; bytes that form nothing
       // are dropped.
-      return;
+      return {};
   }
+}
+
+void DosKeyDecoder::Decode(const InputToken& t, std::vector<DosKey>& out) const {
+  if (t.kind == InputToken::Kind::kEscEsc) {
+    // Alt with Esc, as a terminal that sends Alt as an Esc before the key gives it.
+    out.push_back(Key(0x01, 0x00, kDosAlt));
+    return;
+  }
+  if (t.kind == InputToken::Kind::kMouse) {
+    DosKey mouse;
+    mouse.kind = DosKey::Kind::kMouse;
+    mouse.mouse = t.mouse;
+    out.push_back(mouse);
+    return;
+  }
+  if (const DosKey key = KeyOf(t); key.word != 0 || key.kind != DosKey::Kind::kKey) {
+    out.push_back(key);
+  }
+}
+
+void DosKeyDecoder::DecodePasted(const InputToken& t, std::vector<DosKey>& out) {
+  using Kind = InputToken::Kind;
+  const bool cr = t.kind == Kind::kCharacter && t.character == '\r';
+  const bool lf = t.kind == Kind::kCharacter && t.character == '\n';
+  const bool line_end_again = lf && after_cr_;
+  after_cr_ = cr;
+  if (line_end_again || t.kind != Kind::kCharacter) {
+    return;
+  }
+  DosKey key = cr || lf ? Key(0x1C, 0x0D) : DosKeyOfChar(t.character);
+  const bool control = t.character < 0x20 && !cr && !lf && t.character != '\t';
+  if (key.word == 0 || control) {
+    return;
+  }
+  key.pasted = true;
+  out.push_back(key);
 }
 
 std::vector<DosKey> DosKeyDecoder::Feed(std::string_view bytes, std::int64_t now_ms) {
@@ -455,7 +453,16 @@ std::vector<DosKey> DosKeyDecoder::Feed(std::string_view bytes, std::int64_t now
 std::vector<DosKey> DosKeyDecoder::Due(std::int64_t now_ms) {
   std::vector<DosKey> keys;
   while (const std::optional<InputToken> token = tokenizer_.Next(now_ms)) {
-    Decode(*token, keys);
+    if (token->kind == InputToken::Kind::kPasteStart) {
+      in_paste_ = true;
+      after_cr_ = false;
+    } else if (token->kind == InputToken::Kind::kPasteEnd) {
+      in_paste_ = false;
+    } else if (in_paste_) {
+      DecodePasted(*token, keys);
+    } else {
+      Decode(*token, keys);
+    }
   }
   return keys;
 }

@@ -23,8 +23,7 @@ int RemoveEntry(const char* path, const struct stat*, int, FTW*) {
 }
 
 bool IsScratchFolderName(std::string_view name) {
-  if (!name.starts_with(kScratchFolderPrefix) ||
-      name.size() != kScratchFolderPrefix.size() + 6) {
+  if (!name.starts_with(kScratchFolderPrefix) || name.size() != kScratchFolderPrefix.size() + 6) {
     return false;
   }
   for (const char c : name.substr(kScratchFolderPrefix.size())) {

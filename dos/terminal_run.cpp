@@ -15,10 +15,12 @@
 
 #include "dos/bios_key_feeder.h"
 #include "dos/dos_keyboard.h"
+#include "dos/dos_palette.h"
 #include "dos/dos_screen.h"
 #include "dos/dosbox_memory.h"
 #include "dos/key_pace.h"
 #include "dos/screen_marker_program.h"
+#include "dos/xtest_mouse.h"
 #include "platform/host/host_file.h"
 #include "platform/process/child_process.h"
 #include "platform/process/child_stop.h"
@@ -32,7 +34,11 @@ namespace {
 constexpr int kTickMs = 4;
 constexpr int kStartTickMs = 10;
 constexpr int kKeysWaitingTickMs = 1;
-constexpr int kPictureEveryMs = 40;
+// DOSBox's start-up logo is watched for a few tens of milliseconds.
+constexpr int kLogoLookMs = 1;
+// A moving picture at 30 frames a second, and never more than half the time spent sending
+// pictures, so that keys keep coming through.
+constexpr int kPictureEveryMs = 33;
 // DOSBox takes the X server's key events within a frame or two of the emulated machine.
 constexpr int kWayChangeMs = 40;
 constexpr int kMarkerWaitMs = 20000;
@@ -40,6 +46,9 @@ constexpr int kMarkerWaitMs = 20000;
 constexpr std::uint32_t kIntraApplicationArea = 0x4F0;
 constexpr std::string_view kMarkerSignature = "TOVAMARK";
 constexpr int kPatternSearchBytes = 64;
+// The byte the resident marker looks at for a Ctrl-Break to give: the intra-application area's
+// last.
+constexpr std::uint32_t kBreakRequest = 0x4FF;
 
 std::int64_t NowMs() {
   timespec now{};
@@ -81,12 +90,16 @@ class DosboxGuestMemory : public GuestMemory {
   const DosboxMemory& memory_;
 };
 
-DosScreen StartScreen(std::string_view program) {
+DosScreen StartScreen(std::string_view program, bool mouse) {
   DosScreen screen;
   screen.cells.assign(static_cast<std::size_t>(screen.rows * screen.cols), MakeCell(' ', 0x07));
-  const std::string line = StartLine(program);
-  for (std::size_t i = 0; i < line.size() && i < static_cast<std::size_t>(screen.cols); ++i) {
-    screen.cells[i] = MakeCell(static_cast<std::uint8_t>(line[i]), 0x07);
+  const std::string lines[] = {StartLine(program), mouse ? "" : std::string(kNoMouseLine)};
+  for (int row = 0; row < 2; ++row) {
+    for (std::size_t i = 0; i < lines[row].size() && i < static_cast<std::size_t>(screen.cols);
+         ++i) {
+      screen.cells[static_cast<std::size_t>(row * screen.cols) + i] =
+          MakeCell(static_cast<std::uint8_t>(lines[row][i]), 0x07);
+    }
   }
   screen.cursor.visible = false;
   return screen;
@@ -153,13 +166,19 @@ class TerminalSession {
                   CellTerminal& terminal,
                   const sigset_t& waited_for,
                   const std::string& marked_file,
-                  XTestKeyboard* x_keys)
+                  XTestKeyboard* x_keys,
+                  DosboxLogoCut* logo)
       : child_(child),
         terminal_(terminal),
         waited_for_(waited_for),
         marked_file_(marked_file),
         x_keys_(x_keys),
-        stop_(child) {}
+        logo_(logo),
+        stop_(child) {
+    if (x_keys != nullptr) {
+      mouse_.emplace(x_keys->Client());
+    }
+  }
 
   TerminalWait Run(std::string_view program);
 
@@ -167,6 +186,7 @@ class TerminalSession {
   enum class Phase { kStarting, kClearing, kRunning, kEnding };
 
   void TakeSignals();
+  bool LogoWatched() const { return logo_ != nullptr && logo_->Watching(); }
   // Stops DOSBox: at once, or asked first and killed after the grace.
   void Stop(bool at_once);
   void Fail(std::string error);
@@ -187,6 +207,7 @@ class TerminalSession {
   const sigset_t& waited_for_;
   const std::string& marked_file_;
   XTestKeyboard* const x_keys_;
+  DosboxLogoCut* const logo_;
   GroupStop stop_;
   TerminalWait outcome_;
   Phase phase_ = Phase::kStarting;
@@ -194,10 +215,14 @@ class TerminalSession {
 
   DosboxMemory memory_;
   const std::vector<std::uint8_t> pattern_ = ScreenMarkerPattern(kPatternSearchBytes / 2);
+  const std::vector<std::uint8_t> palette_pattern_ = PaletteMarkerPattern(16);
+  std::vector<std::uint8_t> palette_bytes_ = std::vector<std::uint8_t>(kPaletteBytes);
+  const DosPalette default_palette_ = DosPalette::Default();
   std::vector<std::uint8_t> bda_ = std::vector<std::uint8_t>(kBiosDataAreaSize);
   std::vector<std::uint8_t> video_;
   DosScreen shown_;
   std::int64_t last_picture_ = 0;
+  std::int64_t picture_every_ = kPictureEveryMs;
 
   const DosboxGuestMemory guest_{memory_};
   KeyFeeder feeder_{guest_};
@@ -206,10 +231,13 @@ class TerminalSession {
   std::deque<DosKey> waiting_;  // typed, not yet given to the program
   std::int64_t last_x_key_ = 0;
   bool input_ended_ = false;
+  // The terminal's mouse takes DOSBox's own, on the X server; without one there is none.
+  std::optional<XTestMouse> mouse_;
+  DosVideoState video_state_;
 };
 
 TerminalWait TerminalSession::Run(std::string_view program) {
-  shown_ = StartScreen(program);
+  shown_ = StartScreen(program, x_keys_ != nullptr);
   terminal_.ShowCells(shown_.cells, shown_.rows, shown_.cols, shown_.cursor, true);
   if (std::string error; !memory_.Open(child_, error)) {
     // The system forbids it (ptrace restricted further than for a parent).
@@ -220,6 +248,9 @@ TerminalWait TerminalSession::Run(std::string_view program) {
     stop_.Tick();
     const std::int64_t now = NowMs();
     if (phase_ == Phase::kStarting) {
+      if (LogoWatched()) {
+        logo_->Look();
+      }
       LocateScreen(now);
     } else if (phase_ == Phase::kClearing) {
       AwaitClearedPattern();
@@ -231,6 +262,9 @@ TerminalWait TerminalSession::Run(std::string_view program) {
     if (phase_ == Phase::kRunning) {
       PassKeys();
     }
+  }
+  if (mouse_) {
+    mouse_->ReleaseAll();
   }
   return outcome_;
 }
@@ -271,12 +305,23 @@ void TerminalSession::Fail(std::string error) {
 void TerminalSession::LocateScreen(std::int64_t now) {
   if (access(marked_file_.c_str(), F_OK) == 0) {
     bool located = FoundScreen();
-    for (const pid_t below : located ? std::vector<pid_t>() : Descendants(child_)) {
+    std::vector<pid_t> others;
+    if (!located) {
+      // The child itself again (a wrapper that replaced itself with DOSBox was another program
+      // when its memory was opened), then what it started.
+      others = Descendants(child_);
+      others.insert(others.begin(), child_);
+    }
+    for (const pid_t below : others) {
       std::string ignored;
       if (memory_.Open(below, ignored) && FoundScreen()) {
         located = true;
         break;
       }
+    }
+    if (located && !memory_.HasPalette()) {
+      // Without it the palette is a mode set's: a program's own colours are not followed.
+      memory_.FindPalette(palette_pattern_, kPaletteHeadBytes);
     }
     if (!located) {
       Fail("cannot find DOSBox's text screen in its memory");
@@ -304,6 +349,7 @@ void TerminalSession::AwaitClearedPattern() {
     if (x_keys_ != nullptr) {
       x_keys_->PointAtWindow();
     }
+    terminal_.ReportAllInput();
   }
 }
 
@@ -313,23 +359,37 @@ void TerminalSession::ShowScreen(std::int64_t now) {
   }
   pace_.Observe(KeyBufferOf(bda_), now);
   const DosVideoState state = VideoStateOf(bda_);
+  video_state_ = state;
+  DosPalette palette = default_palette_;
+  if (!memory_.ReadPalette(palette_bytes_) || !PaletteFromBytes(palette_bytes_, palette)) {
+    palette = default_palette_;
+  }
+  const GraphicsLayout layout = GraphicsLayoutOf(state.mode);
   if (state.Text()) {
     video_.resize(static_cast<std::size_t>(state.TextBytes()));
     if (memory_.ReadVideo(state.page_offset, video_)) {
       shown_ = TextScreen(state, video_);
     }
-  } else if (const GraphicsLayout layout = GraphicsLayoutOf(state.mode); layout.width == 0) {
+  } else if (layout.kind == GraphicsLayout::Kind::kNone) {
     shown_ = NoPictureScreen(state.mode);
-  } else if (now - last_picture_ >= kPictureEveryMs) {
-    // A picture is larger than a text screen, and reducing it costs more: less often.
-    last_picture_ = now;
-    video_.resize(static_cast<std::size_t>(layout.Bytes()));
-    if (memory_.ReadVideo(0, video_)) {
-      shown_ = GraphicsScreen(layout, video_);
+  } else {
+    if (now - last_picture_ >= picture_every_) {
+      // A picture is larger than a text screen, and sending it costs more: less often.
+      last_picture_ = now;
+      video_.resize(static_cast<std::size_t>(layout.Bytes()));
+      // The 16-colour modes from the page shown (four bytes to an address).
+      const std::uint32_t from =
+          layout.kind == GraphicsLayout::Kind::kPlanar ? state.page_offset * 4 : 0;
+      if (memory_.ReadVideo(from, video_)) {
+        terminal_.ShowPicture(GraphicsPicture(layout, video_, palette));
+        picture_every_ = std::max<std::int64_t>(kPictureEveryMs, 2 * (NowMs() - now));
+      }
     }
+    return;
   }
   // Every tick: the writer sends only what changed, and nothing when nothing did; a resize of
   // the terminal is taken up here.
+  terminal_.SetTextColours(TextColours(palette));
   terminal_.ShowCells(shown_.cells, shown_.rows, shown_.cols, shown_.cursor, shown_.blink);
 }
 
@@ -342,7 +402,7 @@ std::vector<DosKey> TerminalSession::ReadKeys() {
   }
   std::array<char, 256> bytes{};
   // Keys waiting for the program to read those before them are looked after more often.
-  const int wait_ms = phase_ == Phase::kStarting ? kStartTickMs
+  const int wait_ms = phase_ == Phase::kStarting ? (LogoWatched() ? kLogoLookMs : kStartTickMs)
                       : waiting_.empty()         ? kTickMs
                                                  : kKeysWaitingTickMs;
   const int n = terminal_.ReadBytes(bytes.data(), static_cast<int>(bytes.size()), wait_ms);
@@ -362,11 +422,24 @@ std::vector<DosKey> TerminalSession::ReadKeys() {
 }
 
 void TerminalSession::TakeKeys(const std::vector<DosKey>& keys) {
-  for (const DosKey& key : keys) {
+  for (DosKey key : keys) {
     if (key.kind == DosKey::Kind::kStop) {
       outcome_.stopped = true;
       Stop(true);
+    } else if (key.kind == DosKey::Kind::kMouse) {
+      // At once, not behind keys that wait: the pointer is where the terminal's is now.
+      if (mouse_ && phase_ == Phase::kRunning) {
+        int rows = 0, cols = 0;
+        terminal_.Size(rows, cols);
+        mouse_->Report(key.mouse, video_state_, std::max(0, (rows - shown_.rows) / 2),
+                       std::max(0, (cols - shown_.cols) / 2), NowMs());
+      }
     } else if (phase_ != Phase::kEnding) {
+      if (key.pasted && x_keys_ == nullptr) {
+        // A pasted character's word is all it needs in the buffer; its shift flags would make
+        // every change of case wait for the program to have read the keys before.
+        key.shift = 0;
+      }
       waiting_.push_back(key);
     }
   }
@@ -395,11 +468,21 @@ void TerminalSession::PassKeys() {
         break;
       }
       feeder_.Add(key);
+      if (key.kind == DosKey::Kind::kBreak) {
+        // The buffer's word and flag are the feeder's; INT 1Bh, which DOSBox's BIOS never calls,
+        // is asked of the marker, resident, at its next timer tick: a program that reads no keys
+        // is stopped too.
+        const std::uint8_t asked[1] = {1};
+        (void)guest_.Write(kBreakRequest, asked);
+      }
     }
   }
   feeder_.Feed(at);
   if (x_keys_ != nullptr) {
     x_keys_->Tick(at);
+  }
+  if (mouse_) {
+    mouse_->Tick(at);
   }
 }
 
@@ -410,8 +493,9 @@ TerminalWait WaitInTerminal(pid_t child,
                             const sigset_t& waited_for,
                             std::string_view program,
                             const std::string& marked_file,
-                            XTestKeyboard* x_keys) {
-  return TerminalSession(child, terminal, waited_for, marked_file, x_keys).Run(program);
+                            XTestKeyboard* x_keys,
+                            DosboxLogoCut* logo) {
+  return TerminalSession(child, terminal, waited_for, marked_file, x_keys, logo).Run(program);
 }
 
 }  // namespace tova

@@ -83,7 +83,7 @@ TEST_F(StaleScratchFoldersTest, OnlyTheUsersOwnFoldersThatNoRunHoldsGo) {
   EXPECT_FALSE(fs::exists(live));
 }
 
-// The audit's case in one process tree: a run made its folder and was killed; the next run's
+// A run killed outright, in one process tree: it made its folder and was killed; the next run's
 // folder is the only one left, and it is the user's alone.
 TEST_F(StaleScratchFoldersTest, TheNextRunRemovesTheFolderOfAKilledRun) {
   const pid_t run = fork();

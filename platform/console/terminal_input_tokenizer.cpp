@@ -35,6 +35,47 @@ std::optional<std::array<int, 3>> ThreeNumbers(std::string_view text) {
   return values;
 }
 
+// The mouse report of ESC [ M b x y, each byte 32 more than its value; none below 32.
+void ReadX10Report(InputToken& t) {
+  std::array<int, 3> values{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto b = static_cast<unsigned char>(t.bytes[3 + i]);
+    if (b < 32) {
+      return;
+    }
+    values[i] = b - 32;
+  }
+  t.kind = InputToken::Kind::kMouse;
+  t.mouse = {values[0], values[1], values[2], false, false};
+}
+
+// The control sequences that are no keys: SGR mouse reports, the answer to a question for the
+// window's size (ESC [ 8 ; rows ; columns t) and a paste's markers.
+void ReadControlSequence(InputToken& t) {
+  using Kind = InputToken::Kind;
+  const std::string_view p = t.parameters;
+  if ((t.final_byte == 'M' || t.final_byte == 'm') && !p.empty() && p[0] == '<') {
+    if (const auto values = ThreeNumbers(p.substr(1))) {
+      t.kind = Kind::kMouse;
+      t.mouse = {(*values)[0], (*values)[1], (*values)[2], t.final_byte == 'm', true};
+    } else {
+      t.kind = Kind::kDropped;
+    }
+  } else if (t.final_byte == 't' && p.substr(0, 2) == "8;") {
+    if (const auto values = ThreeNumbers(p)) {
+      t.kind = Kind::kWindowSize;
+      t.rows = (*values)[1];
+      t.cols = (*values)[2];
+    } else {
+      t.kind = Kind::kDropped;
+    }
+  } else if (t.final_byte == '~' && p == "200") {
+    t.kind = Kind::kPasteStart;
+  } else if (t.final_byte == '~' && p == "201") {
+    t.kind = Kind::kPasteEnd;
+  }
+}
+
 }  // namespace
 
 std::pair<std::size_t, long> FirstCharacter(std::string_view bytes, bool utf8) {
@@ -223,16 +264,7 @@ InputToken TerminalInputTokenizer::Frame(std::string_view unit, bool cut_short) 
     return t;
   }
   if (introducer == '[' && unit[2] == 'M' && unit.size() == 6) {
-    std::array<int, 3> values{};
-    for (std::size_t i = 0; i < 3; ++i) {
-      const auto b = static_cast<unsigned char>(unit[3 + i]);
-      if (b < 32) {
-        return t;
-      }
-      values[i] = b - 32;
-    }
-    t.kind = Kind::kMouse;
-    t.mouse = {values[0], values[1], values[2], false, false};
+    ReadX10Report(t);
     return t;
   }
   if (introducer == '[' && unit[2] == '[' && unit.size() == 4) {
@@ -240,16 +272,22 @@ InputToken TerminalInputTokenizer::Frame(std::string_view unit, bool cut_short) 
     t.final_byte = unit[3];
     return t;
   }
+  FrameSequence(unit, t);
+  return t;
+}
+
+void TerminalInputTokenizer::FrameSequence(std::string_view unit, InputToken& t) const {
+  using Kind = InputToken::Kind;
   const bool has_final = IsFinalByte(static_cast<unsigned char>(unit.back()));
   const std::string_view inner = unit.substr(2, unit.size() - 2 - (has_final ? 1 : 0));
   for (const char c : inner) {
     if (!IsInnerByte(static_cast<unsigned char>(c))) {
-      return t;
+      return;
     }
   }
   if (!has_final &&
       std::find(unfinished_keys_.begin(), unfinished_keys_.end(), unit) == unfinished_keys_.end()) {
-    return t;
+    return;
   }
   std::size_t split = 0;
   while (split < inner.size() && inner[split] >= 0x30) {
@@ -258,33 +296,10 @@ InputToken TerminalInputTokenizer::Frame(std::string_view unit, bool cut_short) 
   t.parameters = std::string(inner.substr(0, split));
   t.intermediates = std::string(inner.substr(split));
   t.final_byte = has_final ? unit.back() : '\0';
-  t.kind = introducer == '[' ? Kind::kControlSequence : Kind::kSs3;
-  if (t.kind != Kind::kControlSequence || !t.intermediates.empty()) {
-    return t;
+  t.kind = unit[1] == '[' ? Kind::kControlSequence : Kind::kSs3;
+  if (t.kind == Kind::kControlSequence && t.intermediates.empty()) {
+    ReadControlSequence(t);
   }
-  const std::string_view p = t.parameters;
-  if ((t.final_byte == 'M' || t.final_byte == 'm') && !p.empty() && p[0] == '<') {
-    if (const auto values = ThreeNumbers(p.substr(1))) {
-      t.kind = Kind::kMouse;
-      t.mouse = {(*values)[0], (*values)[1], (*values)[2], t.final_byte == 'm', true};
-    } else {
-      t.kind = Kind::kDropped;
-    }
-  } else if (t.final_byte == 't' && p.substr(0, 2) == "8;") {
-    // The answer to a question for the window's size: ESC [ 8 ; rows ; columns t.
-    if (const auto values = ThreeNumbers(p)) {
-      t.kind = Kind::kWindowSize;
-      t.rows = (*values)[1];
-      t.cols = (*values)[2];
-    } else {
-      t.kind = Kind::kDropped;
-    }
-  } else if (t.final_byte == '~' && p == "200") {
-    t.kind = Kind::kPasteStart;
-  } else if (t.final_byte == '~' && p == "201") {
-    t.kind = Kind::kPasteEnd;
-  }
-  return t;
 }
 
 std::optional<InputToken> TerminalInputTokenizer::Next(std::int64_t now_ms) {

@@ -108,6 +108,8 @@ class TerminalInputTokenizer {
   std::size_t UnitLength() const;
   std::size_t ControlSequenceLength() const;
   InputToken Frame(std::string_view unit, bool cut_short) const;
+  // A CSI or SS3 sequence's parts, or nothing when its bytes are no such sequence.
+  void FrameSequence(std::string_view unit, InputToken& t) const;
   void Drop(std::size_t n);
 
   std::vector<std::string> unfinished_keys_;

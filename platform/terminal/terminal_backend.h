@@ -56,9 +56,12 @@ class TerminalBackend : public ConsoleBackend, public CellTerminal {
                  int cols,
                  const CursorState& cursor,
                  bool blink) override;
+  void ShowPicture(const IndexedPicture& picture) override;
+  void SetTextColours(const std::array<Rgb, 16>& colours) override;
   int ReadBytes(char* buffer, int size, int timeout_ms) override;
   std::vector<KeySequence> KeySequences() const override;
   bool Utf8Input() const override;
+  void ReportAllInput() override;
   void Size(int& rows, int& cols) override;
 
  private:

@@ -400,6 +400,22 @@ class DosboxTerminalTest(unittest.TestCase):
         with key_screen_in_a_shell(BINARY, PROGRAMS) as (_, tmux, pid):
             kill_interpreter(tmux, pid, signal.SIGKILL)
 
+    def test_a_later_run_removes_the_scratch_folder_a_killed_one_left(self):
+        # A SIGKILL leaves the interpreter no time to remove it, with a copy of the user's
+        # DOSBox configuration in it: for the user's eyes only, and gone at the next run.
+        with key_screen_in_a_shell(BINARY, PROGRAMS) as (launch, tmux, pid):
+            kill_interpreter(tmux, pid, signal.SIGKILL)
+            left = scratch_folders(launch)
+            assert len(left) == 1, left
+            assert os.stat(os.path.join(launch.tmp, left[0])).st_mode & 0o777 == 0o700
+            os.remove(launch.keys)
+            with launch.session(env={"TMPDIR": launch.tmp}) as again:
+                run_qb(again)
+                wait_for_key_screen(launch, again)
+                assert left[0] not in scratch_folders(launch), scratch_folders(launch)
+                end_qb_and_quit_tova(again)
+            assert scratch_folders(launch) == [], scratch_folders(launch)
+
 
 if __name__ == "__main__":
     case_runner.main(["BINARY", "PROGRAMS"])

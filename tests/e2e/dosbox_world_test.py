@@ -107,11 +107,11 @@ class UsersDosbox:
                     "PATH Z:\\;C:\\QB45\nSET LIB=C:\\QB45\\LIB\nc:\n" % drive_c)
         self.args = os.path.join(self.tova_dir, "ARGS.TXT")
 
-    def session(self):
+    def session(self, env=None):
         return TmuxSession([self.tova], cwd=self.tova_dir, home=self.home,
                            path="/usr/local/bin:/usr/bin:/bin:/usr/games",
                            env={"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy",
-                                "TOVA_DOS_WINDOW": "1"})
+                                "TOVA_DOS_WINDOW": "1", **(env or {})})
 
     def cleanup(self):
         shutil.rmtree(self.base, ignore_errors=True)
@@ -148,6 +148,38 @@ class DosboxWorldTest(unittest.TestCase):
                     assert line in recorded, (line, recorded)
                 tmux.send_when_waiting("F10")
                 assert tmux.wait_exit() == 0
+        finally:
+            world.cleanup()
+
+    def test_a_dos_path_that_would_redirect_is_refused_on_both_ways_and_files_stay_whole(self):
+        # Every F7 emptied GAME.BAS: the run's "set PATH=" line redirected into it.
+        world = UsersDosbox(BINARY)
+        try:
+            shutil.copy(os.path.join(PROGRAMS, "QB.EXE"), os.path.join(world.qb_dir, "QB.EXE"))
+            progs = os.path.join(world.base, "c", "PROGS")
+            os.makedirs(progs)
+            game = os.path.join(progs, "GAME.BAS")
+            content = b"10 PRINT \"HELLO\"\r\n"
+            with open(game, "wb") as f:
+                f.write(content)
+            for way in ("1", "0"):
+                env = {"TOVA_DOS_PATH": "C:\\QB45;C:\\X>C:\\PROGS\\GAME.BAS",
+                       "TOVA_DOS_WINDOW": way}
+                with world.session(env) as tmux:
+                    wait_for_qb_screen(tmux)
+                    tmux.send_when_waiting("F7")
+                    rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
+                    # The message wraps at the pane's edge.
+                    text = "".join(row.rstrip() for row in rows)
+                    assert ("TOVA_DOS_PATH holds \">\", which DOSBox would take as a "
+                            "redirection or a pipe") in text, "\n".join(rows)
+                    tmux.send_when_waiting("Space")
+                    wait_for_qb_screen(tmux)
+                    tmux.send_when_waiting("F10")
+                    assert tmux.wait_exit() == 0
+                with open(game, "rb") as f:
+                    assert f.read() == content, "GAME.BAS changed (TOVA_DOS_WINDOW=%s)" % way
+                assert not os.path.exists(world.args), "QB ran"
         finally:
             world.cleanup()
 
