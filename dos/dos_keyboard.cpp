@@ -411,13 +411,38 @@ DosKey DosKeyDecoder::KeyOf(const InputToken& t) const {
 
 void DosKeyDecoder::Decode(const InputToken& t, std::vector<DosKey>& out) const {
   if (t.kind == InputToken::Kind::kEscEsc) {
-    out.push_back(Key(0x01, 0x1B));
-    out.push_back(Key(0x01, 0x1B));
+    // Alt with Esc, as a terminal that sends Alt as an Esc before the key gives it.
+    out.push_back(Key(0x01, 0x00, kDosAlt));
+    return;
+  }
+  if (t.kind == InputToken::Kind::kMouse) {
+    DosKey mouse;
+    mouse.kind = DosKey::Kind::kMouse;
+    mouse.mouse = t.mouse;
+    out.push_back(mouse);
     return;
   }
   if (const DosKey key = KeyOf(t); key.word != 0 || key.kind != DosKey::Kind::kKey) {
     out.push_back(key);
   }
+}
+
+void DosKeyDecoder::DecodePasted(const InputToken& t, std::vector<DosKey>& out) {
+  using Kind = InputToken::Kind;
+  const bool cr = t.kind == Kind::kCharacter && t.character == '\r';
+  const bool lf = t.kind == Kind::kCharacter && t.character == '\n';
+  const bool line_end_again = lf && after_cr_;
+  after_cr_ = cr;
+  if (line_end_again || t.kind != Kind::kCharacter) {
+    return;
+  }
+  DosKey key = cr || lf ? Key(0x1C, 0x0D) : DosKeyOfChar(t.character);
+  const bool control = t.character < 0x20 && !cr && !lf && t.character != '\t';
+  if (key.word == 0 || control) {
+    return;
+  }
+  key.pasted = true;
+  out.push_back(key);
 }
 
 std::vector<DosKey> DosKeyDecoder::Feed(std::string_view bytes, std::int64_t now_ms) {
@@ -428,7 +453,16 @@ std::vector<DosKey> DosKeyDecoder::Feed(std::string_view bytes, std::int64_t now
 std::vector<DosKey> DosKeyDecoder::Due(std::int64_t now_ms) {
   std::vector<DosKey> keys;
   while (const std::optional<InputToken> token = tokenizer_.Next(now_ms)) {
-    Decode(*token, keys);
+    if (token->kind == InputToken::Kind::kPasteStart) {
+      in_paste_ = true;
+      after_cr_ = false;
+    } else if (token->kind == InputToken::Kind::kPasteEnd) {
+      in_paste_ = false;
+    } else if (in_paste_) {
+      DecodePasted(*token, keys);
+    } else {
+      Decode(*token, keys);
+    }
   }
   return keys;
 }

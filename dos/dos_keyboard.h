@@ -25,19 +25,28 @@ inline constexpr std::uint8_t kDosCtrl = 0x04;
 inline constexpr std::uint8_t kDosAlt = 0x08;
 
 struct DosKey {
-  enum class Kind { kKey, kBreak, kStop };
+  // A key; Ctrl-Break; the stop key; a report of the terminal's mouse (`mouse`).
+  enum class Kind { kKey, kBreak, kStop, kMouse };
   Kind kind = Kind::kKey;
   std::uint16_t word = 0;  // scan code << 8 | character, as INT 16h AH=10h returns it
   std::uint8_t shift = 0;  // kDosLeftShift | kDosCtrl | kDosAlt
   bool extended = false;   // a grey key (E0 prefix on the keyboard controller)
+  bool pasted = false;     // a character of a paste the terminal marked as one
+  TerminalMouseReport mouse{};
   std::uint8_t Scan() const { return static_cast<std::uint8_t>(word >> 8); }
   std::uint8_t Char() const { return static_cast<std::uint8_t>(word & 0xFF); }
-  bool operator==(const DosKey&) const = default;
+  bool operator==(const DosKey& other) const {
+    return kind == other.kind && word == other.word && shift == other.shift &&
+           extended == other.extended && pasted == other.pasted;
+  }
 };
 
 // Reads the units the tokenizer cuts the terminal's bytes into as PC keys: by their form first
 // (xterm's modifiers, the keypad in application mode), then by the terminal's own description.
-// Esc alone counts once the tokenizer's delay is over, on the clock the caller passes in.
+// Esc alone counts once the tokenizer's delay is over, on the clock the caller passes in. A
+// paste the terminal marks (bracketed paste) is text: its characters are keys marked `pasted`,
+// a line end (CR, LF or both) is Enter, other control characters are dropped, and nothing in it
+// is the stop key or Ctrl-Break. Mouse reports come through as they are.
 class DosKeyDecoder {
  public:
   DosKeyDecoder() = default;
@@ -62,11 +71,15 @@ class DosKeyDecoder {
 
   // The key of one unit; a word of 0 when it is none.
   DosKey KeyOf(const InputToken& token) const;
-  // Esc twice is two Esc keys.
+  // Esc twice is Alt-Esc; a mouse report is the mouse's.
   void Decode(const InputToken& token, std::vector<DosKey>& out) const;
+
+  void DecodePasted(const InputToken& token, std::vector<DosKey>& out);
 
   std::vector<KeySequence> keys_;
   TerminalInputTokenizer tokenizer_;
+  bool in_paste_ = false;
+  bool after_cr_ = false;  // the paste's last character was CR (a LF after it is the same end)
 };
 
 // The key for a character a terminal sends in UTF-8 or ASCII (the CP437 code, the US layout's

@@ -4,7 +4,11 @@
 ; (0040:00F0), creates FILE to say so (TOVA looks at DOSBox's memory only then: reading it while
 ; DOSBox starts would slow the start), and waits for the key word FFFFh, which TOVA puts in the
 ; keyboard buffer once it has found the screen. Then it clears the area, sets mode 3 again (a
-; blank screen, the cursor at the top) and ends.
+; blank screen, the cursor at the top) and stays resident as the way Ctrl-Break reaches the DOS
+; program (DOSBox 0.74's BIOS never calls INT 1Bh): at each timer tick it looks at the last byte
+; of the intra-application area (0040:00FF), and when TOVA has set it (with the word 0000h and
+; the break flag that Ctrl-Break gives put in place), clears it and calls INT 1Bh, as a BIOS does
+; for Ctrl-Break.
         cpu     8086
         org     100h
 
@@ -63,8 +67,40 @@ ack:    mov     ah, 10h                 ; an enhanced key: FFFFh comes through a
         rep     stosw
         mov     ax, 3
         int     10h
-        mov     ax, 4C00h
+
+        mov     byte [es:0FFh], 0       ; no Break asked for yet
+        mov     ax, 3508h
         int     21h
+        mov     [old_timer], bx
+        mov     [old_timer + 2], es
+        mov     ax, 2508h
+        mov     dx, timer
+        int     21h
+        mov     es, [2Ch]               ; the environment is not needed resident
+        mov     ah, 49h
+        int     21h
+        mov     ax, 3100h
+        mov     dx, (resident_end - start + 100h + 15) / 16
+        int     21h
+
+; INT 8: the timer's own handler first, then a Break TOVA asked for.
+timer:  pushf
+        call    far [cs:old_timer]
+        push    ax
+        push    ds
+        mov     ax, 40h
+        mov     ds, ax
+        cmp     byte [0FFh], 0
+        je      .done
+        mov     byte [0FFh], 0
+        int     1Bh
+.done:  pop     ds
+        pop     ax
+        iret
+
+old_timer:
+        dd      0
 
 signature:
         db      "TOVAMARK"
+resident_end:

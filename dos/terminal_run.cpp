@@ -19,6 +19,7 @@
 #include "dos/dosbox_memory.h"
 #include "dos/key_pace.h"
 #include "dos/screen_marker_program.h"
+#include "dos/xtest_mouse.h"
 #include "platform/host/host_file.h"
 #include "platform/process/child_process.h"
 #include "platform/process/child_stop.h"
@@ -40,6 +41,9 @@ constexpr int kMarkerWaitMs = 20000;
 constexpr std::uint32_t kIntraApplicationArea = 0x4F0;
 constexpr std::string_view kMarkerSignature = "TOVAMARK";
 constexpr int kPatternSearchBytes = 64;
+// The byte the resident marker looks at for a Ctrl-Break to give: the intra-application area's
+// last.
+constexpr std::uint32_t kBreakRequest = 0x4FF;
 
 std::int64_t NowMs() {
   timespec now{};
@@ -81,12 +85,16 @@ class DosboxGuestMemory : public GuestMemory {
   const DosboxMemory& memory_;
 };
 
-DosScreen StartScreen(std::string_view program) {
+DosScreen StartScreen(std::string_view program, bool mouse) {
   DosScreen screen;
   screen.cells.assign(static_cast<std::size_t>(screen.rows * screen.cols), MakeCell(' ', 0x07));
-  const std::string line = StartLine(program);
-  for (std::size_t i = 0; i < line.size() && i < static_cast<std::size_t>(screen.cols); ++i) {
-    screen.cells[i] = MakeCell(static_cast<std::uint8_t>(line[i]), 0x07);
+  const std::string lines[] = {StartLine(program), mouse ? "" : std::string(kNoMouseLine)};
+  for (int row = 0; row < 2; ++row) {
+    for (std::size_t i = 0; i < lines[row].size() && i < static_cast<std::size_t>(screen.cols);
+         ++i) {
+      screen.cells[static_cast<std::size_t>(row * screen.cols) + i] =
+          MakeCell(static_cast<std::uint8_t>(lines[row][i]), 0x07);
+    }
   }
   screen.cursor.visible = false;
   return screen;
@@ -159,7 +167,11 @@ class TerminalSession {
         waited_for_(waited_for),
         marked_file_(marked_file),
         x_keys_(x_keys),
-        stop_(child) {}
+        stop_(child) {
+    if (x_keys != nullptr) {
+      mouse_.emplace(x_keys->Client());
+    }
+  }
 
   TerminalWait Run(std::string_view program);
 
@@ -206,10 +218,13 @@ class TerminalSession {
   std::deque<DosKey> waiting_;  // typed, not yet given to the program
   std::int64_t last_x_key_ = 0;
   bool input_ended_ = false;
+  // The terminal's mouse takes DOSBox's own, on the X server; without one there is none.
+  std::optional<XTestMouse> mouse_;
+  DosVideoState video_state_;
 };
 
 TerminalWait TerminalSession::Run(std::string_view program) {
-  shown_ = StartScreen(program);
+  shown_ = StartScreen(program, x_keys_ != nullptr);
   terminal_.ShowCells(shown_.cells, shown_.rows, shown_.cols, shown_.cursor, true);
   if (std::string error; !memory_.Open(child_, error)) {
     // The system forbids it (ptrace restricted further than for a parent).
@@ -231,6 +246,9 @@ TerminalWait TerminalSession::Run(std::string_view program) {
     if (phase_ == Phase::kRunning) {
       PassKeys();
     }
+  }
+  if (mouse_) {
+    mouse_->ReleaseAll();
   }
   return outcome_;
 }
@@ -304,6 +322,7 @@ void TerminalSession::AwaitClearedPattern() {
     if (x_keys_ != nullptr) {
       x_keys_->PointAtWindow();
     }
+    terminal_.ReportAllInput();
   }
 }
 
@@ -313,6 +332,7 @@ void TerminalSession::ShowScreen(std::int64_t now) {
   }
   pace_.Observe(KeyBufferOf(bda_), now);
   const DosVideoState state = VideoStateOf(bda_);
+  video_state_ = state;
   if (state.Text()) {
     video_.resize(static_cast<std::size_t>(state.TextBytes()));
     if (memory_.ReadVideo(state.page_offset, video_)) {
@@ -362,11 +382,24 @@ std::vector<DosKey> TerminalSession::ReadKeys() {
 }
 
 void TerminalSession::TakeKeys(const std::vector<DosKey>& keys) {
-  for (const DosKey& key : keys) {
+  for (DosKey key : keys) {
     if (key.kind == DosKey::Kind::kStop) {
       outcome_.stopped = true;
       Stop(true);
+    } else if (key.kind == DosKey::Kind::kMouse) {
+      // At once, not behind keys that wait: the pointer is where the terminal's is now.
+      if (mouse_ && phase_ == Phase::kRunning) {
+        int rows = 0, cols = 0;
+        terminal_.Size(rows, cols);
+        mouse_->Report(key.mouse, video_state_, std::max(0, (rows - shown_.rows) / 2),
+                       std::max(0, (cols - shown_.cols) / 2), NowMs());
+      }
     } else if (phase_ != Phase::kEnding) {
+      if (key.pasted && x_keys_ == nullptr) {
+        // A pasted character's word is all it needs in the buffer; its shift flags would make
+        // every change of case wait for the program to have read the keys before.
+        key.shift = 0;
+      }
       waiting_.push_back(key);
     }
   }
@@ -395,11 +428,21 @@ void TerminalSession::PassKeys() {
         break;
       }
       feeder_.Add(key);
+      if (key.kind == DosKey::Kind::kBreak) {
+        // The buffer's word and flag are the feeder's; INT 1Bh, which DOSBox's BIOS never calls,
+        // is asked of the marker, resident, at its next timer tick: a program that reads no keys
+        // is stopped too.
+        const std::uint8_t asked[1] = {1};
+        (void)guest_.Write(kBreakRequest, asked);
+      }
     }
   }
   feeder_.Feed(at);
   if (x_keys_ != nullptr) {
     x_keys_->Tick(at);
+  }
+  if (mouse_) {
+    mouse_->Tick(at);
   }
 }
 

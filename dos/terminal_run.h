@@ -32,8 +32,10 @@ std::string TerminalConfigText(bool on_x_server, const std::string& mapper_file 
 // The key that stops DOSBox at once, as the start line names it.
 inline constexpr std::string_view kStopKeyName = "Ctrl-]";
 
-// The line shown while DOSBox starts.
+// The line shown while DOSBox starts, and below it, when DOSBox runs with no X server (there is
+// no Xvfb), what that takes away.
 std::string StartLine(std::string_view program);
+inline constexpr std::string_view kNoMouseLine = "There is no Xvfb: the DOS program gets no mouse.";
 
 struct TerminalWait {
   bool stopped = false;  // by the stop key

@@ -35,6 +35,12 @@ struct WindowAttributes {
 };
 constexpr int kIsViewable = 2;
 
+// Xlib's default ends the process on any error the server reports; a window that went between
+// two requests is no reason to.
+int IgnoreError(void*, void*) {
+  return 0;
+}
+
 }  // namespace
 
 struct XClient::Library {
@@ -51,6 +57,7 @@ struct XClient::Library {
   int (*query_tree)(Display*, Window, Window*, Window*, Window**, unsigned*) = nullptr;
   int (*window_attributes)(Display*, Window, WindowAttributes*) = nullptr;
   int (*free)(void*) = nullptr;
+  void* (*set_error_handler)(int (*)(void*, void*)) = nullptr;
   int (*query_extension)(Display*, int*, int*, int*, int*) = nullptr;
   int (*fake_key)(Display*, unsigned, int, unsigned long) = nullptr;
   int (*fake_button)(Display*, unsigned, int, unsigned long) = nullptr;
@@ -92,6 +99,7 @@ std::unique_ptr<XClient> XClient::Connect(const std::string& display, std::strin
       !x->Load(x->x11, "XQueryTree", x->query_tree) ||
       !x->Load(x->x11, "XGetWindowAttributes", x->window_attributes) ||
       !x->Load(x->x11, "XFree", x->free) ||
+      !x->Load(x->x11, "XSetErrorHandler", x->set_error_handler) ||
       !x->Load(x->xtst, "XTestQueryExtension", x->query_extension) ||
       !x->Load(x->xtst, "XTestFakeKeyEvent", x->fake_key) ||
       !x->Load(x->xtst, "XTestFakeButtonEvent", x->fake_button) ||
@@ -99,6 +107,7 @@ std::unique_ptr<XClient> XClient::Connect(const std::string& display, std::strin
     error = "the X libraries lack XTEST's functions";
     return nullptr;
   }
+  x->set_error_handler(IgnoreError);
   x->display = x->open_display(display.c_str());
   if (x->display == nullptr) {
     error = "cannot open the private X display " + display;

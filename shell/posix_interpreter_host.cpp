@@ -151,6 +151,9 @@ class TitledCellTerminal final : public CellTerminal {
   int ReadBytes(char* buffer, int size, int timeout_ms) override {
     return terminal_->ReadBytes(buffer, size, timeout_ms);
   }
+  std::vector<KeySequence> KeySequences() const override { return terminal_->KeySequences(); }
+  bool Utf8Input() const override { return terminal_->Utf8Input(); }
+  void ReportAllInput() override { terminal_->ReportAllInput(); }
   void Size(int& rows, int& cols) override { terminal_->Size(rows, cols); }
   void Close() override {
     title_.reset();

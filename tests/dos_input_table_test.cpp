@@ -18,6 +18,9 @@ std::vector<std::string> DosKeys(const std::string& bytes) {
   keys.insert(keys.end(), later.begin(), later.end());
   std::vector<std::string> out;
   for (const DosKey& key : keys) {
+    if (key.kind == DosKey::Kind::kMouse) {
+      continue;  // the mouse's own road, not a key
+    }
     char text[16];
     std::snprintf(text, sizeof text, "%02X %02X %02X", key.Scan(), key.Char(), key.shift);
     out.emplace_back(key.kind == DosKey::Kind::kStop ? "stop" : text);

@@ -17,14 +17,23 @@ std::string Describe(const DosKey& key) {
   return text;
 }
 
+// The keys the bytes give (mouse reports left out), described; a stop key as "stop", a
+// Ctrl-Break as "break" and a pasted key with a "p" after it.
 std::vector<std::string> Decode(const std::string& bytes) {
   DosKeyDecoder decoder;
-  std::vector<std::string> out;
-  for (const DosKey& key : decoder.Feed(bytes)) {
-    out.push_back(Describe(key));
-  }
+  std::vector<DosKey> keys = decoder.Feed(bytes);
   for (const DosKey& key : decoder.Flush()) {
-    out.push_back(Describe(key));
+    keys.push_back(key);
+  }
+  std::vector<std::string> out;
+  for (const DosKey& key : keys) {
+    if (key.kind == DosKey::Kind::kStop) {
+      out.push_back("stop");
+    } else if (key.kind == DosKey::Kind::kBreak) {
+      out.push_back("break");
+    } else if (key.kind == DosKey::Kind::kKey) {
+      out.push_back(Describe(key) + (key.pasted ? "p" : ""));
+    }
   }
   return out;
 }
@@ -142,8 +151,32 @@ TEST(DosKeyDecoderTest, SequencesSplitAcrossReadsAndNoiseBetweenKeys) {
   keys = decoder.Feed("\xa9");
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].Char(), 0x82);
-  // Esc twice is Esc and then whatever follows the second.
+  // Esc twice is Esc and then whatever follows the second; Esc twice alone is Alt-Esc.
   EXPECT_EQ(Decode("\x1b\x1b[A"), (std::vector<std::string>{"01 1B 00", "48 E0 00"}));
+  EXPECT_EQ(Decode("\x1b\x1b"), (std::vector<std::string>{"01 00 08"}));
+}
+
+TEST(DosKeyDecoderTest, APasteIsTextWhateverItHolds) {
+  // Its characters are pasted keys, each line end one Enter; the stop key, Ctrl-Break, Esc
+  // and other control characters in it are nothing; after it the keys are keys again.
+  EXPECT_EQ(Decode("\x1b[200~aB\r\nc\n\r\td\x1d\x1c\x07 \x1b"
+                   "e\x1b[201~\x1c\x1d"),
+            (std::vector<std::string>{"1E 61 00p", "30 42 02p", "1C 0D 00p", "2E 63 00p",
+                                      "1C 0D 00p", "1C 0D 00p", "0F 09 00p", "20 64 00p",
+                                      "39 20 00p", "break", "stop"}));
+}
+
+TEST(DosKeyDecoderTest, MouseReportsComeThroughAsTheTerminalSentThem) {
+  DosKeyDecoder decoder;
+  const std::vector<DosKey> events = decoder.Feed("a\x1b[<2;10;5Mb\x1b[<34;11;6m");
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[1].kind, DosKey::Kind::kMouse);
+  EXPECT_EQ(events[1].mouse.Button(), 2);
+  EXPECT_EQ(events[1].mouse.col, 10);
+  EXPECT_EQ(events[1].mouse.row, 5);
+  EXPECT_TRUE(events[1].mouse.Pressed());
+  EXPECT_EQ(events[3].kind, DosKey::Kind::kMouse);
+  EXPECT_TRUE(events[3].mouse.Motion());
 }
 
 // The Esc delay on the caller's clock: a lone Esc is nothing at 24 ms and the Esc key at 25 ms;

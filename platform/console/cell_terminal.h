@@ -33,6 +33,9 @@ class CellTerminal {
   virtual std::vector<KeySequence> KeySequences() const { return {}; }
   // Whether characters come in UTF-8; otherwise each byte is the Latin-1 character of its value.
   virtual bool Utf8Input() const { return true; }
+  // For a DOS program's input, until Close gives the modes back: every motion of the mouse
+  // reported (not only drags), and a paste marked as one (bracketed paste).
+  virtual void ReportAllInput() {}
   // The terminal's size in cells.
   virtual void Size(int& rows, int& cols) = 0;
   // Gives the terminal back as it was found. Safe to call more than once.

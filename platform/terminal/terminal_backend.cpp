@@ -204,10 +204,17 @@ void AppendNumber(std::string& out, long n) {
   out += std::to_string(n);
 }
 
+// Bracketed paste and mouse motion with no button held, on and off.
+constexpr std::string_view kPasteMarksOn = "\x1b[?2004h";
+constexpr std::string_view kPasteMarksOff = "\x1b[?2004l";
+constexpr std::string_view kAllMotionOn = "\x1b[?1003h";
+constexpr std::string_view kAllMotionOff = "\x1b[?1003l";
+
 }  // namespace
 
 struct TerminalBackend::State {
   bool closed = false;
+  bool all_input = false;  // ReportAllInput's modes are on
   std::string term;
   bool in_multiplexer = false;
   TerminalCapabilities caps;
@@ -320,7 +327,11 @@ void TerminalBackend::State::Layout(bool clear) {
 
 std::string TerminalBackend::State::HandBackBytes(int cursor_row) const {
   // CAN first: it ends any sequence a frame cut short by a signal left open.
-  std::string bytes = "\x18" + writer.Restore() + caps.mouse_off + caps.keypad_off + XtermBack();
+  std::string bytes = "\x18" + writer.Restore();
+  if (all_input) {
+    bytes += std::string(kPasteMarksOff) + (caps.mouse ? std::string(kAllMotionOff) : "");
+  }
+  bytes += caps.mouse_off + caps.keypad_off + XtermBack();
   if (!caps.alternate_off.empty()) {
     bytes += caps.alternate_off;
   } else {
@@ -731,6 +742,21 @@ std::vector<KeySequence> TerminalBackend::KeySequences() const {
 
 bool TerminalBackend::Utf8Input() const {
   return state_->utf8;
+}
+
+void TerminalBackend::ReportAllInput() {
+  State& s = *state_;
+  if (s.all_input || s.closed) {
+    return;
+  }
+  s.all_input = true;
+  const std::string on =
+      std::string(kPasteMarksOn) + (s.caps.mouse ? std::string(kAllMotionOn) : "");
+  WriteAll(STDOUT_FILENO, on);
+  // After a stop, and in the hand-back a signal makes, as the rest.
+  const std::string take_back(g_rescue.take_back.data, g_rescue.take_back.length);
+  Store(g_rescue.take_back, take_back + on);
+  s.ArmRescue();
 }
 
 void TerminalBackend::Size(int& rows, int& cols) {

@@ -59,6 +59,7 @@ class TerminalBackend : public ConsoleBackend, public CellTerminal {
   int ReadBytes(char* buffer, int size, int timeout_ms) override;
   std::vector<KeySequence> KeySequences() const override;
   bool Utf8Input() const override;
+  void ReportAllInput() override;
   void Size(int& rows, int& cols) override;
 
  private:

@@ -70,3 +70,32 @@ def paste_text(length):
     while len(text) < length:
         text += rng.choice(words) + ("\r" if rng.random() < 0.08 else " ")
     return text[:length]
+
+
+def mouse_flags(tmux):
+    """The pane's mouse modes: standard, button (drags), all motion, SGR."""
+    return tmux.display("#{mouse_standard_flag}#{mouse_button_flag}#{mouse_all_flag}"
+                        "#{mouse_sgr_flag}")
+
+
+def cell_of(line):
+    """A mouse reader's line as (buttons, column, row): 8 units a cell of 80 x 25 text."""
+    buttons, x, y = line
+    return buttons, x // 8, y // 8
+
+
+def wait_for_mouse(launch, tmux, wanted, after, what):
+    """Waits for the reader to record `wanted` ((buttons, column, row), 0-based) after its line
+    `after`; returns the line's index."""
+    found = []
+
+    def seen():
+        lines = [cell_of(line) for line in launch.mouse_lines()]
+        found[:] = [i for i in range(after + 1, len(lines)) if lines[i] == wanted]
+        return bool(found)
+    try:
+        tmux.wait_until(seen, 30, what)
+    except AssertionError as failure:
+        raise AssertionError("%s: %s, recorded %s" % (failure, wanted, [
+            cell_of(line) for line in launch.mouse_lines()])) from None
+    return found[0]

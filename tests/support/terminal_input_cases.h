@@ -62,7 +62,7 @@ inline const std::vector<InputCase>& InputCases() {
       {"keypad centre without Num Lock: no PC key", "\x1bOE", {-76}, {}},
       // Esc alone, twice, and before a sequence.
       {"Esc", "\x1b", {27}, {"01 1B 00"}},
-      {"Esc twice", "\x1b\x1b", {27, 27}, {"01 1B 00", "01 1B 00"}},
+      {"Esc twice", "\x1b\x1b", {27, 27}, {"01 00 08"}},
       {"Esc before Up", "\x1b\x1b[A", {27, -72}, {"01 1B 00", "48 E0 00"}},
       {"Alt-f",
        "\x1b"
