@@ -15,6 +15,7 @@
 
 #include "dos/bios_key_feeder.h"
 #include "dos/dos_keyboard.h"
+#include "dos/dos_palette.h"
 #include "dos/dos_screen.h"
 #include "dos/dosbox_memory.h"
 #include "dos/key_pace.h"
@@ -33,7 +34,9 @@ namespace {
 constexpr int kTickMs = 4;
 constexpr int kStartTickMs = 10;
 constexpr int kKeysWaitingTickMs = 1;
-constexpr int kPictureEveryMs = 40;
+// A moving picture at 30 frames a second, and never more than half the time spent sending
+// pictures, so that keys keep coming through.
+constexpr int kPictureEveryMs = 33;
 // DOSBox takes the X server's key events within a frame or two of the emulated machine.
 constexpr int kWayChangeMs = 40;
 constexpr int kMarkerWaitMs = 20000;
@@ -206,10 +209,14 @@ class TerminalSession {
 
   DosboxMemory memory_;
   const std::vector<std::uint8_t> pattern_ = ScreenMarkerPattern(kPatternSearchBytes / 2);
+  const std::vector<std::uint8_t> palette_pattern_ = PaletteMarkerPattern(16);
+  std::vector<std::uint8_t> palette_bytes_ = std::vector<std::uint8_t>(kPaletteBytes);
+  const DosPalette default_palette_ = DosPalette::Default();
   std::vector<std::uint8_t> bda_ = std::vector<std::uint8_t>(kBiosDataAreaSize);
   std::vector<std::uint8_t> video_;
   DosScreen shown_;
   std::int64_t last_picture_ = 0;
+  std::int64_t picture_every_ = kPictureEveryMs;
 
   const DosboxGuestMemory guest_{memory_};
   KeyFeeder feeder_{guest_};
@@ -296,6 +303,10 @@ void TerminalSession::LocateScreen(std::int64_t now) {
         break;
       }
     }
+    if (located && !memory_.HasPalette()) {
+      // Without it the palette is a mode set's: a program's own colours are not followed.
+      memory_.FindPalette(palette_pattern_, kPaletteHeadBytes);
+    }
     if (!located) {
       Fail("cannot find DOSBox's text screen in its memory");
     } else if (feeder_.PutMarkerAck()) {
@@ -333,23 +344,36 @@ void TerminalSession::ShowScreen(std::int64_t now) {
   pace_.Observe(KeyBufferOf(bda_), now);
   const DosVideoState state = VideoStateOf(bda_);
   video_state_ = state;
+  DosPalette palette = default_palette_;
+  if (!memory_.ReadPalette(palette_bytes_) || !PaletteFromBytes(palette_bytes_, palette)) {
+    palette = default_palette_;
+  }
+  const GraphicsLayout layout = GraphicsLayoutOf(state.mode);
   if (state.Text()) {
     video_.resize(static_cast<std::size_t>(state.TextBytes()));
     if (memory_.ReadVideo(state.page_offset, video_)) {
       shown_ = TextScreen(state, video_);
     }
-  } else if (const GraphicsLayout layout = GraphicsLayoutOf(state.mode); layout.width == 0) {
+  } else if (layout.kind == GraphicsLayout::Kind::kNone) {
     shown_ = NoPictureScreen(state.mode);
-  } else if (now - last_picture_ >= kPictureEveryMs) {
-    // A picture is larger than a text screen, and reducing it costs more: less often.
-    last_picture_ = now;
-    video_.resize(static_cast<std::size_t>(layout.Bytes()));
-    if (memory_.ReadVideo(0, video_)) {
-      shown_ = GraphicsScreen(layout, video_);
+  } else {
+    if (now - last_picture_ >= picture_every_) {
+      // A picture is larger than a text screen, and sending it costs more: less often.
+      last_picture_ = now;
+      video_.resize(static_cast<std::size_t>(layout.Bytes()));
+      // The 16-colour modes from the page shown (four bytes to an address).
+      const std::uint32_t from =
+          layout.kind == GraphicsLayout::Kind::kPlanar ? state.page_offset * 4 : 0;
+      if (memory_.ReadVideo(from, video_)) {
+        terminal_.ShowPicture(GraphicsPicture(layout, video_, palette));
+        picture_every_ = std::max<std::int64_t>(kPictureEveryMs, 2 * (NowMs() - now));
+      }
     }
+    return;
   }
   // Every tick: the writer sends only what changed, and nothing when nothing did; a resize of
   // the terminal is taken up here.
+  terminal_.SetTextColours(TextColours(palette));
   terminal_.ShowCells(shown_.cells, shown_.rows, shown_.cols, shown_.cursor, shown_.blink);
 }
 
