@@ -55,6 +55,10 @@ DosboxEnvironment DosboxEnvironment::FromProcess() {
   return FromVariables(std::move(variables));
 }
 
+std::string DosboxEnvironment::Value(std::string_view name) const {
+  return Lookup(variables, name).value_or(std::string());
+}
+
 std::vector<std::string> DosboxProcessEnvironment(const DosboxEnvironment& environment) {
   std::vector<std::string> entries;
   for (const std::string& entry : environment.variables) {

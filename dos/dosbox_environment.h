@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tova {
@@ -32,6 +33,9 @@ struct DosboxEnvironment {
   static DosboxEnvironment FromVariables(std::vector<std::string> variables);
   // The process's own environment.
   static DosboxEnvironment FromProcess();
+
+  // The value of `name` in `variables`, empty when it is unset.
+  std::string Value(std::string_view name) const;
 };
 
 // The process environment for DOSBox: the user's, with the X11 driver chosen when the user chose

@@ -91,8 +91,7 @@ void PosixInterpreterHost::WaitForKey() {
 }
 
 std::string PosixInterpreterHost::EnvironmentValue(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  return value == nullptr ? std::string() : std::string(value);
+  return environment_.Value(name);
 }
 
 bool PosixInterpreterHost::IsLauncher(const std::string& path) {
@@ -116,6 +115,7 @@ int PosixInterpreterHost::RunHostProgram(const std::string& path,
   ChildStart start;
   start.path = path;
   start.argv = argv;
+  start.environment = environment_.variables;
   start.scripts_through_shell = true;
   int status = -1;
   if (const pid_t child = StartChild(start, error); child > 0) {
@@ -147,6 +147,10 @@ class TitledCellTerminal final : public CellTerminal {
                  const CursorState& cursor,
                  bool blink) override {
     terminal_->ShowCells(cells, rows, cols, cursor, blink);
+  }
+  void ShowPicture(const IndexedPicture& picture) override { terminal_->ShowPicture(picture); }
+  void SetTextColours(const std::array<Rgb, 16>& colours) override {
+    terminal_->SetTextColours(colours);
   }
   int ReadBytes(char* buffer, int size, int timeout_ms) override {
     return terminal_->ReadBytes(buffer, size, timeout_ms);
@@ -182,7 +186,7 @@ int PosixInterpreterHost::RunDosProgram(const DosCommand& command, std::string& 
     };
   }
   return RunInDosbox(
-      disk_.Drives(), program, DosboxEnvironment::FromProcess(),
+      disk_.Drives(), program, environment_,
       [this](std::string_view line) {
         Print(line);
         EndLine();
@@ -199,8 +203,7 @@ void PosixInterpreterHost::ReplaceProcess(const std::string& path,
 
 const DosWorld& PosixInterpreterHost::World() {
   if (!world_.known) {
-    const DosboxEnvironment environment = DosboxEnvironment::FromProcess();
-    world_ = FindDosWorld(environment, environment.home);
+    world_ = FindDosWorld(environment_, environment_.home);
   }
   return world_;
 }
@@ -208,9 +211,10 @@ const DosWorld& PosixInterpreterHost::World() {
 int RunTypedCommand(Disk& disk,
                     std::string_view keystrokes,
                     const DosWorld& world,
-                    CellTerminalOpener open_terminal) {
+                    CellTerminalOpener open_terminal,
+                    DosboxEnvironment environment) {
   const std::string_view line = keystrokes.substr(0, keystrokes.find('\r'));
-  PosixInterpreterHost host(disk, world, std::move(open_terminal));
+  PosixInterpreterHost host(disk, world, std::move(open_terminal), std::move(environment));
   CommandInterpreter interpreter(disk, host);
   return interpreter.RunCommandLine(line);
 }

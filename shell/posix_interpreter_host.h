@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "dos/dosbox_environment.h"
 #include "dos/dosbox_plan.h"
 #include "dos/dosbox_runner.h"
 #include "platform/dos_view/disk.h"
@@ -18,11 +19,16 @@ class PosixInterpreterHost final : public InterpreterHost {
  public:
   // DOS programs run with `disk`'s drive table, from its current directory, in `world` (read
   // when first needed if it is not known), and in the terminal that `open_terminal` takes over
-  // (without it, or with TOVA_DOS_WINDOW, in DOSBox's window).
+  // (without it, or with TOVA_DOS_WINDOW, in DOSBox's window). `environment` is what the
+  // interpreter reads and what the programs it starts get.
   explicit PosixInterpreterHost(const Disk& disk,
                                 DosWorld world = DosWorld(),
-                                CellTerminalOpener open_terminal = {})
-      : disk_(disk), world_(std::move(world)), open_terminal_(std::move(open_terminal)) {}
+                                CellTerminalOpener open_terminal = {},
+                                DosboxEnvironment environment = DosboxEnvironment::FromProcess())
+      : disk_(disk),
+        world_(std::move(world)),
+        open_terminal_(std::move(open_terminal)),
+        environment_(std::move(environment)) {}
 
   // Shows control characters as glyphs, in the locale's character set.
   void Print(std::string_view text) override;
@@ -55,14 +61,16 @@ class PosixInterpreterHost final : public InterpreterHost {
   const Disk& disk_;
   DosWorld world_;
   CellTerminalOpener open_terminal_;
+  DosboxEnvironment environment_;
 };
 
 // Runs the stuffed keystrokes (up to the carriage return) as one typed command line with the
-// real terminal and processes. Returns the exit status; does not return when it starts the
-// launcher again, which replaces the process.
+// real terminal and processes, in `environment`. Returns the exit status; does not return when
+// it starts the launcher again, which replaces the process.
 int RunTypedCommand(Disk& disk,
                     std::string_view keystrokes,
                     const DosWorld& world = DosWorld(),
-                    CellTerminalOpener open_terminal = {});
+                    CellTerminalOpener open_terminal = {},
+                    DosboxEnvironment environment = DosboxEnvironment::FromProcess());
 
 }  // namespace tova

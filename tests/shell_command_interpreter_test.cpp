@@ -668,9 +668,7 @@ TEST_F(InterpreterTest, RunTypedCommandRunsHostProgram) {
             "exit 5\n",
         true);
   Write("bin2/plain", "[ \"$1\" = x ] && exit 7\nexit 1\n", true);
-  const char* old_path = std::getenv("PATH");
-  const std::string saved_path = old_path == nullptr ? "" : old_path;
-  setenv("PATH", host_.path.c_str(), 1);
+  const DosboxEnvironment environment = DosboxEnvironment::FromVariables({"PATH=" + host_.path});
   // No terminal to wait on: an error must not block.
   const int saved_stdin = dup(STDIN_FILENO);
   const int saved_stdout = dup(STDOUT_FILENO);
@@ -682,16 +680,16 @@ TEST_F(InterpreterTest, RunTypedCommandRunsHostProgram) {
   // No DOS world: the user's DOSBox configuration plays no part here.
   DosWorld no_world;
   no_world.known = true;
-  const int status = RunTypedCommand(disk_, "QB /CMD a;touch${IFS}x `y`\rignored", no_world);
-  const int unknown_status = RunTypedCommand(disk_, "NOSUCH\r", no_world);
+  const int status =
+      RunTypedCommand(disk_, "QB /CMD a;touch${IFS}x `y`\rignored", no_world, {}, environment);
+  const int unknown_status = RunTypedCommand(disk_, "NOSUCH\r", no_world, {}, environment);
   // A script without "#!" runs through the shell, as from any shell prompt.
-  const int plain_status = RunTypedCommand(disk_, "PLAIN x\r", no_world);
+  const int plain_status = RunTypedCommand(disk_, "PLAIN x\r", no_world, {}, environment);
   dup2(saved_stdin, STDIN_FILENO);
   dup2(saved_stdout, STDOUT_FILENO);
   for (int fd : {saved_stdin, saved_stdout, null_fd, shown_fd}) {
     close(fd);
   }
-  setenv("PATH", saved_path.c_str(), 1);
 
   EXPECT_EQ(status, 5) << shown_path;
   EXPECT_EQ(unknown_status, 1);
@@ -750,9 +748,8 @@ TEST_F(InterpreterTest, RealHostNeverWritesAControlCharacterFromOutside) {
   const fs::path odd_directory = base_ / "bin\x1b[?1049h";
   fs::create_directories(odd_directory);
   Write("bin\x1b[?1049h/ODD.EXE", "not a program", false);
-  const char* old_path = std::getenv("PATH");
-  const std::string saved_path = old_path == nullptr ? "" : old_path;
-  setenv("PATH", odd_directory.c_str(), 1);
+  const DosboxEnvironment environment =
+      DosboxEnvironment::FromVariables({"PATH=" + odd_directory.string()});
   const int saved_stdin = dup(STDIN_FILENO);
   const int saved_stdout = dup(STDOUT_FILENO);
   const int null_fd = open("/dev/null", O_RDONLY);
@@ -762,14 +759,13 @@ TEST_F(InterpreterTest, RealHostNeverWritesAControlCharacterFromOutside) {
   dup2(shown_fd, STDOUT_FILENO);
   DosWorld no_world;
   no_world.known = true;
-  (void)RunTypedCommand(disk_, "H\r", no_world);
-  (void)RunTypedCommand(disk_, "ODD " + hostile + "\r", no_world);
+  (void)RunTypedCommand(disk_, "H\r", no_world, {}, environment);
+  (void)RunTypedCommand(disk_, "ODD " + hostile + "\r", no_world, {}, environment);
   dup2(saved_stdin, STDIN_FILENO);
   dup2(saved_stdout, STDOUT_FILENO);
   for (int fd : {saved_stdin, saved_stdout, null_fd, shown_fd}) {
     close(fd);
   }
-  setenv("PATH", saved_path.c_str(), 1);
 
   std::ifstream shown_in(shown_path);
   const std::string shown((std::istreambuf_iterator<char>(shown_in)), {});
