@@ -433,11 +433,12 @@ void TerminalSession::TakeKeys(const std::vector<DosKey>& keys) {
       Stop(true);
     } else if (key.kind == DosKey::Kind::kMouse) {
       // At once, not behind keys that wait: the pointer is where the terminal's is now.
-      if (mouse_ && phase_ == Phase::kRunning) {
-        int rows = 0, cols = 0;
-        terminal_.Size(rows, cols);
-        mouse_->Report(key.mouse, video_state_, std::max(0, (rows - shown_.rows) / 2),
-                       std::max(0, (cols - shown_.cols) / 2), NowMs());
+      int rows = 0, cols = 0;
+      terminal_.Size(rows, cols);
+      // A terminal too small for the screen shows a notice instead: nothing to point at.
+      if (mouse_ && phase_ == Phase::kRunning && rows >= shown_.rows && cols >= shown_.cols) {
+        mouse_->Report(key.mouse, video_state_, (rows - shown_.rows) / 2, (cols - shown_.cols) / 2,
+                       NowMs());
       }
     } else if (phase_ != Phase::kEnding) {
       if (key.pasted && x_keys_ == nullptr) {
