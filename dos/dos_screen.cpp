@@ -51,99 +51,109 @@ DosScreen TextScreen(const DosVideoState& state, std::span<const std::uint8_t> v
   return screen;
 }
 
+int GraphicsLayout::Bytes() const {
+  switch (kind) {
+    case Kind::kCga4:
+    case Kind::kCga2:
+      return 0x4000;
+    case Kind::kPlanar:
+      return width / 8 * height * 4;
+    case Kind::kChained:
+      return width * height * 4;
+    case Kind::kNone:
+      break;
+  }
+  return 0;
+}
+
 GraphicsLayout GraphicsLayoutOf(int mode) {
+  using Kind = GraphicsLayout::Kind;
   switch (mode) {
+    case 0x04:
+    case 0x05:
+      return {Kind::kCga4, 320, 200};
+    case 0x06:
+      return {Kind::kCga2, 640, 200};
     case 0x0D:
-      return {320, 200, true};
+      return {Kind::kPlanar, 320, 200};
     case 0x0E:
-      return {640, 200, true};
+      return {Kind::kPlanar, 640, 200};
     case 0x10:
-      return {640, 350, true};
+      return {Kind::kPlanar, 640, 350};
     case 0x11:
     case 0x12:
-      return {640, 480, true};
+      return {Kind::kPlanar, 640, 480};
     case 0x13:
-      return {320, 200, false};
+      return {Kind::kChained, 320, 200};
     default:
       return {};
   }
 }
 
-int NearestTextColour(int index) {
-  if (index < 16) {
-    return index;
+IndexedPicture GraphicsPicture(const GraphicsLayout& layout,
+                               std::span<const std::uint8_t> video,
+                               const DosPalette& palette) {
+  using Kind = GraphicsLayout::Kind;
+  IndexedPicture picture;
+  if (layout.kind == Kind::kNone || video.size() < static_cast<std::size_t>(layout.Bytes())) {
+    return picture;
   }
-  if (index < 32) {  // the grey ramp
-    const int level = index - 16;
-    return level < 4 ? 0 : level < 10 ? 8 : level < 14 ? 7 : 15;
+  picture.width = layout.width;
+  picture.height = layout.height;
+  picture.pixels.resize(static_cast<std::size_t>(layout.width * layout.height));
+  if (layout.kind == Kind::kChained) {
+    for (int i = 0; i < 256; ++i) {
+      picture.palette[static_cast<std::size_t>(i)] = palette.Colour256(i);
+    }
+  } else {
+    for (int i = 0; i < 16; ++i) {
+      picture.palette[static_cast<std::size_t>(i)] = palette.Colour16(i);
+    }
   }
-  if (index >= 248) {
-    return 0;
+  std::uint8_t* out = picture.pixels.data();
+  for (int y = 0; y < layout.height; ++y) {
+    for (int x = 0; x < layout.width; ++x) {
+      int value = 0;
+      switch (layout.kind) {
+        case Kind::kCga4: {
+          const std::size_t at = static_cast<std::size_t>((y & 1) * 0x2000 + (y >> 1) * 80 + x / 4);
+          value = (video[at] >> (6 - 2 * (x % 4))) & 3;
+          break;
+        }
+        case Kind::kCga2: {
+          const std::size_t at = static_cast<std::size_t>((y & 1) * 0x2000 + (y >> 1) * 80 + x / 8);
+          value = (video[at] >> (7 - x % 8)) & 1;
+          break;
+        }
+        case Kind::kPlanar: {
+          const std::size_t address = static_cast<std::size_t>(y * (layout.width / 8) + x / 8);
+          const int bit = 7 - x % 8;
+          for (std::size_t plane = 0; plane < 4; ++plane) {
+            value |= ((video[address * 4 + plane] >> bit) & 1) << plane;
+          }
+          break;
+        }
+        case Kind::kChained: {
+          // Chained as a VGA chains four planes: pixel n in plane n & 3 at address n & ~3.
+          const auto n = static_cast<std::size_t>(y * layout.width + x);
+          value = video[(n & ~std::size_t{3}) * 4 + (n & 3)];
+          break;
+        }
+        case Kind::kNone:
+          break;
+      }
+      *out++ = static_cast<std::uint8_t>(value);
+    }
   }
-  // The hues from blue round to blue again.
-  static constexpr int kHues[24] = {1, 1, 5, 5, 5, 5, 5, 4, 4, 4, 6, 6,
-                                    6, 2, 2, 2, 2, 2, 3, 3, 3, 3, 1, 1};
-  // Three intensities (high, medium, low), each of three saturations of the 24 hues.
-  const int intensity = (index - 32) / 72;
-  const int saturation = (index - 32) % 72 / 24;
-  const int hue = kHues[(index - 32) % 24];
-  if (intensity == 0) {
-    return hue + 8;
-  }
-  return intensity == 2 && saturation > 0 ? 8 : hue;
+  return picture;
 }
 
-DosScreen GraphicsScreen(const GraphicsLayout& layout, std::span<const std::uint8_t> video) {
-  DosScreen screen;
-  screen.rows = 25;
-  screen.cols = 80;
-  screen.blink = false;
-  screen.cursor.visible = false;
-  screen.cells.assign(static_cast<std::size_t>(screen.rows * screen.cols), MakeCell(' ', 0));
-  if (layout.width == 0 || video.size() < static_cast<std::size_t>(layout.Bytes())) {
-    return screen;
+std::array<Rgb, 16> TextColours(const DosPalette& palette) {
+  std::array<Rgb, 16> colours{};
+  for (int i = 0; i < 16; ++i) {
+    colours[static_cast<std::size_t>(i)] = palette.Colour16(i);
   }
-  const auto pixel = [&](int x, int y) -> int {
-    if (!layout.planar) {
-      // Chained as a VGA chains four planes: pixel n in plane n & 3 at address n & ~3.
-      const auto n = static_cast<std::size_t>(y * layout.width + x);
-      return NearestTextColour(video[(n & ~std::size_t{3}) * 4 + (n & 3)]);
-    }
-    const std::size_t address = static_cast<std::size_t>(y * (layout.width / 8) + x / 8);
-    const int bit = 7 - x % 8;
-    int colour = 0;
-    for (int plane = 0; plane < 4; ++plane) {
-      colour |= ((video[address * 4 + static_cast<std::size_t>(plane)] >> bit) & 1) << plane;
-    }
-    return colour;
-  };
-  // The colour most of a block's pixels have (a sample of at most 4 x 4 of them).
-  const auto block = [&](int x0, int x1, int y0, int y1) {
-    int counts[16] = {};
-    const int step_x = std::max(1, (x1 - x0) / 4);
-    const int step_y = std::max(1, (y1 - y0) / 4);
-    for (int y = y0; y < y1; y += step_y) {
-      for (int x = x0; x < x1; x += step_x) {
-        ++counts[pixel(x, y) & 15];
-      }
-    }
-    return static_cast<int>(std::max_element(counts, counts + 16) - counts);
-  };
-  constexpr std::uint8_t kUpperHalf = 0xDF;
-  for (int row = 0; row < screen.rows; ++row) {
-    for (int col = 0; col < screen.cols; ++col) {
-      const int x0 = col * layout.width / screen.cols;
-      const int x1 = (col + 1) * layout.width / screen.cols;
-      const int half_rows = screen.rows * 2;
-      const int top = block(x0, x1, row * 2 * layout.height / half_rows,
-                            (row * 2 + 1) * layout.height / half_rows);
-      const int bottom = block(x0, x1, (row * 2 + 1) * layout.height / half_rows,
-                               (row * 2 + 2) * layout.height / half_rows);
-      screen.cells[static_cast<std::size_t>(row * screen.cols + col)] =
-          MakeCell(kUpperHalf, static_cast<std::uint8_t>(bottom << 4 | top));
-    }
-  }
-  return screen;
+  return colours;
 }
 
 }  // namespace tova

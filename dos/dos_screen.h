@@ -1,13 +1,15 @@
 // What a DOS program shows, worked out from the BIOS data area and the video memory as DOSBox
 // keeps them: the text screen of the mode in force (80 or 40 columns, 25, 43 or 50 rows) as
-// cells with the BIOS's cursor, or for a graphics mode a reduced picture in block characters.
+// cells with the BIOS's cursor, or for a graphics mode its picture in the program's palette.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "dos/dos_palette.h"
 #include "platform/console/console.h"
+#include "platform/console/picture.h"
 
 namespace tova {
 
@@ -45,23 +47,30 @@ struct DosScreen {
 // The text screen of `state` from `video` (at least TextBytes() bytes from the active page).
 DosScreen TextScreen(const DosVideoState& state, std::span<const std::uint8_t> video);
 
-// A graphics mode the reduced picture can be made of: its size in pixels, and how DOSBox keeps
-// its video memory: four bytes per address, one per plane; the 256-colour mode's pixel n in plane
-// n & 3 at address n & ~3, as a VGA chains them.
+// A graphics mode's picture: its size in pixels, and how DOSBox keeps its video memory. The CGA
+// modes as a CGA does: even rows from offset 0, odd ones from 2000h, 80 bytes a row, the leftmost
+// pixel in the top bits. The others four bytes per address, one per plane: the 16-colour modes
+// eight pixels a byte in each plane; the 256-colour mode's pixel n in plane n & 3 at address
+// n & ~3, as a VGA chains them.
 struct GraphicsLayout {
+  enum class Kind { kNone, kCga4, kCga2, kPlanar, kChained };
+  Kind kind = Kind::kNone;
   int width = 0;
   int height = 0;
-  bool planar = false;  // 16 colours in four planes, eight pixels a byte
-  int Bytes() const { return planar ? width / 8 * height * 4 : width * height * 4; }
+  // The bytes of video memory the picture takes.
+  int Bytes() const;
 };
-// The layout of `mode`; a width of 0 for a mode without one (the CGA modes).
+// The layout of `mode`; Kind::kNone for a mode without one.
 GraphicsLayout GraphicsLayoutOf(int mode);
 
-// The reduced picture: 80 x 25 cells of upper half blocks, each half the colour most of its
-// pixels have, in the 16 colours of the text screen (bright backgrounds, no blinking).
-DosScreen GraphicsScreen(const GraphicsLayout& layout, std::span<const std::uint8_t> video);
+// The picture the program shows, from `video` (at least Bytes() bytes; the 16-colour modes from
+// the active page) in `palette`: 256-colour pixels as their DAC entries show them, the others
+// as the 16 colours of the attribute controller.
+IndexedPicture GraphicsPicture(const GraphicsLayout& layout,
+                               std::span<const std::uint8_t> video,
+                               const DosPalette& palette);
 
-// The text screen's colour nearest to entry `index` of the 256-colour mode's default palette.
-int NearestTextColour(int index);
+// The 16 colours a text mode shows in `palette`.
+std::array<Rgb, 16> TextColours(const DosPalette& palette);
 
 }  // namespace tova

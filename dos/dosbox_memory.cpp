@@ -67,6 +67,7 @@ bool DosboxMemory::Open(pid_t pid, std::string& error) {
   }
   conventional_ = 0;
   video_ = 0;
+  palette_ = 0;
   pid_ = pid;
   const std::string path = "/proc/" + std::to_string(pid) + "/mem";
   fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -77,8 +78,17 @@ bool DosboxMemory::Open(pid_t pid, std::string& error) {
   return true;
 }
 
-std::vector<DosboxMemory::Mapping> DosboxMemory::WritableMappings() const {
+std::vector<DosboxMemory::Mapping> DosboxMemory::WritableMappings(bool data) const {
   std::vector<Mapping> mappings;
+  std::string executable;
+  if (data) {
+    char target[4096];
+    const std::string link = "/proc/" + std::to_string(pid_) + "/exe";
+    const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n > 0) {
+      executable.assign(target, static_cast<std::size_t>(n));
+    }
+  }
   std::ifstream maps("/proc/" + std::to_string(pid_) + "/maps");
   std::string line;
   while (std::getline(maps, line)) {
@@ -92,7 +102,7 @@ std::vector<DosboxMemory::Mapping> DosboxMemory::WritableMappings() const {
       continue;
     }
     // The emulator's memory is its own: anonymous or the heap, never a file or the stack.
-    if (!path.empty() && path != "[heap]") {
+    if (!path.empty() && path != "[heap]" && (executable.empty() || path != executable)) {
       continue;
     }
     const std::size_t dash = range.find('-');
@@ -182,6 +192,25 @@ bool DosboxMemory::FindVideoMemory(std::span<const std::uint8_t> pattern) {
   return false;
 }
 
+bool DosboxMemory::FindPalette(std::span<const std::uint8_t> pattern, std::uint32_t head) {
+  if (pattern.empty()) {
+    return false;
+  }
+  // The emulator's state lies in its own data, which is small: looked through first.
+  std::vector<Mapping> mappings = WritableMappings(true);
+  std::stable_sort(mappings.begin(), mappings.end(), [](const Mapping& a, const Mapping& b) {
+    return a.end - a.start < b.end - b.start;
+  });
+  for (const Mapping& mapping : mappings) {
+    if (const std::uint64_t at = Search(mapping.start, mapping.end, pattern);
+        at >= mapping.start + head) {
+      palette_ = at - head;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool DosboxMemory::ReadLinear(std::uint32_t address, std::span<std::uint8_t> out) const {
   return conventional_ != 0 && Read(conventional_ + address, out);
 }
@@ -198,6 +227,10 @@ bool DosboxMemory::WriteLinear(std::uint32_t address, std::span<const std::uint8
 
 bool DosboxMemory::ReadVideo(std::uint32_t offset, std::span<std::uint8_t> out) const {
   return video_ != 0 && Read(video_ + offset, out);
+}
+
+bool DosboxMemory::ReadPalette(std::span<std::uint8_t> out) const {
+  return palette_ != 0 && Read(palette_, out);
 }
 
 }  // namespace tova

@@ -3,8 +3,10 @@
 ; times the last plus 3B29h, from 1234h), puts "TOVAMARK" in the BIOS's intra-application area
 ; (0040:00F0), creates FILE to say so (TOVA looks at DOSBox's memory only then: reading it while
 ; DOSBox starts would slow the start), and waits for the key word FFFFh, which TOVA puts in the
-; keyboard buffer once it has found the screen. Then it clears the area, sets mode 3 again (a
-; blank screen, the cursor at the top) and stays resident as the way Ctrl-Break reaches the DOS
+; keyboard buffer once it has found the screen. Before all that it loads a palette no program
+; loads (the 16 palette registers and the 256 DAC entries), by which TOVA finds where DOSBox keeps
+; the palette. Then it clears the area, sets mode 3 again (a blank screen, the cursor at the top,
+; the palette a mode set loads) and stays resident as the way Ctrl-Break reaches the DOS
 ; program (DOSBox 0.74's BIOS never calls INT 1Bh): at each timer tick it looks at the last byte
 ; of the intra-application area (0040:00FF), and when TOVA has set it (with the word 0000h and
 ; the break flag that Ctrl-Break gives put in place), clears it and calls INT 1Bh, as a BIOS does
@@ -12,7 +14,28 @@
         cpu     8086
         org     100h
 
-start:  mov     ax, 0B800h
+start:  mov     ax, 1002h                 ; the palette registers: ES:DX, 16 and the border
+        mov     dx, registers
+        int     10h
+        mov     dx, 3C8h                ; the DAC from entry 0: each word's top six bits
+        xor     al, al
+        out     dx, al
+        inc     dx
+        mov     cx, 768
+        mov     ax, 2468h
+dac:    mov     bx, ax
+        mov     al, ah
+        shr     al, 1
+        shr     al, 1
+        out     dx, al
+        mov     ax, bx
+        shl     ax, 1
+        shl     ax, 1
+        add     ax, bx
+        add     ax, 3B29h
+        loop    dac
+
+        mov     ax, 0B800h
         mov     es, ax
         xor     di, di
         mov     cx, 2000
@@ -104,3 +127,10 @@ old_timer:
 signature:
         db      "TOVAMARK"
 resident_end:
+registers:
+%assign i 0
+%rep 16
+        db      (15h + i * 7) & 3Fh
+%assign i i + 1
+%endrep
+        db      0

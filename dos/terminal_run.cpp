@@ -15,6 +15,7 @@
 
 #include "dos/bios_key_feeder.h"
 #include "dos/dos_keyboard.h"
+#include "dos/dos_palette.h"
 #include "dos/dos_screen.h"
 #include "dos/dosbox_memory.h"
 #include "dos/key_pace.h"
@@ -33,7 +34,11 @@ namespace {
 constexpr int kTickMs = 4;
 constexpr int kStartTickMs = 10;
 constexpr int kKeysWaitingTickMs = 1;
-constexpr int kPictureEveryMs = 40;
+// DOSBox's start-up logo is watched for a few tens of milliseconds.
+constexpr int kLogoLookMs = 1;
+// A moving picture at 30 frames a second, and never more than half the time spent sending
+// pictures, so that keys keep coming through.
+constexpr int kPictureEveryMs = 33;
 // DOSBox takes the X server's key events within a frame or two of the emulated machine.
 constexpr int kWayChangeMs = 40;
 constexpr int kMarkerWaitMs = 20000;
@@ -104,7 +109,7 @@ DosScreen StartScreen(std::string_view program, bool mouse) {
 DosScreen NoPictureScreen(int mode) {
   DosScreen screen;
   screen.cells.assign(static_cast<std::size_t>(screen.rows * screen.cols), MakeCell(' ', 0x07));
-  char number[8];
+  char number[16];
   std::snprintf(number, sizeof number, "%02Xh", mode);
   const std::string lines[] = {
       "The DOS program shows graphics (video mode " + std::string(number) + "),",
@@ -161,12 +166,14 @@ class TerminalSession {
                   CellTerminal& terminal,
                   const sigset_t& waited_for,
                   const std::string& marked_file,
-                  XTestKeyboard* x_keys)
+                  XTestKeyboard* x_keys,
+                  DosboxLogoCut* logo)
       : child_(child),
         terminal_(terminal),
         waited_for_(waited_for),
         marked_file_(marked_file),
         x_keys_(x_keys),
+        logo_(logo),
         stop_(child) {
     if (x_keys != nullptr) {
       mouse_.emplace(x_keys->Client());
@@ -179,6 +186,7 @@ class TerminalSession {
   enum class Phase { kStarting, kClearing, kRunning, kEnding };
 
   void TakeSignals();
+  bool LogoWatched() const { return logo_ != nullptr && logo_->Watching(); }
   // Stops DOSBox: at once, or asked first and killed after the grace.
   void Stop(bool at_once);
   void Fail(std::string error);
@@ -199,6 +207,7 @@ class TerminalSession {
   const sigset_t& waited_for_;
   const std::string& marked_file_;
   XTestKeyboard* const x_keys_;
+  DosboxLogoCut* const logo_;
   GroupStop stop_;
   TerminalWait outcome_;
   Phase phase_ = Phase::kStarting;
@@ -206,10 +215,14 @@ class TerminalSession {
 
   DosboxMemory memory_;
   const std::vector<std::uint8_t> pattern_ = ScreenMarkerPattern(kPatternSearchBytes / 2);
+  const std::vector<std::uint8_t> palette_pattern_ = PaletteMarkerPattern(16);
+  std::vector<std::uint8_t> palette_bytes_ = std::vector<std::uint8_t>(kPaletteBytes);
+  const DosPalette default_palette_ = DosPalette::Default();
   std::vector<std::uint8_t> bda_ = std::vector<std::uint8_t>(kBiosDataAreaSize);
   std::vector<std::uint8_t> video_;
   DosScreen shown_;
   std::int64_t last_picture_ = 0;
+  std::int64_t picture_every_ = kPictureEveryMs;
 
   const DosboxGuestMemory guest_{memory_};
   KeyFeeder feeder_{guest_};
@@ -235,6 +248,9 @@ TerminalWait TerminalSession::Run(std::string_view program) {
     stop_.Tick();
     const std::int64_t now = NowMs();
     if (phase_ == Phase::kStarting) {
+      if (LogoWatched()) {
+        logo_->Look();
+      }
       LocateScreen(now);
     } else if (phase_ == Phase::kClearing) {
       AwaitClearedPattern();
@@ -289,12 +305,23 @@ void TerminalSession::Fail(std::string error) {
 void TerminalSession::LocateScreen(std::int64_t now) {
   if (access(marked_file_.c_str(), F_OK) == 0) {
     bool located = FoundScreen();
-    for (const pid_t below : located ? std::vector<pid_t>() : Descendants(child_)) {
+    std::vector<pid_t> others;
+    if (!located) {
+      // The child itself again (a wrapper that replaced itself with DOSBox was another program
+      // when its memory was opened), then what it started.
+      others = Descendants(child_);
+      others.insert(others.begin(), child_);
+    }
+    for (const pid_t below : others) {
       std::string ignored;
       if (memory_.Open(below, ignored) && FoundScreen()) {
         located = true;
         break;
       }
+    }
+    if (located && !memory_.HasPalette()) {
+      // Without it the palette is a mode set's: a program's own colours are not followed.
+      memory_.FindPalette(palette_pattern_, kPaletteHeadBytes);
     }
     if (!located) {
       Fail("cannot find DOSBox's text screen in its memory");
@@ -333,23 +360,36 @@ void TerminalSession::ShowScreen(std::int64_t now) {
   pace_.Observe(KeyBufferOf(bda_), now);
   const DosVideoState state = VideoStateOf(bda_);
   video_state_ = state;
+  DosPalette palette = default_palette_;
+  if (!memory_.ReadPalette(palette_bytes_) || !PaletteFromBytes(palette_bytes_, palette)) {
+    palette = default_palette_;
+  }
+  const GraphicsLayout layout = GraphicsLayoutOf(state.mode);
   if (state.Text()) {
     video_.resize(static_cast<std::size_t>(state.TextBytes()));
     if (memory_.ReadVideo(state.page_offset, video_)) {
       shown_ = TextScreen(state, video_);
     }
-  } else if (const GraphicsLayout layout = GraphicsLayoutOf(state.mode); layout.width == 0) {
+  } else if (layout.kind == GraphicsLayout::Kind::kNone) {
     shown_ = NoPictureScreen(state.mode);
-  } else if (now - last_picture_ >= kPictureEveryMs) {
-    // A picture is larger than a text screen, and reducing it costs more: less often.
-    last_picture_ = now;
-    video_.resize(static_cast<std::size_t>(layout.Bytes()));
-    if (memory_.ReadVideo(0, video_)) {
-      shown_ = GraphicsScreen(layout, video_);
+  } else {
+    if (now - last_picture_ >= picture_every_) {
+      // A picture is larger than a text screen, and sending it costs more: less often.
+      last_picture_ = now;
+      video_.resize(static_cast<std::size_t>(layout.Bytes()));
+      // The 16-colour modes from the page shown (four bytes to an address).
+      const std::uint32_t from =
+          layout.kind == GraphicsLayout::Kind::kPlanar ? state.page_offset * 4 : 0;
+      if (memory_.ReadVideo(from, video_)) {
+        terminal_.ShowPicture(GraphicsPicture(layout, video_, palette));
+        picture_every_ = std::max<std::int64_t>(kPictureEveryMs, 2 * (NowMs() - now));
+      }
     }
+    return;
   }
   // Every tick: the writer sends only what changed, and nothing when nothing did; a resize of
   // the terminal is taken up here.
+  terminal_.SetTextColours(TextColours(palette));
   terminal_.ShowCells(shown_.cells, shown_.rows, shown_.cols, shown_.cursor, shown_.blink);
 }
 
@@ -362,7 +402,7 @@ std::vector<DosKey> TerminalSession::ReadKeys() {
   }
   std::array<char, 256> bytes{};
   // Keys waiting for the program to read those before them are looked after more often.
-  const int wait_ms = phase_ == Phase::kStarting ? kStartTickMs
+  const int wait_ms = phase_ == Phase::kStarting ? (LogoWatched() ? kLogoLookMs : kStartTickMs)
                       : waiting_.empty()         ? kTickMs
                                                  : kKeysWaitingTickMs;
   const int n = terminal_.ReadBytes(bytes.data(), static_cast<int>(bytes.size()), wait_ms);
@@ -453,8 +493,9 @@ TerminalWait WaitInTerminal(pid_t child,
                             const sigset_t& waited_for,
                             std::string_view program,
                             const std::string& marked_file,
-                            XTestKeyboard* x_keys) {
-  return TerminalSession(child, terminal, waited_for, marked_file, x_keys).Run(program);
+                            XTestKeyboard* x_keys,
+                            DosboxLogoCut* logo) {
+  return TerminalSession(child, terminal, waited_for, marked_file, x_keys, logo).Run(program);
 }
 
 }  // namespace tova

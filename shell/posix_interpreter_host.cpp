@@ -148,6 +148,10 @@ class TitledCellTerminal final : public CellTerminal {
                  bool blink) override {
     terminal_->ShowCells(cells, rows, cols, cursor, blink);
   }
+  void ShowPicture(const IndexedPicture& picture) override { terminal_->ShowPicture(picture); }
+  void SetTextColours(const std::array<Rgb, 16>& colours) override {
+    terminal_->SetTextColours(colours);
+  }
   int ReadBytes(char* buffer, int size, int timeout_ms) override {
     return terminal_->ReadBytes(buffer, size, timeout_ms);
   }

@@ -151,6 +151,25 @@ TEST(TerminalCapabilitiesTest, DescriptionFixture) {
   EXPECT_FALSE(plain.cursor_addressing);
 }
 
+TEST(TerminalCapabilitiesTest, DirectColourFromTheDescriptionOrTheTerminalsWord) {
+  TerminalDescription d;
+  d.name = "fixture";
+  d.strings = {{"cup", "\x1b[%i%p1%d;%p2%dH"}, {"setaf", "\x1b[3%p1%dm"}};
+  d.numbers = {{"colors", 256}};
+  EXPECT_FALSE(WorkOutCapabilities(d, true).screen.direct_colour);
+  EXPECT_FALSE(WorkOutCapabilities(d, true, "yes").screen.direct_colour);
+  EXPECT_TRUE(WorkOutCapabilities(d, true, "truecolor").screen.direct_colour);
+  EXPECT_TRUE(WorkOutCapabilities(d, true, "24bit").screen.direct_colour);
+  for (const char* flag : {"RGB", "Tc"}) {
+    d.flags = {flag};
+    EXPECT_TRUE(WorkOutCapabilities(d, true).screen.direct_colour) << flag;
+  }
+  // No colour at all: none directly either.
+  d.strings.erase("setaf");
+  EXPECT_FALSE(WorkOutCapabilities(d, true, "truecolor").screen.direct_colour);
+  EXPECT_FALSE(CapabilitiesOf("xterm-256color").screen.direct_colour);
+}
+
 TEST(TerminalCapabilitiesTest, ParametersAndPadding) {
   EXPECT_EQ(ExpandParameters("\x1b[%i%p1%d;%p2%dr", {0, 24}), "\x1b[1;25r");
   EXPECT_EQ(ExpandParameters("\x1b[%p1%d;%p2%dr", {3, 9}), "\x1b[3;9r");

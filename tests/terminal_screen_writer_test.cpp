@@ -217,6 +217,11 @@ class FakeTerminal {
         pen_.fg = -1;
       } else if (v == 49) {
         pen_.bg = -1;
+      } else if ((v == 38 || v == 48) && n + 4 < params.size() && params[n + 1] == 2) {
+        // Direct colour, as DirectColour() writes it.
+        (v == 38 ? pen_.fg : pen_.bg) =
+            1 << 24 | params[n + 2] << 16 | params[n + 3] << 8 | params[n + 4];
+        n += 4;
       } else if ((v == 38 || v == 48) && n + 2 < params.size() && params[n + 1] == 5) {
         (v == 38 ? pen_.fg : pen_.bg) = params[n + 2];
         n += 2;
@@ -477,6 +482,158 @@ TEST(ScreenWriterTest, EightColoursMakeBrightForegroundsBold) {
   EXPECT_EQ(term.At(0, 2).bg, 4);
   EXPECT_TRUE(term.At(0, 2).bold);
   EXPECT_TRUE(term.At(0, 2).blink);
+}
+
+// A direct colour as the fake terminal keeps it.
+int DirectColour(int rgb) {
+  return 1 << 24 | rgb;
+}
+
+TEST(ScreenWriterTest, TextColoursWithDirectColourAreTheVgaOnesOrTheProgramsOwn) {
+  TerminalCaps caps = Tmux();
+  caps.direct_colour = true;
+  ScreenWriter writer(caps);
+  writer.Reset(25, 80, 0, 0, false);
+  FakeTerminal term(25, 80);
+  VideoMemory video = Background();
+  WriteText(video, 1, 1, "A", 0x6E);  // yellow on brown
+  WriteText(video, 1, 2, "B", 0x04);  // red
+  term.Feed(writer.Render(video, Hidden()));
+  EXPECT_EQ(term.At(0, 0).fg, DirectColour(0xFFFF55));
+  EXPECT_EQ(term.At(0, 0).bg, DirectColour(0xAA5500));
+  EXPECT_EQ(term.At(0, 1).fg, DirectColour(0xAA0000));
+  // The program makes red magenta: the cells in it are sent again.
+  std::array<Rgb, 16> colours{};
+  for (int i = 0; i < 16; ++i) {
+    const int vga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                         0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                         0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+    colours[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(vga[i] >> 16),
+                                            static_cast<std::uint8_t>(vga[i] >> 8),
+                                            static_cast<std::uint8_t>(vga[i])};
+  }
+  colours[4] = {0xFF, 0x00, 0xFF};
+  writer.SetTextColours(colours);
+  term.Feed(writer.Render(video, Hidden()));
+  EXPECT_EQ(term.At(0, 1).fg, DirectColour(0xFF00FF));
+  EXPECT_EQ(term.At(0, 0).bg, DirectColour(0xAA5500));
+}
+
+TEST(ScreenWriterTest, AChangedTextColourIsTheTerminalsNearest) {
+  // Red made magenta (FF00FF): the nearest fixed entry of 256, light magenta of 16, magenta
+  // of 8 (bold for a foreground); the colours the program left are sent as before.
+  struct Case {
+    int colours;
+    int fg, bg;
+    bool bold;
+  };
+  for (const Case& c : {Case{256, 201, 201, false}, Case{16, 13, 13, false}, Case{8, 5, 5, true}}) {
+    TerminalCaps caps = Tmux();
+    caps.colours = c.colours;
+    ScreenWriter writer(caps);
+    writer.Reset(25, 80, 0, 0, false);
+    std::array<Rgb, 16> colours{};
+    for (int i = 0; i < 16; ++i) {
+      const int level = (i & 8) != 0 ? 0x55 : 0;
+      const auto on = [&](int bit) {
+        return static_cast<std::uint8_t>((i & bit) != 0 ? level + 0xAA : level);
+      };
+      colours[static_cast<std::size_t>(i)] = {on(4), on(2), on(1)};
+    }
+    colours[6] = {0xAA, 0x55, 0x00};
+    colours[4] = {0xFF, 0x00, 0xFF};
+    writer.SetTextColours(colours);
+    FakeTerminal term(25, 80);
+    VideoMemory video = Background();
+    WriteText(video, 1, 1, "A", 0x44);
+    WriteText(video, 1, 2, "B", 0x16);
+    term.Feed(writer.Render(video, Hidden()));
+    EXPECT_EQ(term.At(0, 0).fg, c.fg) << c.colours;
+    EXPECT_EQ(term.At(0, 0).bg, c.bg) << c.colours;
+    EXPECT_EQ(term.At(0, 0).bold, c.bold) << c.colours;
+    EXPECT_EQ(term.At(0, 1).fg, c.colours == 256 ? 130 : 3) << c.colours;
+    EXPECT_EQ(term.At(0, 1).bg, 4) << c.colours;
+  }
+}
+
+TEST(ScreenWriterTest, SixteenColoursOnceTheTerminalSaysSoGiveBrightBackgrounds) {
+  TerminalCaps caps = Tmux();
+  caps.colours = 8;
+  ScreenWriter writer(caps);
+  writer.Reset(25, 80, 0, 0, false);
+  writer.SetBlink(false);
+  FakeTerminal term(25, 80);
+  VideoMemory video = Background();
+  WriteText(video, 1, 1, "A", 0xEC);  // light red on yellow, without blinking
+  term.Feed(writer.Render(video, Hidden()));
+  EXPECT_EQ(term.At(0, 0).bg, 3);
+  EXPECT_TRUE(term.At(0, 0).bold);
+  writer.SetColourCount(16);
+  term.Feed(writer.Render(video, Hidden()));
+  EXPECT_EQ(term.At(0, 0).bg, 11);
+  EXPECT_EQ(term.At(0, 0).fg, 9);
+  EXPECT_FALSE(term.At(0, 0).bold);
+}
+
+TEST(ScreenWriterTest, PicturesAreHalfBlocksInTheNearestColoursAndOnlyChangesAreSent) {
+  // 320 x 200: entry 1 (a colour no terminal names: 336699, nearest 5F5F87 of 256 and dark
+  // grey of 16) over the top half of the left half, entry 2 (VGA brown) below it; black
+  // elsewhere.
+  IndexedPicture picture;
+  picture.width = 320;
+  picture.height = 200;
+  picture.pixels.assign(320 * 200, 0);
+  picture.palette[1] = {0x33, 0x66, 0x99};
+  picture.palette[2] = {0xAA, 0x55, 0x00};
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 160; ++x) {
+      picture.pixels[static_cast<std::size_t>(y * 320 + x)] = y < 100 ? 1 : 2;
+    }
+  }
+  struct Case {
+    int colours;
+    bool direct;
+    int blue, brown, black;
+  };
+  for (const Case& c :
+       {Case{256, false, 60, 130, 0},
+        Case{256, true, DirectColour(0x336699), DirectColour(0xAA5500), DirectColour(0)},
+        Case{16, false, 8, 3, 0}}) {
+    TerminalCaps caps = Tmux();
+    caps.colours = c.colours;
+    caps.direct_colour = c.direct;
+    ScreenWriter writer(caps);
+    writer.Reset(25, 80, 0, 0, false);
+    FakeTerminal term(25, 80);
+    term.Feed(writer.RenderPicture(picture));
+    EXPECT_FALSE(term.CursorVisible());
+    EXPECT_EQ(term.At(0, 0).text, "\u2580");
+    EXPECT_EQ(term.At(0, 0).fg, c.blue) << c.colours;
+    EXPECT_EQ(term.At(0, 0).bg, c.blue) << c.colours;
+    EXPECT_EQ(term.At(24, 39).fg, c.brown) << c.colours;
+    EXPECT_EQ(term.At(24, 40).bg, c.black) << c.colours;
+    // Row 12 holds picture rows 96-103: its upper half blue, its lower brown.
+    EXPECT_EQ(term.At(12, 0).fg, c.blue);
+    EXPECT_EQ(term.At(12, 0).bg, c.brown);
+    EXPECT_EQ(writer.RenderPicture(picture), "");
+    // One block of pixels changed: one cell sent again.
+    IndexedPicture changed = picture;
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 316; x < 320; ++x) {
+        changed.pixels[static_cast<std::size_t>(y * 320 + x)] = 2;
+      }
+    }
+    const std::string bytes = writer.RenderPicture(changed);
+    term.Feed(bytes);
+    EXPECT_LT(bytes.size(), 40u);
+    EXPECT_EQ(term.At(0, 79).fg, c.brown);
+    EXPECT_EQ(term.At(0, 79).bg, c.black);
+    // A palette change alone sends the cells in that colour again.
+    changed.palette[1] = {0xFF, 0x00, 0xFF};
+    term.Feed(writer.RenderPicture(changed));
+    EXPECT_NE(term.At(0, 0).fg, c.blue);
+    EXPECT_EQ(term.At(24, 39).fg, c.brown);
+  }
 }
 
 TEST(ScreenWriterTest, MonochromeShowsLightBackgroundsReversedAndBrightAsBold) {

@@ -6,10 +6,12 @@
 // use a fake.
 #pragma once
 
+#include <array>
 #include <span>
 #include <vector>
 
 #include "platform/console/console.h"
+#include "platform/console/picture.h"
 #include "platform/console/terminal_keys.h"
 
 namespace tova {
@@ -25,6 +27,13 @@ class CellTerminal {
                          int cols,
                          const CursorState& cursor,
                          bool blink) = 0;
+  // Shows a graphics mode's picture over the cells an 80 x 25 screen covers: as an image where
+  // the terminal shows images (only what changed is sent again), else as 80 x 25 cells of half
+  // blocks in the terminal's colours nearest the picture's. ShowCells afterwards takes the
+  // picture away.
+  virtual void ShowPicture(const IndexedPicture& picture) = 0;
+  // The colours the 16 of a text screen's attributes stand for (a program may change them).
+  virtual void SetTextColours(const std::array<Rgb, 16>& colours) = 0;
   // Up to `size` bytes typed, waiting up to timeout_ms (0 = only what waits) for the first:
   // the count, 0 when none came, -1 when the terminal's input has ended (a hang-up).
   virtual int ReadBytes(char* buffer, int size, int timeout_ms) = 0;

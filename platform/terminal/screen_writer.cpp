@@ -3,14 +3,19 @@
 #include <utility>
 
 #include "platform/dos_view/cp437.h"
+#include "platform/terminal/colour_match.h"
 
 namespace tova {
 namespace {
 
-// DOS colour order (black, blue, green, cyan, red, magenta, brown, grey) to ANSI order.
-constexpr int kAnsiOf[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // The 256-colour entry nearest to VGA brown (#AA5500); ANSI yellow looks olive or yellow.
 constexpr int kVgaBrown = 130;
+// A colour given by its red, green and blue: this flag and 0xRRGGBB.
+constexpr int kDirect = 1 << 24;
+
+int Direct(Rgb c) {
+  return kDirect | c.r << 16 | c.g << 8 | c.b;
+}
 
 bool IsBlank(std::uint8_t code) {
   return code == 0 || code == ' ' || code == 255;
@@ -32,7 +37,15 @@ std::string CsiCount(int n, char final_byte) {
 
 }  // namespace
 
-ScreenWriter::ScreenWriter(TerminalCaps caps) : caps_(std::move(caps)) {}
+ScreenWriter::ScreenWriter(TerminalCaps caps)
+    : caps_(std::move(caps)), text_colours_(VgaTextColours()) {}
+
+void ScreenWriter::SetTextColours(const std::array<Rgb, 16>& colours) {
+  if (colours != text_colours_) {
+    text_colours_ = colours;
+    valid_ = false;
+  }
+}
 
 void ScreenWriter::Reset(int term_rows, int term_cols, int origin_row, int origin_col, bool clear) {
   term_rows_ = term_rows;
@@ -54,6 +67,7 @@ void ScreenWriter::SetGrid(int rows, int cols) {
 
 void ScreenWriter::Invalidate() {
   valid_ = false;
+  blocks_valid_ = false;
   cursor_row_ = -1;
   cursor_col_ = -1;
   rendition_known_ = false;
@@ -96,6 +110,14 @@ void ScreenWriter::SetMonochrome(bool monochrome) {
   }
 }
 
+void ScreenWriter::SetColourCount(int colours) {
+  if (colours != caps_.colours) {
+    caps_.colours = colours;
+    valid_ = false;
+    blocks_valid_ = false;
+  }
+}
+
 void ScreenWriter::SetBlink(bool blink) {
   if (blink != blink_) {
     blink_ = blink;
@@ -116,18 +138,54 @@ ScreenWriter::Rendition ScreenWriter::RenditionOf(std::uint8_t attribute) const 
     r.reverse = bg == 7;
     return r;
   }
-  const bool vga = caps_.colours >= 256;
-  if (caps_.colours >= 16) {
-    r.fg = (vga && fg == 6) ? kVgaBrown : kAnsiOf[fg & 7] + (fg & 8);
-  } else {
-    r.fg = kAnsiOf[fg & 7];
-    r.bold = (fg & 8) != 0;
-  }
-  r.bg = (vga && bg == 6) ? kVgaBrown : kAnsiOf[bg];
-  if (bright_bg && caps_.colours >= 16) {
-    r.bg = kAnsiOf[bg] + 8;
-  }
+  bool unused = false;
+  r.fg = TextColour(fg, false, r.bold);
+  r.bg = TextColour(bright_bg ? bg + 8 : bg, true, unused);
   return r;
+}
+
+int ScreenWriter::TextColour(int dos, bool background, bool& bold) const {
+  const Rgb colour = text_colours_[static_cast<std::size_t>(dos)];
+  if (caps_.direct_colour) {
+    return Direct(colour);
+  }
+  if (colour != VgaTextColours()[static_cast<std::size_t>(dos)]) {
+    return PictureColour(colour, background, bold);
+  }
+  const bool vga = caps_.colours >= 256;
+  if (vga && dos == 6) {
+    return kVgaBrown;
+  }
+  if (caps_.colours >= 16) {
+    return AnsiOfDosColour(dos);
+  }
+  // Eight colours: a bright foreground is bold, a bright background its dark one.
+  bold = !background && dos >= 8;
+  return AnsiOfDosColour(dos & 7);
+}
+
+int ScreenWriter::PictureColour(Rgb colour, bool background, bool& bold) const {
+  if (caps_.direct_colour) {
+    return Direct(colour);
+  }
+  if (caps_.colours >= 256) {
+    // A text colour as the text screen shows it; the rest as the nearest fixed entry.
+    for (int dos = 0; dos < 16; ++dos) {
+      if (VgaTextColours()[static_cast<std::size_t>(dos)] == colour) {
+        return dos == 6 ? kVgaBrown : AnsiOfDosColour(dos);
+      }
+    }
+    return Nearest256Colour(colour);
+  }
+  if (caps_.colours >= 16) {
+    return NearestAnsiColour(colour, 16);
+  }
+  if (background) {
+    return NearestAnsiColour(colour, 8);
+  }
+  const int ansi = NearestAnsiColour(colour, 16);
+  bold = ansi >= 8;
+  return ansi & 7;
 }
 
 void ScreenWriter::AppendColour(std::string& params, int colour, bool background) const {
@@ -136,6 +194,13 @@ void ScreenWriter::AppendColour(std::string& params, int colour, bool background
   }
   if (colour < 0) {
     params += background ? "49" : "39";
+  } else if (colour >= kDirect) {
+    params += background ? "48;2;" : "38;2;";
+    AppendNumber(params, colour >> 16 & 0xFF);
+    params += ';';
+    AppendNumber(params, colour >> 8 & 0xFF);
+    params += ';';
+    AppendNumber(params, colour & 0xFF);
   } else if (colour < 8) {
     params += background ? '4' : '3';
     AppendNumber(params, colour);
@@ -428,6 +493,7 @@ std::string ScreenWriter::RenderGrid(const Cell* video, const CursorState& curso
   }
   shown_.assign(video, video + shown_.size());
   valid_ = true;
+  blocks_valid_ = false;
 
   const bool visible = cursor.visible && cursor.row >= 1 && cursor.row <= grid_rows_ &&
                        cursor.col >= 1 && cursor.col <= grid_cols_;
@@ -458,6 +524,105 @@ std::string ScreenWriter::RenderGrid(const Cell* video, const CursorState& curso
     AppendMove(out, term_rows_ - 1, term_cols_ - 1);
     cursor_visible_ = 0;
   } else if (cursor_visible_ != 0) {
+    out += caps_.cursor_invisible;
+    cursor_visible_ = 0;
+  }
+  return out;
+}
+
+std::string ScreenWriter::RenderPicture(const IndexedPicture& picture) {
+  std::string out;
+  if (clear_pending_) {
+    AppendSgr(out, Rendition{});
+    out += "\x1b[H\x1b[2J";
+    cursor_row_ = 0;
+    cursor_col_ = 0;
+    clear_pending_ = false;
+    blocks_valid_ = false;
+  }
+  const auto cells = static_cast<std::size_t>(grid_rows_ * grid_cols_);
+  if (!blocks_valid_ || shown_blocks_.size() != cells) {
+    shown_blocks_.assign(cells, ~std::uint64_t{0});
+  }
+  // What the cells showed as text is gone.
+  valid_ = false;
+  if (picture.width <= 0 || picture.height <= 0) {
+    return out;
+  }
+  // The palette entry most of a block's pixels have (a sample of at most 4 x 4 of them).
+  const auto block = [&](int x0, int x1, int y0, int y1) {
+    std::uint8_t seen[16];
+    int counts[16];
+    int kinds = 0;
+    const int step_x = std::max(1, (x1 - x0) / 4);
+    const int step_y = std::max(1, (y1 - y0) / 4);
+    for (int y = y0; y < std::max(y1, y0 + 1); y += step_y) {
+      for (int x = x0; x < std::max(x1, x0 + 1); x += step_x) {
+        const std::uint8_t value = picture.pixels[static_cast<std::size_t>(y * picture.width + x)];
+        int k = 0;
+        while (k < kinds && seen[k] != value) {
+          ++k;
+        }
+        if (k == kinds) {
+          if (kinds == 16) {
+            continue;
+          }
+          seen[kinds] = value;
+          counts[kinds++] = 0;
+        }
+        ++counts[k];
+      }
+    }
+    int best = 0;
+    for (int k = 1; k < kinds; ++k) {
+      if (counts[k] > counts[best]) {
+        best = k;
+      }
+    }
+    return picture.palette[seen[best]];
+  };
+  const auto key = [](Rgb c) { return static_cast<std::uint64_t>(c.r << 16 | c.g << 8 | c.b); };
+  const bool colour = !monochrome_ && caps_.colours >= 8;
+  const int half_rows = grid_rows_ * 2;
+  for (int row = 0; row < grid_rows_; ++row) {
+    const int term_row = origin_row_ + row;
+    if (term_row < 0 || term_row >= term_rows_) {
+      continue;
+    }
+    for (int col = 0; col < grid_cols_; ++col) {
+      const int x0 = col * picture.width / grid_cols_;
+      const int x1 = (col + 1) * picture.width / grid_cols_;
+      const Rgb top = block(x0, x1, row * 2 * picture.height / half_rows,
+                            (row * 2 + 1) * picture.height / half_rows);
+      const Rgb bottom = block(x0, x1, (row * 2 + 1) * picture.height / half_rows,
+                               (row * 2 + 2) * picture.height / half_rows);
+      const std::uint64_t both = key(top) << 32 | key(bottom);
+      std::uint64_t& shown = shown_blocks_[static_cast<std::size_t>(row * grid_cols_ + col)];
+      const int term_col = origin_col_ + col;
+      if (shown == both ||
+          (term_row == term_rows_ - 1 && term_col == term_cols_ - 1 && !caps_.deferred_wrap)) {
+        continue;
+      }
+      shown = both;
+      AppendMove(out, term_row, term_col);
+      Rendition r;
+      std::uint8_t code = 0xDF;  // the upper half block
+      if (colour) {
+        bool unused = false;
+        r.fg = PictureColour(top, false, r.bold);
+        r.bg = PictureColour(bottom, true, unused);
+      } else {
+        // Light and dark halves by their brightness.
+        const auto light = [](Rgb c) { return c.r * 3 + c.g * 6 + c.b > 5 * 255; };
+        code = light(top) ? (light(bottom) ? 0xDB : 0xDF) : (light(bottom) ? 0xDC : ' ');
+      }
+      AppendSgr(out, r);
+      AppendChar(out, code);
+      cursor_col_ = term_col + 1 >= term_cols_ ? -1 : term_col + 1;
+    }
+  }
+  blocks_valid_ = true;
+  if (cursor_visible_ != 0) {
     out += caps_.cursor_invisible;
     cursor_visible_ = 0;
   }

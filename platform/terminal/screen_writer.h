@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
+#include "platform/console/picture.h"
 
 namespace tova {
 
@@ -17,6 +18,8 @@ struct TerminalCaps {
   bool utf8 = true;
   // 0 (no colour), 8, 16 or more.
   int colours = 256;
+  // Any colour by its red, green and blue (SGR 38;2 and 48;2).
+  bool direct_colour = false;
   // REP (CSI n b) repeats the last character.
   bool repeat = false;
   // Erasing fills with the current background colour, so EL can blank the end of a row.
@@ -60,14 +63,24 @@ class ScreenWriter {
   // rendered; the top row when nothing shows, the last row when the grid ends there.
   int RowBelowContent() const;
   void SetMonochrome(bool monochrome);
+  // More colours than the description said, as the terminal's answers showed.
+  void SetColourCount(int colours);
   // Whether attribute bit 7 blinks (as it does by default) or brightens the background, as a
   // VGA can be told.
   void SetBlink(bool blink);
+
+  // The colours the 16 of the attributes stand for: a VGA's text colours unless a DOS program
+  // changed them. With direct colour they are sent as they are; else a changed one is sent as
+  // the terminal's nearest.
+  void SetTextColours(const std::array<Rgb, 16>& colours);
 
   // The bytes that make the terminal show `video` and `cursor`, and takes them as shown.
   std::string Render(const VideoMemory& video, const CursorState& cursor);
   // The same for a grid of the size SetGrid gave, row by row.
   std::string RenderGrid(const Cell* cells, const CursorState& cursor);
+  // A picture on the grid of the size SetGrid gave: each cell an upper half block, each half in
+  // the terminal's colour nearest to the one most of its pixels have. The cursor is hidden.
+  std::string RenderPicture(const IndexedPicture& picture);
 
   // What restores the rendition, character set and cursor the program found (for the way out).
   std::string Restore() const;
@@ -86,6 +99,11 @@ class ScreenWriter {
   };
 
   Rendition RenditionOf(std::uint8_t attribute) const;
+  // The terminal colour for DOS colour `dos` (0-15) as a foreground or background; a
+  // foreground's brightness may come as bold instead.
+  int TextColour(int dos, bool background, bool& bold) const;
+  // The terminal colour nearest to `colour` (bold for a bright one where there are 8).
+  int PictureColour(Rgb colour, bool background, bool& bold) const;
   // Whether `video` is blank in one background, differs from what is shown, and one erase of
   // the display shows it.
   bool IsWholeTerminalErase(const Cell* video) const;
@@ -105,6 +123,7 @@ class ScreenWriter {
   }
 
   TerminalCaps caps_;
+  std::array<Rgb, 16> text_colours_;
   bool monochrome_ = false;
   bool blink_ = true;
   int term_rows_ = kScreenRows;
@@ -119,6 +138,10 @@ class ScreenWriter {
   // position (-1 = unknown), the rendition, the character set and the cursor's look.
   std::vector<Cell> shown_ = std::vector<Cell>(kScreenRows * kScreenCols);
   bool valid_ = false;
+  // The picture's cells as shown: the top half's colour and the bottom's, by their red, green
+  // and blue (valid only while blocks_valid_).
+  std::vector<std::uint64_t> shown_blocks_;
+  bool blocks_valid_ = false;
   int cursor_row_ = -1;
   int cursor_col_ = -1;
   bool rendition_known_ = false;

@@ -25,7 +25,9 @@
 #include "platform/host/host_file.h"
 #include "platform/terminal/key_translation.h"
 #include "platform/terminal/screen_writer.h"
+#include "platform/terminal/sixel_encoder.h"
 #include "platform/terminal/terminal_capabilities.h"
+#include "platform/terminal/terminal_replies.h"
 #include "platform/terminal/terminfo_database.h"
 
 namespace tova {
@@ -41,6 +43,19 @@ constexpr const char* kWindowTitle = "TOVA";
 constexpr std::string_view kAltSendsEscOn = "\x1b[?1036s\x1b[?1036h";
 constexpr std::string_view kAltSendsEscBack = "\x1b[?1036r";
 constexpr std::string_view kAskWindowSize = "\x1b[18t";
+// Asked at the start of a DOS program's run: which kind of terminal it is, then its primary
+// attributes (which every terminal answers, and answers last, so that their answer ends the
+// wait). A terminal that says its kind is asked its name and version; one that shows sixel
+// images how many colour registers they have and the size of its cells.
+constexpr std::string_view kAskKind = "\x1b[>c\x1b[c";
+constexpr std::string_view kAskName = "\x1b[>0q\x1b[c";
+constexpr std::string_view kAskPictures = "\x1b[>0q\x1b[?1;1;0S\x1b[16t\x1b[14t\x1b[c";
+// xterm lets the registers be raised to 256 for each image.
+constexpr std::string_view kAskRegisters = "\x1b[?1;3;256S\x1b[c";
+// A terminal that does not answer within this costs no more at the start; a late answer is
+// still taken out of what is typed.
+constexpr int kReplyWaitMs = 100;
+constexpr int kLateAnswerMs = 2000;
 
 // What the signal handlers need, kept where an async-signal-safe handler can read it.
 struct Rescue {
@@ -234,6 +249,18 @@ struct TerminalBackend::State {
   int grid_cols = kScreenCols;
   bool cell_mode = false;
   bool all_keys = false;
+  // The terminal's answers at the start of the first DOS run: how many rounds were asked, what
+  // came, the start of an answer not yet complete, and the bytes typed meanwhile.
+  int rounds_asked = 0;
+  std::int64_t asked_at = 0;
+  TerminalReplies replies;
+  std::string reply_bytes;
+  std::string typed;
+  // A graphics mode's picture as a sixel image: whether one shows (over black cells), where and
+  // at what scale.
+  SixelEncoder sixel;
+  bool image_shown = false;
+  std::array<int, 4> image_place{};
   // The pipe the signal handlers wake a wait for input through.
   int wake_read = -1;
   int wake_write = -1;
@@ -251,6 +278,24 @@ struct TerminalBackend::State {
   struct sigaction saved_resize {};
 
   void Layout(bool clear);
+  // The DOS program's grid of `rows` x `cols` cells laid out on the terminal; false (with the
+  // notice shown) while the terminal is too small for it.
+  bool TakeGrid(int rows, int cols);
+  // Asks the terminal what it can do beyond its description (once) and waits a little for the
+  // answer.
+  void AskTerminal();
+  // Takes the answers out of `bytes` (read from the terminal) and the rest into `typed`.
+  void TakeAnswers(std::string_view bytes);
+  // What the answers so far say: 16 colours from a terminal that says which it is, whatever its
+  // description says (xterm's says 8).
+  void ApplyAnswers();
+  // Whether an answer is still due (asked for, and not so long ago that it will not come).
+  bool AnswersDue() const;
+  // Once none is due, the start of one held back was typed after all.
+  void SettleAnswers();
+  // Shows `picture` as a sixel image where the terminal takes them and its cells' size is
+  // known; false elsewhere.
+  bool ShowImage(const IndexedPicture& picture);
   // What gives the terminal back: our rendition and cursor reset, the mouse off, the keypad
   // back in its normal mode, xterm's Alt mode, title and window size as they were, and the
   // normal screen back (or, where the terminal has none, the cursor on its last row, below what
@@ -316,6 +361,8 @@ void TerminalBackend::State::NoticeKey(int key) {
 }
 
 void TerminalBackend::State::Layout(bool clear) {
+  // A clear takes any image with it; else what is laid out anew draws over it.
+  image_shown = false;
   too_small = rows < grid_rows || cols < grid_cols;
   notice_shown = false;
   origin_row = too_small ? 0 : (rows - grid_rows) / 2;
@@ -491,7 +538,8 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(const TerminalEnvironme
   if (!ReadTerminalDescription(state->term, environment.terminfo, description, error)) {
     return nullptr;
   }
-  state->caps = WorkOutCapabilities(description, utf8);
+  const char* colour_term = std::getenv("COLORTERM");
+  state->caps = WorkOutCapabilities(description, utf8, colour_term != nullptr ? colour_term : "");
   const TerminalCapabilities& caps = state->caps;
   if (!caps.cursor_addressing) {
     error = "the terminal (TERM=" + state->term +
@@ -682,6 +730,87 @@ InputEvent TerminalBackend::ReadEvent(int timeout_ms) {
   }
 }
 
+void TerminalBackend::State::TakeAnswers(std::string_view bytes) {
+  reply_bytes.append(bytes);
+  typed += TakeReplies(reply_bytes, replies);
+  ApplyAnswers();
+}
+
+bool TerminalBackend::State::AnswersDue() const {
+  return replies.primary < rounds_asked && MonotonicMs() - asked_at < kLateAnswerMs;
+}
+
+void TerminalBackend::State::SettleAnswers() {
+  if (!AnswersDue() && !reply_bytes.empty()) {
+    typed += reply_bytes;
+    reply_bytes.clear();
+  }
+}
+
+void TerminalBackend::State::ApplyAnswers() {
+  if (replies.secondary_kind >= 0 && writer.Caps().colours == 8 && !caps.linux_console) {
+    writer.SetColourCount(16);
+  }
+}
+
+void TerminalBackend::State::AskTerminal() {
+  const auto round = [this](std::string_view question) {
+    ++rounds_asked;
+    asked_at = MonotonicMs();
+    WriteAll(STDOUT_FILENO, question);
+    const std::int64_t deadline = MonotonicMs() + kReplyWaitMs;
+    for (std::int64_t now = MonotonicMs(); replies.primary < rounds_asked && now < deadline;
+         now = MonotonicMs()) {
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      if (poll(&input, 1, static_cast<int>(deadline - now)) <= 0) {
+        continue;
+      }
+      char buffer[512];
+      const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+      if (n <= 0) {
+        break;
+      }
+      TakeAnswers(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
+    SettleAnswers();
+    return replies.primary >= rounds_asked;
+  };
+  if (!round(kAskKind) || replies.secondary_kind < 0) {
+    return;
+  }
+  if (!replies.Sixel()) {
+    round(kAskName);
+    return;
+  }
+  round(kAskPictures);
+  if (replies.colour_registers > 0 && replies.colour_registers < 256) {
+    round(kAskRegisters);
+  }
+}
+
+bool TerminalBackend::State::TakeGrid(int rows_wanted, int cols_wanted) {
+  if (rounds_asked == 0) {
+    AskTerminal();
+  }
+  cell_mode = true;
+  CatchUpAfterStop();
+  CatchUpAfterResize();
+  if (rows_wanted != grid_rows || cols_wanted != grid_cols) {
+    grid_rows = rows_wanted;
+    grid_cols = cols_wanted;
+    Layout(true);
+  }
+  if (too_small) {
+    if (!notice_shown) {
+      WriteAll(STDOUT_FILENO, Notice());
+      notice_shown = true;
+      writer.Resume();
+    }
+    return false;
+  }
+  return true;
+}
+
 void TerminalBackend::ShowCells(std::span<const Cell> cells,
                                 int rows,
                                 int cols,
@@ -691,24 +820,99 @@ void TerminalBackend::ShowCells(std::span<const Cell> cells,
   if (s.closed || rows <= 0 || cols <= 0 || cells.size() < static_cast<std::size_t>(rows * cols)) {
     return;
   }
-  s.cell_mode = true;
-  s.CatchUpAfterStop();
-  s.CatchUpAfterResize();
-  if (rows != s.grid_rows || cols != s.grid_cols) {
-    s.grid_rows = rows;
-    s.grid_cols = cols;
-    s.Layout(true);
-  }
-  if (s.too_small) {
-    if (!s.notice_shown) {
-      WriteAll(STDOUT_FILENO, s.Notice());
-      s.notice_shown = true;
-      s.writer.Resume();
-    }
+  if (!s.TakeGrid(rows, cols)) {
     return;
+  }
+  if (s.image_shown) {
+    // Back from a graphics mode: the image is cleared away with everything else.
+    s.image_shown = false;
+    s.writer.Resume();
   }
   s.writer.SetBlink(blink);
   WriteAll(STDOUT_FILENO, s.writer.RenderGrid(cells.data(), cursor));
+}
+
+void TerminalBackend::ShowPicture(const IndexedPicture& picture) {
+  State& s = *state_;
+  if (s.closed ||
+      picture.pixels.size() < static_cast<std::size_t>(picture.width * picture.height)) {
+    return;
+  }
+  if (!s.TakeGrid(kScreenRows, kScreenCols)) {
+    return;
+  }
+  if (!s.ShowImage(picture)) {
+    WriteAll(STDOUT_FILENO, s.writer.RenderPicture(picture));
+  }
+}
+
+bool TerminalBackend::State::ShowImage(const IndexedPicture& picture) {
+  if (!replies.Sixel() || picture.width <= 0 || picture.height <= 0) {
+    return false;
+  }
+  int cell_width = replies.cell_width;
+  int cell_height = replies.cell_height;
+  if ((cell_width <= 0 || cell_height <= 0) && replies.text_width > 0 && rows > 0 && cols > 0) {
+    cell_width = replies.text_width / cols;
+    cell_height = replies.text_height / rows;
+  }
+  // xterm keeps its answers on the window to itself by default, but says its size in pixels
+  // to the terminal device.
+  winsize size{};
+  if ((cell_width <= 0 || cell_height <= 0) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+      size.ws_xpixel > 0 && size.ws_ypixel > 0 && size.ws_col > 0 && size.ws_row > 0) {
+    cell_width = size.ws_xpixel / size.ws_col;
+    cell_height = size.ws_ypixel / size.ws_row;
+  }
+  // The image ends above the terminal's last row: past it the terminal would scroll.
+  const int cell_rows = std::min(grid_rows, rows - origin_row - 1);
+  if (cell_width <= 0 || cell_height <= 0 || cell_rows <= 0) {
+    return false;
+  }
+  const int room_width = grid_cols * cell_width;
+  const int room_height = cell_rows * cell_height;
+  // As DOSBox's window shows the modes: those of 200 rows twice as tall, those of 320 columns
+  // twice as wide; larger by a whole factor where there is room, smaller never.
+  const int double_x = picture.width <= 320 ? 2 : 1;
+  const int double_y = picture.height <= 200 ? 2 : 1;
+  const int factor =
+      std::min(room_width / (picture.width * double_x), room_height / (picture.height * double_y));
+  int scale_x = factor * double_x;
+  int scale_y = factor * double_y;
+  if (factor < 1) {
+    scale_x = scale_y =
+        std::max(1, std::min(room_width / picture.width, room_height / picture.height));
+  }
+  const int height = std::min(picture.height * scale_y, room_height);
+  const int left =
+      origin_col + std::max(0, (room_width - picture.width * scale_x) / 2 / cell_width);
+  const int top = origin_row + std::max(0, (room_height - height) / 2 / cell_height);
+  const std::array<int, 4> place = {scale_x, scale_y, left, top};
+  std::string out;
+  if (!image_shown || place != image_place) {
+    // The cells under the image black, then the whole image.
+    const std::vector<Cell> black(static_cast<std::size_t>(grid_rows * grid_cols),
+                                  MakeCell(' ', 0x00));
+    CursorState hidden;
+    hidden.visible = false;
+    out += writer.RenderGrid(black.data(), hidden);
+    sixel.Forget();
+    image_shown = true;
+    image_place = place;
+  }
+  const int registers = replies.colour_registers > 0 ? replies.colour_registers : 256;
+  const std::string image = sixel.Update(picture, scale_x, scale_y, height, registers);
+  if (!image.empty()) {
+    out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(left + 1) + "H" + image;
+    // Where the image leaves the cursor is the terminal's business.
+    writer.Invalidate();
+  }
+  WriteAll(STDOUT_FILENO, out);
+  return true;
+}
+
+void TerminalBackend::SetTextColours(const std::array<Rgb, 16>& colours) {
+  state_->writer.SetTextColours(colours);
 }
 
 int TerminalBackend::ReadBytes(char* buffer, int size, int timeout_ms) {
@@ -725,15 +929,33 @@ int TerminalBackend::ReadBytes(char* buffer, int size, int timeout_ms) {
       g_rescue.program_in = mode;
     }
   }
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  if (poll(&input, 1, timeout_ms) <= 0) {
-    return 0;
+  if (s.typed.empty()) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, timeout_ms) <= 0) {
+      s.SettleAnswers();
+      if (s.typed.empty()) {
+        return 0;
+      }
+    } else {
+      const ssize_t n = read(STDIN_FILENO, buffer, static_cast<std::size_t>(size));
+      if (n < 0) {
+        return errno == EINTR || errno == EAGAIN ? 0 : -1;
+      }
+      if (n == 0) {
+        return -1;
+      }
+      if (!s.AnswersDue() && s.reply_bytes.empty()) {
+        return static_cast<int>(n);
+      }
+      // An answer still due: what comes may be it.
+      s.TakeAnswers(std::string_view(buffer, static_cast<std::size_t>(n)));
+      s.SettleAnswers();
+    }
   }
-  const ssize_t n = read(STDIN_FILENO, buffer, static_cast<std::size_t>(size));
-  if (n < 0) {
-    return errno == EINTR || errno == EAGAIN ? 0 : -1;
-  }
-  return n == 0 ? -1 : static_cast<int>(n);
+  const int count = static_cast<int>(std::min(s.typed.size(), static_cast<std::size_t>(size)));
+  std::memcpy(buffer, s.typed.data(), static_cast<std::size_t>(count));
+  s.typed.erase(0, static_cast<std::size_t>(count));
+  return count;
 }
 
 std::vector<KeySequence> TerminalBackend::KeySequences() const {

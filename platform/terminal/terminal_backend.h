@@ -56,6 +56,8 @@ class TerminalBackend : public ConsoleBackend, public CellTerminal {
                  int cols,
                  const CursorState& cursor,
                  bool blink) override;
+  void ShowPicture(const IndexedPicture& picture) override;
+  void SetTextColours(const std::array<Rgb, 16>& colours) override;
   int ReadBytes(char* buffer, int size, int timeout_ms) override;
   std::vector<KeySequence> KeySequences() const override;
   bool Utf8Input() const override;

@@ -115,7 +115,7 @@ const std::vector<std::string>& DescriptionStrings() {
 }
 
 const std::vector<std::string>& DescriptionFlags() {
-  static const std::vector<std::string> names = {"am", "bce", "xenl"};
+  static const std::vector<std::string> names = {"am", "bce", "xenl", "RGB", "Tc"};
   return names;
 }
 
@@ -210,13 +210,19 @@ std::string ExpandParameters(std::string_view text, const std::vector<int>& para
   return out;
 }
 
-TerminalCapabilities WorkOutCapabilities(const TerminalDescription& d, bool utf8) {
+TerminalCapabilities WorkOutCapabilities(const TerminalDescription& d,
+                                         bool utf8,
+                                         std::string_view colour_term) {
   TerminalCapabilities caps;
   auto cap = [&d](std::string_view name) { return WithoutPadding(d.String(name)); };
   TerminalCaps& screen = caps.screen;
   screen.utf8 = utf8;
   const int colours = d.Number("colors");
   screen.colours = (colours >= 8 && !cap("setaf").empty()) ? colours : 0;
+  // Direct colour as the description says it (ncurses' RGB, tmux's Tc) or the terminal does.
+  screen.direct_colour =
+      screen.colours >= 8 &&
+      (d.Flag("RGB") || d.Flag("Tc") || colour_term == "truecolor" || colour_term == "24bit");
   screen.repeat = !cap("rep").empty();
   screen.back_colour_erase = d.Flag("bce");
   screen.deferred_wrap = d.Flag("xenl") || !d.Flag("am");

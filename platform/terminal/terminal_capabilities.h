@@ -65,7 +65,11 @@ struct TerminalCapabilities {
   std::vector<KeySequence> keys;
 };
 
-TerminalCapabilities WorkOutCapabilities(const TerminalDescription& description, bool utf8);
+// `colour_term` is what the terminal says of its colours beyond its description ($COLORTERM:
+// "truecolor" or "24bit" for direct colour).
+TerminalCapabilities WorkOutCapabilities(const TerminalDescription& description,
+                                         bool utf8,
+                                         std::string_view colour_term = {});
 
 // What puts a terminal of `rows` rows into the program's modes and clears it, as the terminal
 // library did on taking it: its character sets, its own screen, a scroll region over all of it,
