@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -370,6 +371,8 @@ class NotedTerminal final : public CellTerminal {
  public:
   explicit NotedTerminal(bool& closed) : closed_(closed) {}
   void ShowCells(std::span<const Cell>, int, int, const CursorState&, bool) override {}
+  void ShowPicture(const IndexedPicture&) override {}
+  void SetTextColours(const std::array<Rgb, 16>&) override {}
   int ReadBytes(char*, int, int timeout_ms) override {
     std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
     return 0;
