@@ -135,17 +135,22 @@ std::string TerminalConfigText(bool on_x_server, const std::string& mapper_file)
   // The speed is the user's (DOSBox's "auto" unless they chose another): the launch fixes none.
   std::string text;
   if (on_x_server) {
-    // Its window is never seen: few frames drawn, and the mouse left alone.
+    // Its window is never seen: few frames drawn, each mode's pixels once (so that every window
+    // fits the X server's screen), and the mouse not locked to it, so that DOSBox places its
+    // mouse where the pointer is, as a fraction of the window (sensitivity scales that).
     text +=
         "[sdl]\n"
+        "fullscreen=false\n"
         "output=surface\n"
-        "autolock=false\n";
+        "autolock=false\n"
+        "sensitivity=100\n";
     if (!mapper_file.empty()) {
       text += "mapperfile=" + mapper_file + "\n";
     }
     text +=
         "\n[render]\n"
-        "frameskip=10\n";
+        "frameskip=10\n"
+        "scaler=none\n";
   }
   return text;
 }
