@@ -144,6 +144,12 @@ bool DosRun::WriteRunFiles(std::string& error) {
   // Asked while the X server starts: whether the DOSBox in use takes the mapper file.
   mapper_known_ = x_launched_ &&
                   BaseNameOf(DosboxConfigInUse(dosbox_, environment_)).starts_with("dosbox-0.74");
+  // Where nobody sees DOSBox's window, DOSBox 0.74's start-up logo is cut short; the window keeps
+  // it, for the user sees it there. Asked while the X server starts.
+  logo_known_ =
+      in_terminal_ && HasCuttableLogo(DosboxVersionLine(
+                          dosbox_, DosboxProcessEnvironment(environment_),
+                          DosboxVersionCachePath(environment_.cache_home, environment_.home)));
   std::string batch = DosRunBatchText(plan_);
   if (in_terminal_) {
     // The marker first, quietly (the autoexec has echo off): it shows where the screen is.
@@ -255,6 +261,10 @@ void DosRun::StartDosbox() {
     return;
   }
   outcome_.started = true;
+  if (terminal_) {
+    // Its first look at once: SDL's handler comes a few milliseconds after the start.
+    logo_.emplace(dosbox_pid_, dosbox_, logo_known_);
+  }
 }
 
 void DosRun::Wait() {
@@ -264,7 +274,8 @@ void DosRun::Wait() {
   if (terminal_) {
     const TerminalWait wait =
         WaitInTerminal(dosbox_pid_, *terminal_, signals_->Set(), plan_.program,
-                       scratch_.File(kScreenMarkedName), x_keys_.get());
+                       scratch_.File(kScreenMarkedName), x_keys_.get(), &*logo_);
+    NoteInLog(logo_->Outcome());
     outcome_.stopped = wait.stopped;
     outcome_.exit_signal = wait.exit_signal;
     outcome_.wait_status = wait.wait_status;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dos/dosbox_environment.h"
+#include "dos/dosbox_logo.h"
 #include "dos/dosbox_plan.h"
 #include "dos/private_x_server.h"
 #include "dos/scratch_folder.h"
@@ -97,6 +98,7 @@ class DosRun {
   bool x_launched_ = false;
   std::string x_problem_;      // why the keys go through the BIOS only
   bool mapper_known_ = false;  // the DOSBox in use takes our mapper file
+  bool logo_known_ = false;    // DOSBox 0.74, whose start-up logo is cut short in the terminal
 
   std::vector<std::string> arguments_;           // DOSBox's, after its name
   std::vector<std::string> dosbox_environment_;  // its whole environment
@@ -107,6 +109,7 @@ class DosRun {
 
   std::optional<WaitedSignals> signals_;  // while DOSBox runs
   pid_t dosbox_pid_ = -1;                 // until reaped
+  std::optional<DosboxLogoCut> logo_;     // in the terminal, from DOSBox's start
   DosboxOutcome outcome_;
 };
 

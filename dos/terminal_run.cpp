@@ -34,6 +34,8 @@ namespace {
 constexpr int kTickMs = 4;
 constexpr int kStartTickMs = 10;
 constexpr int kKeysWaitingTickMs = 1;
+// DOSBox's start-up logo is watched for a few tens of milliseconds.
+constexpr int kLogoLookMs = 1;
 // A moving picture at 30 frames a second, and never more than half the time spent sending
 // pictures, so that keys keep coming through.
 constexpr int kPictureEveryMs = 33;
@@ -107,7 +109,7 @@ DosScreen StartScreen(std::string_view program, bool mouse) {
 DosScreen NoPictureScreen(int mode) {
   DosScreen screen;
   screen.cells.assign(static_cast<std::size_t>(screen.rows * screen.cols), MakeCell(' ', 0x07));
-  char number[8];
+  char number[16];
   std::snprintf(number, sizeof number, "%02Xh", mode);
   const std::string lines[] = {
       "The DOS program shows graphics (video mode " + std::string(number) + "),",
@@ -133,17 +135,22 @@ std::string TerminalConfigText(bool on_x_server, const std::string& mapper_file)
   // The speed is the user's (DOSBox's "auto" unless they chose another): the launch fixes none.
   std::string text;
   if (on_x_server) {
-    // Its window is never seen: few frames drawn, and the mouse left alone.
+    // Its window is never seen: few frames drawn, each mode's pixels once (so that every window
+    // fits the X server's screen), and the mouse not locked to it, so that DOSBox places its
+    // mouse where the pointer is, as a fraction of the window (sensitivity scales that).
     text +=
         "[sdl]\n"
+        "fullscreen=false\n"
         "output=surface\n"
-        "autolock=false\n";
+        "autolock=false\n"
+        "sensitivity=100\n";
     if (!mapper_file.empty()) {
       text += "mapperfile=" + mapper_file + "\n";
     }
     text +=
         "\n[render]\n"
-        "frameskip=10\n";
+        "frameskip=10\n"
+        "scaler=none\n";
   }
   return text;
 }
@@ -164,12 +171,14 @@ class TerminalSession {
                   CellTerminal& terminal,
                   const sigset_t& waited_for,
                   const std::string& marked_file,
-                  XTestKeyboard* x_keys)
+                  XTestKeyboard* x_keys,
+                  DosboxLogoCut* logo)
       : child_(child),
         terminal_(terminal),
         waited_for_(waited_for),
         marked_file_(marked_file),
         x_keys_(x_keys),
+        logo_(logo),
         stop_(child) {
     if (x_keys != nullptr) {
       mouse_.emplace(x_keys->Client());
@@ -182,6 +191,7 @@ class TerminalSession {
   enum class Phase { kStarting, kClearing, kRunning, kEnding };
 
   void TakeSignals();
+  bool LogoWatched() const { return logo_ != nullptr && logo_->Watching(); }
   // Stops DOSBox: at once, or asked first and killed after the grace.
   void Stop(bool at_once);
   void Fail(std::string error);
@@ -202,6 +212,7 @@ class TerminalSession {
   const sigset_t& waited_for_;
   const std::string& marked_file_;
   XTestKeyboard* const x_keys_;
+  DosboxLogoCut* const logo_;
   GroupStop stop_;
   TerminalWait outcome_;
   Phase phase_ = Phase::kStarting;
@@ -242,6 +253,9 @@ TerminalWait TerminalSession::Run(std::string_view program) {
     stop_.Tick();
     const std::int64_t now = NowMs();
     if (phase_ == Phase::kStarting) {
+      if (LogoWatched()) {
+        logo_->Look();
+      }
       LocateScreen(now);
     } else if (phase_ == Phase::kClearing) {
       AwaitClearedPattern();
@@ -296,7 +310,14 @@ void TerminalSession::Fail(std::string error) {
 void TerminalSession::LocateScreen(std::int64_t now) {
   if (access(marked_file_.c_str(), F_OK) == 0) {
     bool located = FoundScreen();
-    for (const pid_t below : located ? std::vector<pid_t>() : Descendants(child_)) {
+    std::vector<pid_t> others;
+    if (!located) {
+      // The child itself again (a wrapper that replaced itself with DOSBox was another program
+      // when its memory was opened), then what it started.
+      others = Descendants(child_);
+      others.insert(others.begin(), child_);
+    }
+    for (const pid_t below : others) {
       std::string ignored;
       if (memory_.Open(below, ignored) && FoundScreen()) {
         located = true;
@@ -386,7 +407,7 @@ std::vector<DosKey> TerminalSession::ReadKeys() {
   }
   std::array<char, 256> bytes{};
   // Keys waiting for the program to read those before them are looked after more often.
-  const int wait_ms = phase_ == Phase::kStarting ? kStartTickMs
+  const int wait_ms = phase_ == Phase::kStarting ? (LogoWatched() ? kLogoLookMs : kStartTickMs)
                       : waiting_.empty()         ? kTickMs
                                                  : kKeysWaitingTickMs;
   const int n = terminal_.ReadBytes(bytes.data(), static_cast<int>(bytes.size()), wait_ms);
@@ -412,11 +433,12 @@ void TerminalSession::TakeKeys(const std::vector<DosKey>& keys) {
       Stop(true);
     } else if (key.kind == DosKey::Kind::kMouse) {
       // At once, not behind keys that wait: the pointer is where the terminal's is now.
-      if (mouse_ && phase_ == Phase::kRunning) {
-        int rows = 0, cols = 0;
-        terminal_.Size(rows, cols);
-        mouse_->Report(key.mouse, video_state_, std::max(0, (rows - shown_.rows) / 2),
-                       std::max(0, (cols - shown_.cols) / 2), NowMs());
+      int rows = 0, cols = 0;
+      terminal_.Size(rows, cols);
+      // A terminal too small for the screen shows a notice instead: nothing to point at.
+      if (mouse_ && phase_ == Phase::kRunning && rows >= shown_.rows && cols >= shown_.cols) {
+        mouse_->Report(key.mouse, video_state_, (rows - shown_.rows) / 2, (cols - shown_.cols) / 2,
+                       NowMs());
       }
     } else if (phase_ != Phase::kEnding) {
       if (key.pasted && x_keys_ == nullptr) {
@@ -477,8 +499,9 @@ TerminalWait WaitInTerminal(pid_t child,
                             const sigset_t& waited_for,
                             std::string_view program,
                             const std::string& marked_file,
-                            XTestKeyboard* x_keys) {
-  return TerminalSession(child, terminal, waited_for, marked_file, x_keys).Run(program);
+                            XTestKeyboard* x_keys,
+                            DosboxLogoCut* logo) {
+  return TerminalSession(child, terminal, waited_for, marked_file, x_keys, logo).Run(program);
 }
 
 }  // namespace tova

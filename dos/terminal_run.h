@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/dosbox_logo.h"
 #include "dos/xtest_keyboard.h"
 #include "platform/console/cell_terminal.h"
 
@@ -51,12 +52,14 @@ struct TerminalWait {
 // DOSBox's group (killed after the grace, child_stop.h) and are reported, SIGINT and SIGQUIT stop
 // it at once like the stop key. With `x_keys` (DOSBox on a private X server) the keys take DOSBox's
 // own keyboard path; without, or for a key the keyboard has none for, they go into the BIOS
-// keyboard buffer.
+// keyboard buffer. With `logo`, DOSBox is looked at every millisecond while the logo's cut
+// watches it.
 TerminalWait WaitInTerminal(pid_t child,
                             CellTerminal& terminal,
                             const sigset_t& waited_for,
                             std::string_view program,
                             const std::string& marked_file,
-                            XTestKeyboard* x_keys = nullptr);
+                            XTestKeyboard* x_keys = nullptr,
+                            DosboxLogoCut* logo = nullptr);
 
 }  // namespace tova

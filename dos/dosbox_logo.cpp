@@ -1,0 +1,349 @@
+#include "dos/dosbox_logo.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+
+#include "dos/dosbox_config_cache.h"
+#include "platform/host/host_file.h"
+#include "platform/host/string_helpers.h"
+#include "platform/process/child_process.h"
+
+namespace tova {
+namespace {
+
+constexpr std::string_view kVersionField = "version=";
+constexpr std::size_t kVersionCacheLimit = 16 * 1024;
+
+// What the program prints for -version within a second (at most a few kB).
+std::string AskForVersion(const std::string& dosbox, std::vector<std::string> environment) {
+  int answer[2] = {-1, -1};
+  if (pipe2(answer, O_CLOEXEC) != 0) {
+    return std::string();
+  }
+  // DOSBox answers before it starts SDL; a wrapper that starts it anyway touches no display and
+  // no sound device this way.
+  std::erase_if(environment, [](const std::string& entry) {
+    return entry.starts_with("SDL_VIDEODRIVER=") || entry.starts_with("SDL_AUDIODRIVER=");
+  });
+  environment.push_back("SDL_VIDEODRIVER=dummy");
+  environment.push_back("SDL_AUDIODRIVER=dummy");
+  ChildStart start;
+  start.path = dosbox;
+  start.argv = {dosbox, "-version"};
+  start.environment = std::move(environment);
+  start.output_fd = answer[1];
+  start.own_process_group = true;
+  std::string error;
+  const pid_t child = StartChild(start, error);
+  close(answer[1]);
+  std::string text;
+  if (child > 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (text.size() <= 4096) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd ready{answer[0], POLLIN, 0};
+      if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+        break;
+      }
+      char buffer[512];
+      const ssize_t got = read(answer[0], buffer, sizeof buffer);
+      if (got <= 0) {
+        break;
+      }
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    kill(-child, SIGKILL);
+    WaitForChild(child);
+  }
+  close(answer[0]);
+  return text;
+}
+
+std::string FirstLine(std::string_view text) {
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = TrimBlanks(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (!line.empty()) {
+      return std::string(line);
+    }
+  }
+  return std::string();
+}
+
+bool Printable(std::string_view line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return c >= ' ' && c != 0x7F; });
+}
+
+std::string ReadCachedVersion(const std::string& cache_path, const std::string& key) {
+  if (cache_path.empty() || key.empty()) {
+    return std::string();
+  }
+  // Never waited on: a FIFO in its place must not hold up the start.
+  const int fd = open(cache_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return std::string();
+  }
+  struct stat status {};
+  std::string text(kVersionCacheLimit + 1, '\0');
+  std::size_t got = 0;
+  const bool read = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                    ReadRange(fd, text.data(), text.size(), 0, got);
+  close(fd);
+  if (!read || got > kVersionCacheLimit) {
+    return std::string();
+  }
+  text.resize(got);
+  std::string_view rest(text);
+  if (!rest.starts_with(key)) {
+    return std::string();
+  }
+  rest.remove_prefix(key.size());
+  if (!rest.starts_with(kVersionField) || !rest.ends_with('\n')) {
+    return std::string();
+  }
+  rest.remove_prefix(kVersionField.size());
+  rest.remove_suffix(1);
+  return Printable(rest) ? std::string(rest) : std::string();
+}
+
+void KeepVersion(const std::string& cache_path, const std::string& key, const std::string& line) {
+  const std::string text = key + std::string(kVersionField) + line + "\n";
+  if (cache_path.empty() || key.empty() || text.size() > kVersionCacheLimit) {
+    return;
+  }
+  for (std::size_t slash = cache_path.find('/', 1); slash != std::string::npos;
+       slash = cache_path.find('/', slash + 1)) {
+    mkdir(cache_path.substr(0, slash).c_str(), 0700);
+  }
+  NewFileAttributes attributes;
+  attributes.permissions = 0600;
+  HostFileFailure ignored;
+  // A cache that cannot be written costs only the question at the next start.
+  (void)!ReplaceFile(cache_path, attributes, text, ignored);
+}
+
+std::int64_t MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+std::uint64_t HexNumber(std::string_view text, bool& ok) {
+  std::uint64_t value = 0;
+  ok = !text.empty() && text.size() <= 16;
+  for (const char c : text) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) {
+      ok = false;
+      return 0;
+    }
+    value = value << 4 | static_cast<std::uint64_t>(digit);
+  }
+  return value;
+}
+
+// The hexadecimal mask after `name` ("SigCgt:") in a status text; nullopt when missing.
+std::optional<std::uint64_t> MaskOf(std::string_view status_text, std::string_view name) {
+  for (std::string_view rest = status_text; !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (line.starts_with(name)) {
+      bool ok = false;
+      const std::uint64_t mask = HexNumber(TrimBlanks(line.substr(name.size())), ok);
+      return ok ? std::optional(mask) : std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string DosboxVersionCachePath(const std::string& cache_home, const std::string& home) {
+  const std::string config_cache = DosboxConfigCachePath(cache_home, home);
+  return config_cache.empty() ? std::string()
+                              : JoinPath(DirectoryOf(config_cache), "dosbox-version");
+}
+
+std::string DosboxVersionLine(const std::string& dosbox,
+                              const std::vector<std::string>& environment,
+                              const std::string& cache_path) {
+  const std::string key = DosboxConfigCacheKey(dosbox, {});
+  if (std::string kept = ReadCachedVersion(cache_path, key); !kept.empty()) {
+    return kept;
+  }
+  const std::string line = FirstLine(AskForVersion(dosbox, environment));
+  if (line.empty() || !Printable(line)) {
+    // Not kept: a program that was too slow this once may answer next time.
+    return std::string();
+  }
+  KeepVersion(cache_path, key, line);
+  return line;
+}
+
+bool HasCuttableLogo(std::string_view version_line) {
+  constexpr std::string_view kPrefix = "DOSBox version 0.74";
+  if (!version_line.starts_with(kPrefix)) {
+    return false;
+  }
+  version_line.remove_prefix(kPrefix.size());
+  return version_line.empty() || version_line.front() == '-' || version_line.front() == ',' ||
+         version_line.front() == ' ';
+}
+
+SigintState SigintStateOf(std::string_view status_text) {
+  constexpr std::uint64_t kBit = std::uint64_t{1} << (SIGINT - 1);
+  const auto caught = MaskOf(status_text, "SigCgt:");
+  const auto ignored = MaskOf(status_text, "SigIgn:");
+  const auto blocked = MaskOf(status_text, "SigBlk:");
+  SigintState state;
+  if (!caught || !ignored || !blocked) {
+    return state;
+  }
+  state.known = true;
+  state.caught = (*caught & kBit) != 0;
+  state.ignored = (*ignored & kBit) != 0;
+  state.blocked = (*blocked & kBit) != 0;
+  return state;
+}
+
+std::uint64_t AnonymousBytesOf(std::string_view maps_text) {
+  std::uint64_t total = 0;
+  for (std::string_view rest = maps_text; !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    // start-end perms offset device inode [name]: no name, inode 0, private.
+    const std::string_view range = NextWord(line);
+    const std::string_view permissions = NextWord(line);
+    NextWord(line);
+    NextWord(line);
+    const std::string_view inode = NextWord(line);
+    if (permissions.size() != 4 || permissions[3] != 'p' || inode != "0" ||
+        !TrimBlanks(line).empty()) {
+      continue;
+    }
+    const std::size_t dash = range.find('-');
+    bool start_ok = false;
+    bool end_ok = false;
+    const std::uint64_t start = HexNumber(range.substr(0, dash), start_ok);
+    const std::uint64_t stop =
+        dash == std::string_view::npos ? 0 : HexNumber(range.substr(dash + 1), end_ok);
+    if (start_ok && end_ok && stop > start) {
+      total += stop - start;
+    }
+  }
+  return total;
+}
+
+LogoCutWatch::Step LogoCutWatch::GiveUp(std::string_view reason) {
+  reason_ = reason;
+  return Step::kGiveUp;
+}
+
+void LogoCutWatch::Leave(std::string_view reason) {
+  if (!Over()) {
+    reason_ = reason;
+  }
+}
+
+LogoCutWatch::Step LogoCutWatch::Look(const DosboxLook& look) {
+  if (Over()) {
+    return Step::kWait;
+  }
+  if (look.gone || !look.sigint.known) {
+    return GiveUp("DOSBox could not be looked at");
+  }
+  if (look.sigint.ignored) {
+    return GiveUp("DOSBox ignores SIGINT");
+  }
+  // A wrapper in between, or a program that has become another: the signal would go astray.
+  if (!look.same_program) {
+    return GiveUp("DOSBox was started through another program");
+  }
+  if (!look.sigint.caught) {
+    // The handler came after this look began.
+    before_handler_ = Before{look.began_ms, look.anonymous_bytes};
+    return look.ended_ms - started_ms_ > kHandlerWaitMs ? GiveUp("SDL's handler did not come")
+                                                        : Step::kWait;
+  }
+  if (!before_handler_) {
+    return GiveUp("SDL's handler was in at the first look");
+  }
+  // The signal follows at once: the loop is at least 600 - kSafeWithinMs ms from its end.
+  if (look.ended_ms - before_handler_->at_ms > kSafeWithinMs) {
+    return GiveUp("the logo's pictures did not show in time");
+  }
+  // Growth from the least seen since the last look without the handler: DOSBox frees some of
+  // what it read its settings with before it makes the pictures.
+  const std::uint64_t least = before_handler_->anonymous_bytes;
+  before_handler_->anonymous_bytes = std::min(least, look.anonymous_bytes);
+  if (look.sigint.blocked || look.anonymous_bytes < least) {
+    return Step::kWait;
+  }
+  const std::uint64_t grown = look.anonymous_bytes - least;
+  if (grown < kLogoBytes || grown >= kMachineMemoryBytes) {
+    return Step::kWait;
+  }
+  reason_ = "cut";
+  return Step::kSend;
+}
+
+DosboxLogoCut::DosboxLogoCut(pid_t dosbox, const std::string& program_file, bool wanted)
+    : dosbox_(dosbox), watch_(MonotonicMs()) {
+  struct stat status {};
+  known_file_ = wanted && stat(program_file.c_str(), &status) == 0;
+  device_ = status.st_dev;
+  inode_ = status.st_ino;
+  if (!wanted) {
+    watch_.Leave("not DOSBox 0.74");
+  }
+  // The first look before SDL's handler is in, a few milliseconds after the start.
+  Look();
+}
+
+void DosboxLogoCut::Look() {
+  if (!Watching()) {
+    return;
+  }
+  const std::string proc = "/proc/" + std::to_string(dosbox_);
+  DosboxLook look;
+  look.began_ms = MonotonicMs();
+  std::string status_text;
+  std::string maps_text;
+  struct stat exe {};
+  // DOSBox's maps run to a few hundred lines.
+  constexpr std::size_t kProcLimit = 1 << 20;
+  std::string reason;
+  look.gone = !ReadWholeFile(proc + "/status", kProcLimit, status_text, reason) ||
+              !ReadWholeFile(proc + "/maps", kProcLimit, maps_text, reason);
+  look.sigint = SigintStateOf(status_text);
+  look.anonymous_bytes = AnonymousBytesOf(maps_text);
+  look.same_program = known_file_ && stat((proc + "/exe").c_str(), &exe) == 0 &&
+                      exe.st_dev == device_ && exe.st_ino == inode_;
+  look.ended_ms = MonotonicMs();
+  if (watch_.Look(look) == LogoCutWatch::Step::kSend) {
+    kill(dosbox_, SIGINT);
+  }
+}
+
+std::string DosboxLogoCut::Outcome() const {
+  if (watch_.Reason().empty()) {
+    return "DOSBox's start-up logo left: its screen came first";
+  }
+  if (watch_.Reason() == "cut") {
+    return "DOSBox's start-up logo cut short";
+  }
+  return "DOSBox's start-up logo left: " + std::string(watch_.Reason());
+}
+
+}  // namespace tova

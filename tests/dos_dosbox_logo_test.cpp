@@ -1,0 +1,229 @@
+#include "dos/dosbox_logo.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_tree.h"
+
+namespace tova {
+namespace {
+
+TEST(DosboxLogo, OnlyDosbox074sVersionLineHasTheLoopKnownHere) {
+  const struct {
+    const char* line;
+    bool cuttable;
+  } cases[] = {
+      {"DOSBox version 0.74-3, copyright 2002-2019 DOSBox Team.", true},
+      {"DOSBox version 0.74-2, copyright 2002-2018 DOSBox Team.", true},
+      {"DOSBox version 0.74", true},
+      {"DOSBox version 0.741, copyright", false},
+      {"DOSBox version 0.75-1, copyright", false},
+      {"DOSBox version 0.73, copyright", false},
+      {"DOSBox-X version 2023.05.01 SDL2", false},
+      {"dosbox-staging, version 0.80.1", false},
+      {"GNU bash, version 5.2.15", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HasCuttableLogo(c.line), c.cuttable) << c.line;
+  }
+}
+
+TEST(DosboxLogo, SigintIsReadFromTheStatusMasks) {
+  const std::string head = "Name:\tdosbox\nState:\tR (running)\nSigQ:\t0/94946\nSigPnd:\t0\n";
+  const struct {
+    std::string masks;
+    bool known, caught, ignored, blocked;
+  } cases[] = {
+      {"SigBlk:\t0000000000000000\nSigIgn:\t0000000000001000\nSigCgt:\t0000000000004002\n", true,
+       true, false, false},
+      {"SigBlk:\t0000000000000000\nSigIgn:\t0000000000001002\nSigCgt:\t0000000000004000\n", true,
+       false, true, false},
+      {"SigBlk:\t0000000000000002\nSigIgn:\t0000000000000000\nSigCgt:\t0000000000000000\n", true,
+       false, false, true},
+      // SIGQUIT (bit 2) is no SIGINT.
+      {"SigBlk:\t0000000000000004\nSigIgn:\t0000000000000004\nSigCgt:\t0000000000000004\n", true,
+       false, false, false},
+      {"SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n", false, false, false, false},
+      {"SigBlk:\t0000000000000000\nSigIgn:\tzz\nSigCgt:\t0000000000000002\n", false, false, false,
+       false},
+  };
+  for (const auto& c : cases) {
+    const SigintState state = SigintStateOf(head + c.masks);
+    EXPECT_EQ(state.known, c.known) << c.masks;
+    EXPECT_EQ(state.caught, c.caught) << c.masks;
+    EXPECT_EQ(state.ignored, c.ignored) << c.masks;
+    EXPECT_EQ(state.blocked, c.blocked) << c.masks;
+  }
+}
+
+TEST(DosboxLogo, OnlyPrivateAnonymousMappingsCount) {
+  const std::string maps =
+      "55d0c0000000-55d0c0010000 r--p 00000000 08:01 1234   /usr/bin/dosbox\n"
+      "55d0c2000000-55d0c2100000 rw-p 00000000 00:00 0      [heap]\n"
+      "7f0000000000-7f00000fb000 rw-p 00000000 00:00 0 \n"
+      "7f00000fb000-7f00001b7000 rw-p 00000000 00:00 0\n"
+      "7f0000200000-7f0000300000 rw-s 00000000 00:05 98     /SYSV00000000 (deleted)\n"
+      "7f0000400000-7f0000500000 rw-s 00000000 00:01 7      /dev/zero (deleted)\n"
+      "7f0000600000-7f0000601000 ---p 00000000 00:00 0\n"
+      "7ffc00000000-7ffc00021000 rw-p 00000000 00:00 0      [stack]\n"
+      "garbage\n";
+  EXPECT_EQ(AnonymousBytesOf(maps), 0xfb000u + 0xbc000u + 0x1000u);
+  EXPECT_EQ(AnonymousBytesOf(""), 0u);
+}
+
+// A look at DOSBox: SIGINT caught or not, its anonymous memory, when it was taken.
+DosboxLook At(std::int64_t ms, bool caught, std::uint64_t bytes) {
+  DosboxLook look;
+  look.began_ms = ms;
+  look.ended_ms = ms;
+  look.same_program = true;
+  look.sigint.known = true;
+  look.sigint.caught = caught;
+  look.anonymous_bytes = bytes;
+  return look;
+}
+
+TEST(DosboxLogo, TheSignalGoesOnlyInsideTheLoop) {
+  using Step = LogoCutWatch::Step;
+  constexpr std::uint64_t kBase = 48'000'000;
+  constexpr std::uint64_t kLogo = 1'798'144;  // the two pictures as malloc maps them
+  const auto ignored = [](DosboxLook look) {
+    look.sigint.ignored = true;
+    return look;
+  };
+  const auto blocked = [](DosboxLook look) {
+    look.sigint.blocked = true;
+    return look;
+  };
+  const auto wrapper = [](DosboxLook look) {
+    look.same_program = false;
+    return look;
+  };
+  const auto gone = [](DosboxLook look) {
+    look.gone = true;
+    return look;
+  };
+  const auto slow = [](DosboxLook look, std::int64_t ended) {
+    look.ended_ms = ended;
+    return look;
+  };
+  const struct {
+    const char* what;
+    std::vector<DosboxLook> looks;
+    std::vector<Step> steps;
+    std::string reason;
+  } cases[] = {
+      {"handler, then the pictures",
+       {At(0, false, kBase), At(7, true, kBase), At(9, true, kBase + kLogo),
+        At(10, true, kBase + kLogo)},
+       {Step::kWait, Step::kWait, Step::kSend, Step::kWait},
+       "cut"},
+      {"one picture is not yet the loop",
+       {At(0, false, kBase), At(30, true, kBase + 1'028'096), At(31, true, kBase + kLogo)},
+       {Step::kWait, Step::kWait, Step::kSend},
+       "cut"},
+      {"memory freed as the handler comes in",
+       {At(0, false, kBase), At(2, true, kBase - 356'352), At(5, true, kBase - 356'352 + kLogo)},
+       {Step::kWait, Step::kWait, Step::kSend},
+       "cut"},
+      {"SIGINT ignored", {ignored(At(0, false, kBase))}, {Step::kGiveUp}, "DOSBox ignores SIGINT"},
+      {"ignored once the handler would be in",
+       {At(0, false, kBase), ignored(At(5, true, kBase + kLogo))},
+       {Step::kWait, Step::kGiveUp},
+       "DOSBox ignores SIGINT"},
+      {"the handler in at the first look: when it came is not known",
+       {At(0, true, kBase + kLogo)},
+       {Step::kGiveUp},
+       "SDL's handler was in at the first look"},
+      {"the pictures too late after the last look without the handler",
+       {At(0, false, kBase), At(100, true, kBase), At(301, true, kBase + kLogo)},
+       {Step::kWait, Step::kWait, Step::kGiveUp},
+       "the logo's pictures did not show in time"},
+      {"a look that took too long",
+       {At(0, false, kBase), slow(At(290, true, kBase + kLogo), 301)},
+       {Step::kWait, Step::kGiveUp},
+       "the logo's pictures did not show in time"},
+      {"the emulated machine's memory: past the loop",
+       {At(0, false, kBase), At(5, true, kBase + 17'000'000)},
+       {Step::kWait, Step::kWait},
+       ""},
+      {"SIGINT blocked for now",
+       {At(0, false, kBase), blocked(At(5, true, kBase + kLogo)), At(6, true, kBase + kLogo)},
+       {Step::kWait, Step::kWait, Step::kSend},
+       "cut"},
+      {"a wrapper in between",
+       {wrapper(At(0, false, kBase))},
+       {Step::kGiveUp},
+       "DOSBox was started through another program"},
+      {"gone",
+       {At(0, false, kBase), gone(At(1, false, 0))},
+       {Step::kWait, Step::kGiveUp},
+       "DOSBox could not be looked at"},
+      {"no handler for too long",
+       {At(0, false, kBase), At(2000, false, kBase), At(2001, false, kBase)},
+       {Step::kWait, Step::kWait, Step::kGiveUp},
+       "SDL's handler did not come"},
+  };
+  for (const auto& c : cases) {
+    LogoCutWatch watch(0);
+    std::vector<Step> steps;
+    for (const DosboxLook& look : c.looks) {
+      steps.push_back(watch.Look(look));
+    }
+    EXPECT_EQ(steps, c.steps) << c.what;
+    EXPECT_EQ(watch.Reason(), c.reason) << c.what;
+    EXPECT_EQ(watch.Over(), !c.reason.empty()) << c.what;
+  }
+}
+
+class DosboxVersionTest : public ::testing::Test {
+ protected:
+  // A program that answers `answer` to -version and counts how often it was asked.
+  void Program(const std::string& answer) {
+    tree_.File("dosbox",
+               "#!/bin/sh\necho x >> " + tree_.Path("asked") + "\nprintf '" + answer + "'\n", 0755);
+  }
+  int Asked() const {
+    std::ifstream in(tree_.Path("asked"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return static_cast<int>(text.size() / 2);
+  }
+  std::string Version() const {
+    return DosboxVersionLine(tree_.Path("dosbox"), {"PATH=/usr/bin:/bin"},
+                             tree_.Path("cache/tova/dosbox-version"));
+  }
+
+  testing_support::TempTree tree_{"tova_dosbox_version"};
+};
+
+TEST_F(DosboxVersionTest, TheAnswerIsKeptUntilTheProgramChanges) {
+  Program("\\nDOSBox version 0.74-3, copyright 2002-2019 DOSBox Team.\\n\\nmore\\n");
+  EXPECT_EQ(Version(), "DOSBox version 0.74-3, copyright 2002-2019 DOSBox Team.");
+  EXPECT_EQ(Version(), "DOSBox version 0.74-3, copyright 2002-2019 DOSBox Team.");
+  EXPECT_EQ(Asked(), 1);
+  // Another program in its place (its size differs) is asked anew.
+  Program("DOSBox version 0.75-1, copyright\\n");
+  EXPECT_EQ(Version(), "DOSBox version 0.75-1, copyright");
+  EXPECT_EQ(Asked(), 2);
+}
+
+TEST_F(DosboxVersionTest, NoAnswerIsNotKept) {
+  Program("");
+  EXPECT_EQ(Version(), "");
+  EXPECT_EQ(Version(), "");
+  EXPECT_EQ(Asked(), 2);
+}
+
+TEST(DosboxLogo, TheVersionCacheLivesBesideTheConfigurationCache) {
+  EXPECT_EQ(DosboxVersionCachePath("/c", "/h"), "/c/tova/dosbox-version");
+  EXPECT_EQ(DosboxVersionCachePath("", "/h"), "/h/.cache/tova/dosbox-version");
+  EXPECT_EQ(DosboxVersionCachePath("", ""), "");
+}
+
+}  // namespace
+}  // namespace tova
