@@ -109,7 +109,7 @@ DosScreen StartScreen(std::string_view program, bool mouse) {
 DosScreen NoPictureScreen(int mode) {
   DosScreen screen;
   screen.cells.assign(static_cast<std::size_t>(screen.rows * screen.cols), MakeCell(' ', 0x07));
-  char number[8];
+  char number[16];
   std::snprintf(number, sizeof number, "%02Xh", mode);
   const std::string lines[] = {
       "The DOS program shows graphics (video mode " + std::string(number) + "),",
