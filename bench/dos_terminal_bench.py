@@ -43,6 +43,9 @@ import fcntl
 F7 = b"\x1b[18~"
 QB_TITLE = b"QuickBasic 4.5"
 KNOWN = "TOVA KEY SCREEN"
+# What xterm 379 (no sixel) answers: its kind and version, its name, its primary attributes.
+ANSWERS = [(b"\x1b[>c", b"\x1b[>41;379;0c"), (b"\x1b[>0q", b"\x1bP>|XTerm(379)\x1b\\"),
+           (b"\x1b[c", b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"), (b"\x1b[6n", b"\x1b[1;1R")]
 LEAST_ONE_CELL = len("\x1b[14H") + 1 + len("\x1b[11;41H")
 
 
@@ -142,6 +145,7 @@ class Pty:
             os.execve(setup.tova, [setup.tova], setup.env(env))
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.seen = b""
+        self.pending = b""
 
     def read(self, timeout):
         ready, _, _ = select.select([self.fd], [], [], timeout)
@@ -151,8 +155,29 @@ class Pty:
             data = os.read(self.fd, 65536)
         except OSError:
             return b""
+        self.answer(data)
         self.seen += data
         return data
+
+    def answer(self, data):
+        """Answers the terminal queries in `data` as an xterm without sixel does, in order, so
+        that nothing waits for an answer a real terminal gives at once."""
+        queries = self.pending + data
+        self.pending = b""
+        replies = []
+        at = queries.find(b"\x1b[")
+        while at >= 0:
+            for query, reply in ANSWERS:
+                if queries.startswith(query, at):
+                    replies.append(reply)
+                    break
+            at = queries.find(b"\x1b[", at + 2)
+        # A query split between two reads is taken with the next.
+        tail = queries.rfind(b"\x1b")
+        if tail >= 0 and len(queries) - tail < 8:
+            self.pending = queries[tail:]
+        if replies:
+            os.write(self.fd, b"".join(replies))
 
     def wait_for(self, needle, timeout=60):
         deadline = time.monotonic() + timeout
