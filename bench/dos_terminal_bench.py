@@ -20,6 +20,17 @@ Xvfb) and, where it applies, for the DOSBox window (TOVA_DOS_WINDOW=1 on an Xvfb
   cpu             DOSBox, TOVA and the X server together while the program waits for a key, in
                   per cent of one core over 5 s
 
+and the terminal's other input (--clicks N, 0 to leave it out), in the XTEST way:
+
+  click           a mouse press written to the terminal (SGR, at a random cell, at a random
+                  moment) to the DOS program's INT 33h answer in its video memory (MOUSE33.COM,
+                  which asks function 3 as fast as it can): median and 95th percentile
+  key in a drag   a key written while the terminal reports a drag (motion with the left button
+                  held every 8 ms) to its changed cell coming out of the terminal
+  paste           2,000 characters pasted (bracketed) into KEYLOG.COM, which reads INT 16h as
+                  fast as it can: from the paste written to the program's count showing 2,000,
+                  and whether every key arrived in order (in both ways)
+
 Python 3 standard library only; reading DOSBox's memory needs the same user (no ptrace
 restriction beyond the default).
 """
@@ -27,6 +38,7 @@ restriction beyond the default).
 import argparse
 import os
 import pty
+import random
 import re
 import select
 import shutil
@@ -88,9 +100,9 @@ def comm(pid):
         return ""
 
 
-def find_video(pid):
+def find_video(pid, known=KNOWN, attribute=0x1E):
     """The address of the fake program's known text in DOSBox's memory, and an open file."""
-    pattern = b"".join(bytes([ord(c), 0x1E]) for c in KNOWN)
+    pattern = b"".join(bytes([ord(c), attribute]) for c in known)
     mem = open("/proc/%d/mem" % pid, "r+b", buffering=0)
     with open("/proc/%d/maps" % pid) as f:
         maps = [line.split() for line in f]
@@ -390,6 +402,140 @@ def window_way(binary, programs, keys):
     return results
 
 
+PASTE_START, PASTE_END = b"\x1b[200~", b"\x1b[201~"
+
+
+def paste_text(length, rng):
+    words = ["FOR", "I", "=", "1", "TO", "10:", "PRINT", "I;", "NEXT", "x$", '"Hello,', 'World!"',
+             "(a", "+", "b)", "*", "2", "REM", "aabbcc", "zz", "#3", "%", "&H1F"]
+    text = ""
+    while len(text) < length:
+        text += rng.choice(words) + ("\r" if rng.random() < 0.08 else " ")
+    return text[:length]
+
+
+def sgr(button, col, row, release=False):
+    return b"\x1b[<%d;%d;%d%s" % (button, col, row, b"m" if release else b"M")
+
+
+def poll_memory(mem, address, length, predicate, timeout=5.0):
+    deadline = time.monotonic() + timeout
+    while True:
+        mem.seek(address)
+        data = mem.read(length)
+        if predicate(data):
+            return time.monotonic()
+        if time.monotonic() > deadline:
+            raise RuntimeError("DOSBox's memory at %x stayed %r" % (address, data))
+        time.sleep(0.0002)
+
+
+def start_program(binary, programs, fake, known, with_x):
+    """TOVA in a pty, F7 pressed, the fake program's known row shown: the setup, the pty and
+    the program's video memory (an open file and the address of row 0)."""
+    setup = Setup(binary, programs, fake)
+    extra = {} if with_x else {"PATH": setup.qb_dir, "TOVA_DOSBOX": shutil.which("dosbox")}
+    term = Pty(setup, extra)
+    press_f7(term)
+    term.wait_for(known.encode())
+    term.drain(0.5)
+    dosbox = [p for p in descendants(term.pid) if comm(p) == "dosbox"]
+    mem, video = find_video(dosbox[0], known, 0x1F) if dosbox else (None, None)
+    if mem is None:
+        term.close()
+        setup.cleanup()
+        raise RuntimeError("no %r in DOSBox's memory" % known)
+    return setup, term, mem, video
+
+
+def end_program(setup, term, mem):
+    term.write(b"\x1b")
+    term.wait_for(QB_TITLE, 30)
+    mem.close()
+    term.close()
+
+
+def mouse_way(binary, programs, clicks, rng):
+    """Clicks to the INT 33h answer; keys typed during a drag to their cells."""
+    setup, term, mem, video = start_program(binary, programs, "MOUSE33.COM", "TOVA MOUSE", True)
+    results = {}
+    try:
+        row1 = video + 160
+        answers = []
+        for _ in range(clicks):
+            col, row = rng.randint(1, 80), rng.randint(1, 25)
+            time.sleep(rng.uniform(0.02, 0.08))
+            sent = time.monotonic()
+            term.write(sgr(0, col, row))
+            answers.append((poll_memory(mem, row1, 4, lambda d: d[:4] == b"0\x071\x07")
+                            - sent) * 1000)
+            term.drain(0.01)
+            term.write(sgr(0, col, row, release=True))
+            poll_memory(mem, row1, 4, lambda d: d[:4] == b"0\x070\x07")
+        results["click"] = answers
+        end_program(setup, term, mem)
+    finally:
+        setup.cleanup()
+    setup, term, mem, video = start_program(binary, programs, "KEYLOG.COM", "TOVA KEY LOG", True)
+    try:
+        term.write(sgr(0, 5, 5))
+        col, row, during = 5, 5, []
+        letters = "abcdefghijklmnopqrstuvwxyz"
+        for n in range(clicks):
+            key_at = time.monotonic() + rng.uniform(0.02, 0.1)
+            while time.monotonic() < key_at:
+                col = max(1, min(80, col + rng.choice((-1, 1))))
+                row = max(1, min(25, row + rng.choice((-1, 0, 1))))
+                term.write(sgr(32, col, row))
+                term.read(0.008)
+            letter = letters[n % 26].encode()
+            term.seen = b""
+            sent = time.monotonic()
+            term.write(letter)
+            while letter not in term.seen:
+                term.write(sgr(32, col, row))
+                if not term.read(0.008) and time.monotonic() - sent > 5:
+                    raise RuntimeError("key %r did not show during the drag" % letter)
+            during.append((time.monotonic() - sent) * 1000)
+        term.write(sgr(0, col, row, release=True))
+        results["key in a drag"] = during
+        end_program(setup, term, mem)
+    finally:
+        setup.cleanup()
+    return results
+
+
+def paste_way(binary, programs, with_x, rng):
+    """2,000 characters pasted: the time to the last one read, and whether all came in order."""
+    setup, term, mem, video = start_program(binary, programs, "KEYLOG.COM", "TOVA KEY LOG", with_x)
+    try:
+        text = paste_text(2000, rng)
+        count = video + 160
+        sent = time.monotonic()
+        term.write(PASTE_START + text.encode() + PASTE_END)
+        done = poll_memory(mem, count, 10, lambda d: d[0:10:2] == b"02000", timeout=60)
+        seconds = done - sent
+        end_program(setup, term, mem)
+        with open(os.path.join(setup.tova_dir, "KEYLOG.BIN"), "rb") as f:
+            data = f.read()
+        got = bytes(data[0::2]).decode("latin-1")
+        return {"paste": (seconds, got == text)}
+    finally:
+        setup.cleanup()
+
+
+def report_input(name, results):
+    print("== %s" % name)
+    if "click" in results:
+        print("  click         %s to the INT 33h answer" % summary(results["click"]))
+    if "key in a drag" in results:
+        print("  key in a drag %s" % summary(results["key in a drag"]))
+    if "paste" in results:
+        seconds, whole = results["paste"]
+        print("  paste         2,000 characters read in %.2f s, %s" % (
+            seconds, "whole and in order" if whole else "NOT WHOLE"))
+
+
 def report(name, results, own_start):
     print("== %s" % name)
     if "start-up" in results:
@@ -420,9 +566,24 @@ def main():
     parser.add_argument("--keys", type=int, default=200)
     parser.add_argument("--starts", type=int, default=5,
                         help="F7 to the first screen this many times (the median is reported)")
+    parser.add_argument("--clicks", type=int, default=100,
+                        help="clicks and keys in a drag to measure (0: the mouse and the paste "
+                        "are left out)")
+    parser.add_argument("--input-only", action="store_true",
+                        help="only the mouse and the paste")
     args = parser.parse_args()
     binary = os.path.abspath(args.binary)
     programs = os.path.abspath(args.programs)
+    if args.clicks > 0:
+        rng = random.Random()
+        report_input("terminal, the mouse through XTEST (private Xvfb)",
+                     mouse_way(binary, programs, args.clicks, rng))
+        report_input("terminal, a paste through XTEST (private Xvfb)",
+                     paste_way(binary, programs, True, rng))
+        report_input("terminal, a paste through the BIOS buffer (no Xvfb)",
+                     paste_way(binary, programs, False, rng))
+    if args.input_only:
+        return 0
     own = dosbox_own_start(programs, max(5, args.starts))
     report("terminal, keys through XTEST (private Xvfb)",
            terminal_way(binary, programs, args.keys, args.starts, True), own)

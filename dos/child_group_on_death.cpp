@@ -23,14 +23,17 @@ void KillGroupThenGoOn(int sig) {
 
 }  // namespace
 
-ChildGroupOnDeath::ChildGroupOnDeath(pid_t group) {
-  g_group = group;
+ChildGroupOnDeath::ChildGroupOnDeath() {
+  g_group = 0;
+  sigset_t fatal;
+  sigemptyset(&fatal);
+  for (int sig : FatalSignals()) {
+    sigaddset(&fatal, sig);
+  }
+  blocked_ = sigprocmask(SIG_BLOCK, &fatal, &saved_mask_) == 0;
   struct sigaction action {};
   action.sa_handler = KillGroupThenGoOn;
-  sigemptyset(&action.sa_mask);
-  for (int sig : FatalSignals()) {
-    sigaddset(&action.sa_mask, sig);
-  }
+  action.sa_mask = fatal;
   for (int sig : FatalSignals()) {
     if (sig < NSIG) {
       g_saved[sig] = sigaction(sig, &action, &g_previous[sig]) == 0;
@@ -43,14 +46,22 @@ ChildGroupOnDeath::ChildGroupOnDeath(pid_t group) {
   }
 }
 
+void ChildGroupOnDeath::Watch(pid_t group) {
+  g_group = group > 0 ? group : 0;
+  if (blocked_) {
+    sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+    blocked_ = false;
+  }
+}
+
 ChildGroupOnDeath::~ChildGroupOnDeath() {
+  Watch(0);
   for (int sig : FatalSignals()) {
     if (sig < NSIG && g_saved[sig]) {
       sigaction(sig, &g_previous[sig], nullptr);
       g_saved[sig] = false;
     }
   }
-  g_group = 0;
 }
 
 }  // namespace tova

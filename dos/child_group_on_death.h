@@ -5,22 +5,28 @@
 // we end; what it started goes with the group on every signal that can be caught.
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
-
-#include <csignal>
-#include <vector>
 
 namespace tova {
 
 class ChildGroupOnDeath {
  public:
-  // `group` is the child's process group (its pid, for one started in a group of its own). One
-  // guard at a time.
-  explicit ChildGroupOnDeath(pid_t group);
+  // Made before the child is started: the fatal signals wait until Watch names its group, so
+  // that none ends us while the child runs unwatched. One guard at a time.
+  ChildGroupOnDeath();
   ~ChildGroupOnDeath();
 
   ChildGroupOnDeath(const ChildGroupOnDeath&) = delete;
   ChildGroupOnDeath& operator=(const ChildGroupOnDeath&) = delete;
+
+  // `group` is the child's process group (its pid, for one started in a group of its own); 0
+  // or less when no child was started. The signals that waited arrive now.
+  void Watch(pid_t group);
+
+ private:
+  sigset_t saved_mask_;
+  bool blocked_ = false;
 };
 
 }  // namespace tova

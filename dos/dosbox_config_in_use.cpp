@@ -73,11 +73,12 @@ std::string AskDosboxForItsConfig(const std::string& dosbox, const DosboxEnviron
   // A DOSBox that does not answer goes with us, however we end.
   start.parent_death_signal = SIGKILL;
   std::string error;
+  ChildGroupOnDeath taken_along;
   const pid_t child = StartChild(start, error);
+  taken_along.Watch(child);
   close(answer[1]);
   std::string text;
   if (child > 0) {
-    const ChildGroupOnDeath taken_along(child);
     text = ReadForASecond(answer[0]);
     kill(-child, SIGKILL);
     WaitForChild(child);

@@ -151,13 +151,12 @@ int CommandInterpreter::RunCommandLine(std::string_view line) {
   std::vector<std::string> batch;
   bool batch_started = false;
   int status = RunLine(line, batch, batch_started);
-  const bool was_in_batch = in_batch_;
-  struct BatchMark {
-    bool& flag;
-    bool before;
-    ~BatchMark() { flag = before; }
-  } mark{in_batch_, was_in_batch};
-  in_batch_ = in_batch_ || batch_started;
+  // The lines from here on are a batch file's, until the typed command ends.
+  struct InBatch {
+    bool& in_batch;
+    ~InBatch() { in_batch = false; }
+  } in_batch{in_batch_};
+  in_batch_ = batch_started;
   while (batch_started) {
     batch_started = false;
     const std::vector<std::string> lines = std::move(batch);

@@ -31,6 +31,14 @@ bool Gone(pid_t pid) {
   return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z';
 }
 
+// Whether `pid` is still the fake DOSBox or its sleep, not a process that took its number.
+bool IsOurs(pid_t pid, const fs::path& root) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+  const std::string command((std::istreambuf_iterator<char>(in)), {});
+  return command.find(root.string()) != std::string::npos ||
+         command == std::string("sleep\0600\0", 10);
+}
+
 std::vector<pid_t> WaitForPids(const fs::path& file) {
   const auto deadline = steady_clock::now() + std::chrono::seconds(10);
   while (!fs::exists(file) && steady_clock::now() < deadline) {
@@ -67,39 +75,46 @@ TEST(ChildGroupOnDeathTest, ADosboxThatDoesNotAnswerEndsWithTheLauncher) {
     DosboxEnvironment environment;
     environment.home = (root / "home").string();
     environment.cache_home = (root / "cache").string();
-    const pid_t launcher = fork();
-    ASSERT_GE(launcher, 0);
-    if (launcher == 0) {
-      (void)DosboxConfigInUse(dosbox.string(), environment);
-      _exit(0);
-    }
-    const std::vector<pid_t> pids = WaitForPids(root / "dosbox.pids");
-    kill(launcher, c.signal_number);
-    int status = 0;
-    ASSERT_EQ(waitpid(launcher, &status, 0), launcher);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << status;
-    ASSERT_FALSE(pids.empty());
-    const auto deadline = steady_clock::now() + std::chrono::seconds(10);
-    for (const pid_t pid : pids) {
-      while (!Gone(pid) && steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The launcher gives up on the answer after a second and ends the question itself; on a
+    // loaded machine that may come first, and the case is tried again.
+    bool killed_while_asking = false;
+    for (int attempt = 0; attempt < 5 && !killed_while_asking; ++attempt) {
+      fs::remove(root / "dosbox.pids");
+      const pid_t launcher = fork();
+      ASSERT_GE(launcher, 0);
+      if (launcher == 0) {
+        (void)DosboxConfigInUse(dosbox.string(), environment);
+        _exit(0);
       }
-      EXPECT_TRUE(Gone(pid)) << pid;
-      if (!Gone(pid)) {
-        kill(pid, SIGKILL);  // not left behind by a failing case
+      const std::vector<pid_t> pids = WaitForPids(root / "dosbox.pids");
+      kill(launcher, c.signal_number);
+      int status = 0;
+      ASSERT_EQ(waitpid(launcher, &status, 0), launcher);
+      killed_while_asking = WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number;
+      const auto deadline = steady_clock::now() + std::chrono::seconds(10);
+      for (const pid_t pid : pids) {
+        while (!Gone(pid) && steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(Gone(pid)) << pid;
+        if (!Gone(pid) && IsOurs(pid, root)) {
+          kill(pid, SIGKILL);  // not left behind by a failing case
+        }
       }
     }
+    EXPECT_TRUE(killed_while_asking);
   }
 }
 
-// A fatal signal while no child is guarded takes its course as before; the guard gives back what
-// it found.
+// The guard gives back the actions and the signal mask it found, and leaves an ignored signal
+// ignored.
 TEST(ChildGroupOnDeathTest, TheGuardGivesBackTheActionsItFound) {
   struct sigaction before {};
   sigaction(SIGTERM, nullptr, &before);
   signal(SIGHUP, SIG_IGN);
   {
-    const ChildGroupOnDeath guard(getpid() + 100000);
+    ChildGroupOnDeath guard;
+    guard.Watch(0);
     struct sigaction ignored {};
     sigaction(SIGHUP, nullptr, &ignored);
     EXPECT_EQ(ignored.sa_handler, SIG_IGN) << "an ignored signal stays ignored";
@@ -108,6 +123,11 @@ TEST(ChildGroupOnDeathTest, TheGuardGivesBackTheActionsItFound) {
   struct sigaction after {};
   sigaction(SIGTERM, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
+  // Nothing is left blocked, with or without a child watched.
+  { const ChildGroupOnDeath unwatched; }
+  sigset_t mask;
+  sigprocmask(SIG_SETMASK, nullptr, &mask);
+  EXPECT_FALSE(sigismember(&mask, SIGTERM));
 }
 
 }  // namespace

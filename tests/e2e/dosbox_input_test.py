@@ -135,6 +135,25 @@ class DosboxInputTest(unittest.TestCase):
             self.assertEqual(mouse_flags(tmux), launcher_modes)
             quit_tova(tmux)
 
+    def test_the_mouse_in_a_graphics_mode_lands_in_the_cell_of_the_picture(self):
+        # 640 x 480 in 16 colours: the driver's 640 x 480 over the picture's 80 x 25 cells.
+        launch = InputProgram(BINARY, PROGRAMS, "MOUSE12QB.EXE", XTEST)
+        self.addCleanup(launch.cleanup)
+        with launch.way_session() as tmux:
+            run_qb(tmux)
+            wait_reporting(tmux, lambda: launch.mouse_lines(), "the reader")
+            last = -1
+            for col, row in CLICKS:
+                tmux.send_mouse(LEFT, col, row)
+                last = wait_for_mouse(launch, tmux, (1, col - 1, row - 1), last,
+                                      "a press at %d,%d" % (col, row), height=480)
+                tmux.send_mouse(LEFT, col, row, release=True)
+                last = wait_for_mouse(launch, tmux, (0, col - 1, row - 1), last, "its release",
+                                      height=480)
+            tmux.send_keys("Escape")
+            wait_for_qb_screen(tmux)
+            quit_tova(tmux)
+
     def test_without_xvfb_the_start_says_there_is_no_mouse(self):
         launch = InputProgram(BINARY, PROGRAMS, "MOUSEQB.EXE", BIOS)
         self.addCleanup(launch.cleanup)

@@ -33,6 +33,21 @@ COMMAND = "bin/tova"
 MAN_PAGE = "share/man/man1/tova.1"
 
 
+def reachable_by_others(path):
+    """Whether a user without privileges may read `path`: every directory above it searchable
+    by others, and the file readable by them."""
+    path = os.path.abspath(path)
+    if not os.stat(path).st_mode & 0o004:
+        return False
+    directory = os.path.dirname(path)
+    while True:
+        if not os.stat(directory).st_mode & 0o001:
+            return False
+        if directory == "/":
+            return True
+        directory = os.path.dirname(directory)
+
+
 class InstallTest(unittest.TestCase):
     def setUp(self):
         self.base = tempfile.mkdtemp(prefix="tova-install-")
@@ -60,6 +75,8 @@ class InstallTest(unittest.TestCase):
         if os.geteuid() == 0:
             # Root reads any file: the install runs as nobody, who owns the prefix (and the
             # build's manifest, which it writes at the end).
+            if not reachable_by_others(os.path.join(BUILD, "cmake_install.cmake")):
+                self.skipTest("nobody cannot read the build directory " + BUILD)
             nobody = 65534
             os.chmod(self.base, 0o755)
             for directory, _, files in os.walk(self.prefix):
