@@ -109,7 +109,7 @@ DosScreen StartScreen(std::string_view program, bool mouse) {
 DosScreen NoPictureScreen(int mode) {
   DosScreen screen;
   screen.cells.assign(static_cast<std::size_t>(screen.rows * screen.cols), MakeCell(' ', 0x07));
-  char number[8];
+  char number[16];
   std::snprintf(number, sizeof number, "%02Xh", mode);
   const std::string lines[] = {
       "The DOS program shows graphics (video mode " + std::string(number) + "),",
@@ -135,17 +135,22 @@ std::string TerminalConfigText(bool on_x_server, const std::string& mapper_file)
   // The speed is the user's (DOSBox's "auto" unless they chose another): the launch fixes none.
   std::string text;
   if (on_x_server) {
-    // Its window is never seen: few frames drawn, and the mouse left alone.
+    // Its window is never seen: few frames drawn, each mode's pixels once (so that every window
+    // fits the X server's screen), and the mouse not locked to it, so that DOSBox places its
+    // mouse where the pointer is, as a fraction of the window (sensitivity scales that).
     text +=
         "[sdl]\n"
+        "fullscreen=false\n"
         "output=surface\n"
-        "autolock=false\n";
+        "autolock=false\n"
+        "sensitivity=100\n";
     if (!mapper_file.empty()) {
       text += "mapperfile=" + mapper_file + "\n";
     }
     text +=
         "\n[render]\n"
-        "frameskip=10\n";
+        "frameskip=10\n"
+        "scaler=none\n";
   }
   return text;
 }
@@ -428,11 +433,12 @@ void TerminalSession::TakeKeys(const std::vector<DosKey>& keys) {
       Stop(true);
     } else if (key.kind == DosKey::Kind::kMouse) {
       // At once, not behind keys that wait: the pointer is where the terminal's is now.
-      if (mouse_ && phase_ == Phase::kRunning) {
-        int rows = 0, cols = 0;
-        terminal_.Size(rows, cols);
-        mouse_->Report(key.mouse, video_state_, std::max(0, (rows - shown_.rows) / 2),
-                       std::max(0, (cols - shown_.cols) / 2), NowMs());
+      int rows = 0, cols = 0;
+      terminal_.Size(rows, cols);
+      // A terminal too small for the screen shows a notice instead: nothing to point at.
+      if (mouse_ && phase_ == Phase::kRunning && rows >= shown_.rows && cols >= shown_.cols) {
+        mouse_->Report(key.mouse, video_state_, (rows - shown_.rows) / 2, (cols - shown_.cols) / 2,
+                       NowMs());
       }
     } else if (phase_ != Phase::kEnding) {
       if (key.pasted && x_keys_ == nullptr) {
