@@ -34,7 +34,8 @@ and the terminal's other input (--clicks N, 0 to leave it out), in the XTEST way
                   held every 8 ms) to its changed cell coming out of the terminal
   paste           2,000 characters pasted (bracketed) into KEYLOG.COM, which reads INT 16h as
                   fast as it can: from the paste written to the program's count showing 2,000,
-                  and whether every key arrived in order (in both ways)
+                  and whether every key arrived in order (in both ways); meanwhile, a cell
+                  written into the program's screen at random moments to the terminal showing it
 
 Python 3 standard library only; reading DOSBox's memory needs the same user (no ptrace
 restriction beyond the default).
@@ -561,13 +562,33 @@ def paste_way(binary, programs, with_x, rng):
         count = video + 160
         sent = time.monotonic()
         term.write(PASTE_START + text.encode() + PASTE_END)
+        # Meanwhile, cells changed in the program's screen (row 20, glyphs no paste has) at
+        # random moments, to the terminal showing them.
+        changes, glyph = [], 0
+        while True:
+            mem.seek(count)
+            if mem.read(10)[0:10:2] == b"02000":
+                break
+            if time.monotonic() - sent > 60:
+                raise RuntimeError("the paste did not arrive whole")
+            time.sleep(rng.uniform(0.01, 0.05))
+            glyph = 1 - glyph
+            shown = ("\u2588", "\u2591")[glyph].encode()
+            term.seen = b""
+            mem.seek(video + 20 * 160)
+            written = time.monotonic()
+            mem.write(bytes([(0xDB, 0xB0)[glyph], 0x07]))
+            while shown not in term.seen:
+                if not term.read(5):
+                    raise RuntimeError("the change did not show during the paste")
+            changes.append((time.monotonic() - written) * 1000)
         done = poll_memory(mem, count, 10, lambda d: d[0:10:2] == b"02000", timeout=60)
         seconds = done - sent
         end_program(setup, term, mem)
         with open(os.path.join(setup.tova_dir, "KEYLOG.BIN"), "rb") as f:
             data = f.read()
         got = bytes(data[0::2]).decode("latin-1")
-        return {"paste": (seconds, got == text)}
+        return {"paste": (seconds, got == text), "change in a paste": changes}
     finally:
         setup.cleanup()
 
@@ -582,6 +603,9 @@ def report_input(name, results):
         seconds, whole = results["paste"]
         print("  paste         2,000 characters read in %.2f s, %s" % (
             seconds, "whole and in order" if whole else "NOT WHOLE"))
+    if results.get("change in a paste"):
+        print("  change in it  %s from a cell written in the program's screen to the terminal"
+              % summary(results["change in a paste"]))
 
 
 def report(name, results, own_start, window_cpu=None):

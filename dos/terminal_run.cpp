@@ -509,11 +509,14 @@ void TerminalSession::TakeKeys(const std::vector<DosKey>& keys) {
       Stop(true);
     } else if (key.kind == DosKey::Kind::kMouse) {
       // At once, not behind keys that wait: the pointer is where the terminal's is now.
+      // The text screen's cells, or the 80 x 25 a picture covers, centred; a terminal too small
+      // for them shows a notice instead: nothing to point at.
+      const int grid_rows = video_state_.Text() ? shown_.rows : 25;
+      const int grid_cols = video_state_.Text() ? shown_.cols : 80;
       int rows = 0, cols = 0;
       terminal_.Size(rows, cols);
-      // A terminal too small for the screen shows a notice instead: nothing to point at.
-      if (mouse_ && phase_ == Phase::kRunning && rows >= shown_.rows && cols >= shown_.cols) {
-        mouse_->Report(key.mouse, video_state_, (rows - shown_.rows) / 2, (cols - shown_.cols) / 2,
+      if (mouse_ && phase_ == Phase::kRunning && rows >= grid_rows && cols >= grid_cols) {
+        mouse_->Report(key.mouse, video_state_, (rows - grid_rows) / 2, (cols - grid_cols) / 2,
                        NowMs());
       }
     } else if (phase_ != Phase::kEnding) {

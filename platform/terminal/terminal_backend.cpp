@@ -559,8 +559,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(const TerminalEnvironme
   if (!ReadTerminalDescription(state->term, environment.terminfo, description, error)) {
     return nullptr;
   }
-  const char* colour_term = std::getenv("COLORTERM");
-  state->caps = WorkOutCapabilities(description, utf8, colour_term != nullptr ? colour_term : "");
+  state->caps = WorkOutCapabilities(description, utf8, environment.colorterm);
   const TerminalCapabilities& caps = state->caps;
   if (!caps.cursor_addressing) {
     error = "the terminal (TERM=" + state->term +

@@ -27,6 +27,7 @@ PROGRAMS = None
 # 500 ms), with a margin: the count must stay put this long.
 STUCK_KEY_S = 0.8
 DOWN = 0x50E0
+ALT_ESC = 0x0100
 PASTE = paste_text(2000)
 # Bursts typed at once, and the keys each gives: characters (a key word is looked at only for
 # its character) or whole key words (INT 16h AH=10h).
@@ -35,6 +36,7 @@ BURSTS = [
     ("a sentence", lambda tmux: tmux.send_literal("Hello, World! 123"), "Hello, World! 123"),
     ("20 Downs", lambda tmux: tmux.send_keys(*["Down"] * 20), [DOWN] * 20),
     ("a 2,000-character paste", lambda tmux: paste(tmux, PASTE), PASTE),
+    ("Alt-Esc", lambda tmux: tmux.send_keys("M-Escape"), [ALT_ESC]),
 ]
 
 
