@@ -941,7 +941,11 @@ bool TerminalBackend::State::ShowImage(const IndexedPicture& picture) {
   const std::array<int, 4> place = {scale_x, scale_y, left, top};
   std::string out;
   if (!image_shown || place != image_place) {
-    // The cells under the image black, then the whole image.
+    // The cells under the image black, then the whole image; an image elsewhere before it is
+    // cleared away first (writing cells over an image need not remove it).
+    if (image_shown) {
+      writer.Resume();
+    }
     const std::vector<Cell> black(static_cast<std::size_t>(grid_rows * grid_cols),
                                   MakeCell(' ', 0x00));
     CursorState hidden;
