@@ -2,6 +2,7 @@
 """A DOS program in TOVA's own terminal, against DOSBox's window, measured.
 
     dos_terminal_bench.py path/to/tova path/to/fake/dos/programs [--keys N] [--starts N]
+                          [--clicks N] [--cycles SETTING]
 
 TOVA runs in a pseudo-terminal of 80 x 25 (TERM=xterm-256color, no DISPLAY); F7 starts a fake
 QB.EXE that writes each key's character into one cell. Measured, each for the terminal's two
@@ -9,16 +10,32 @@ ways of giving keys (XTEST on a private Xvfb, and the BIOS keyboard buffer when 
 Xvfb) and, where it applies, for the DOSBox window (TOVA_DOS_WINDOW=1 on an Xvfb of its own):
 
   start-up        F7 to the program's first screen on the terminal, the median of --starts
-                  runs (the window: once, to the program's first file), beside DOSBox's own
-                  start (spawn to a program's first file)
-  key             a key written to the terminal to the changed cell coming out of it: median and
-                  95th percentile over N keys (the window: xdotool key to the changed cell in
-                  DOSBox's memory, the xdotool process start included)
-  screen change   a cell written into DOSBox's video memory to the terminal showing it
+                  runs (the window: once, to the program's first file), against DOSBox's own
+                  start (spawn to a program's first file, dummy video driver) with its logo and
+                  with the logo cut short by a SIGINT as soon as SDL's handler is in
+  key             a key written to the terminal at a random moment to the changed cell coming
+                  out of it: median and 95th percentile over N keys (the window: xdotool key to
+                  the changed cell in DOSBox's memory, the xdotool process start included)
+  screen change   a cell written into DOSBox's video memory at a random moment (2-12 ms after
+                  the last one showed; no quiet waited for) to the terminal showing it
   bytes           sent to the terminal for a one-cell change, against the least that draws it
                   (a cursor address to the cell, the character, a cursor address back)
   cpu             DOSBox, TOVA and the X server together while the program waits for a key, in
-                  per cent of one core over 5 s
+                  per cent of one core over 5 s (--cpu-seconds), against DOSBox alone in its window; every way
+                  runs at the same speed setting (--cycles, written as the user's own DOSBox
+                  configuration; DOSBox's default without it)
+
+and the terminal's other input (--clicks N, 0 to leave it out), in the XTEST way:
+
+  click           a mouse press written to the terminal (SGR, at a random cell, at a random
+                  moment) to the DOS program's INT 33h answer in its video memory (MOUSE33.COM,
+                  which asks function 3 as fast as it can): median and 95th percentile
+  key in a drag   a key written while the terminal reports a drag (motion with the left button
+                  held every 8 ms) to its changed cell coming out of the terminal
+  paste           2,000 characters pasted (bracketed) into KEYLOG.COM, which reads INT 16h as
+                  fast as it can: from the paste written to the program's count showing 2,000,
+                  and whether every key arrived in order (in both ways); meanwhile, a cell
+                  written into the program's screen at random moments to the terminal showing it
 
 Python 3 standard library only; reading DOSBox's memory needs the same user (no ptrace
 restriction beyond the default).
@@ -27,6 +44,7 @@ restriction beyond the default).
 import argparse
 import os
 import pty
+import random
 import re
 import select
 import shutil
@@ -43,6 +61,9 @@ import fcntl
 F7 = b"\x1b[18~"
 QB_TITLE = b"QuickBasic 4.5"
 KNOWN = "TOVA KEY SCREEN"
+# What xterm 379 (no sixel) answers: its kind and version, its name, its primary attributes.
+ANSWERS = [(b"\x1b[>c", b"\x1b[>41;379;0c"), (b"\x1b[>0q", b"\x1bP>|XTerm(379)\x1b\\"),
+           (b"\x1b[c", b"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"), (b"\x1b[6n", b"\x1b[1;1R")]
 LEAST_ONE_CELL = len("\x1b[14H") + 1 + len("\x1b[11;41H")
 
 
@@ -85,9 +106,9 @@ def comm(pid):
         return ""
 
 
-def find_video(pid):
+def find_video(pid, known=KNOWN, attribute=0x1E):
     """The address of the fake program's known text in DOSBox's memory, and an open file."""
-    pattern = b"".join(bytes([ord(c), 0x1E]) for c in KNOWN)
+    pattern = b"".join(bytes([ord(c), attribute]) for c in known)
     mem = open("/proc/%d/mem" % pid, "r+b", buffering=0)
     with open("/proc/%d/maps" % pid) as f:
         maps = [line.split() for line in f]
@@ -107,6 +128,21 @@ def find_video(pid):
     return None, None
 
 
+# The user's DOSBox speed setting (--cycles) for every way, DOSBox alone included: TOVA fixes
+# none, so the ways compare at the same one. None: DOSBox's default (auto).
+CYCLES = None
+# How long the processor time is measured (--cpu-seconds).
+CPU_SECONDS = 5.0
+
+
+def write_speed_setting(home):
+    """The user's DOSBox configuration in `home`, holding only the speed setting."""
+    if CYCLES is not None:
+        os.makedirs(os.path.join(home, ".dosbox"), exist_ok=True)
+        with open(os.path.join(home, ".dosbox", "dosbox-0.74-3.conf"), "w") as f:
+            f.write("[cpu]\ncycles=%s\n" % CYCLES)
+
+
 class Setup:
     """C:\\TOVA with a copy of tova, D:\\QB45\\QB.EXE the one-cell program."""
 
@@ -121,6 +157,7 @@ class Setup:
         shutil.copy(binary, self.tova)
         shutil.copy(os.path.join(programs, fake), os.path.join(self.qb_dir, "QB.COM"))
         self.keys = os.path.join(self.tova_dir, "KEYS.TXT")
+        write_speed_setting(self.home_dir)
 
     def env(self, extra):
         env = {"TERM": "xterm-256color", "LANG": "C.UTF-8", "HOME": self.home_dir,
@@ -142,6 +179,7 @@ class Pty:
             os.execve(setup.tova, [setup.tova], setup.env(env))
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.seen = b""
+        self.pending = b""
 
     def read(self, timeout):
         ready, _, _ = select.select([self.fd], [], [], timeout)
@@ -151,8 +189,29 @@ class Pty:
             data = os.read(self.fd, 65536)
         except OSError:
             return b""
+        self.answer(data)
         self.seen += data
         return data
+
+    def answer(self, data):
+        """Answers the terminal queries in `data` as an xterm without sixel does, in order, so
+        that nothing waits for an answer a real terminal gives at once."""
+        queries = self.pending + data
+        self.pending = b""
+        replies = []
+        at = queries.find(b"\x1b[")
+        while at >= 0:
+            for query, reply in ANSWERS:
+                if queries.startswith(query, at):
+                    replies.append(reply)
+                    break
+            at = queries.find(b"\x1b[", at + 2)
+        # A query split between two reads is taken with the next.
+        tail = queries.rfind(b"\x1b")
+        if tail >= 0 and len(queries) - tail < 8:
+            self.pending = queries[tail:]
+        if replies:
+            os.write(self.fd, b"".join(replies))
 
     def wait_for(self, needle, timeout=60):
         deadline = time.monotonic() + timeout
@@ -235,11 +294,15 @@ def terminal_way(binary, programs, keys, starts, with_x):
         term.drain(0.5)
         tree = descendants(term.pid)
         dosbox = [p for p in tree if comm(p) == "dosbox"]
-        results["cpu"] = measure_cpu([term.pid] + tree)
+        results["cpu"] = measure_cpu([term.pid] + tree, CPU_SECONDS)
         latencies, sizes = [], []
         letters = "abcdefghijklmnopqrstuvwxyz"
+        rng = random.Random()
         for n in range(keys):
             letter = letters[n % 26].encode()
+            # At a random moment, not in step with TOVA's look at the screen.
+            time.sleep(rng.uniform(0.002, 0.012))
+            term.read(0)
             term.seen = b""
             sent = time.monotonic()
             term.write(letter)
@@ -257,7 +320,11 @@ def terminal_way(binary, programs, keys, starts, with_x):
                 changes = []
                 for n in range(keys):
                     letter = letters[n % 26].upper().encode()
-                    term.drain(0.02)
+                    # At a random moment: no quiet waited for before it, which would put every
+                    # change at the same place in TOVA's tick.
+                    time.sleep(rng.uniform(0.002, 0.012))
+                    term.read(0)
+                    term.seen = b""
                     mem.seek(video + 20 * 160)
                     written = time.monotonic()
                     mem.write(letter + b"\x07")
@@ -275,23 +342,42 @@ def terminal_way(binary, programs, keys, starts, with_x):
     return results
 
 
-def dosbox_own_start(programs, runs=5):
-    """Spawn to the first file a program writes, for DOSBox alone (dummy video driver)."""
+def sigint_caught(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("SigCgt:"):
+                    return int(line.split()[1], 16) & (1 << (signal.SIGINT - 1)) != 0
+    except (OSError, ValueError):
+        pass
+    return False
+
+
+def dosbox_own_start(programs, runs=5, cut=False):
+    """Spawn to the first file a program writes, for DOSBox alone (dummy video driver); with
+    `cut`, its logo cut short by one SIGINT as soon as SDL's handler is in."""
     times = []
     for _ in range(runs):
         base = tempfile.mkdtemp(prefix="tova-dosbench-own-")
         try:
             shutil.copy(os.path.join(programs, "ARGECHO.COM"), base)
+            write_speed_setting(base)
             conf = os.path.join(base, "RUN.CONF")
             with open(conf, "w") as f:
                 f.write("[autoexec]\n@echo off\nmount c \"%s\" >NUL\n"
                         "c:\nARGECHO.COM\nexit\n" % base)
-            # Sound as the user has it, as TOVA starts DOSBox.
+            # Sound as the user has it, as TOVA starts DOSBox; the user's configuration first.
             env = dict(os.environ, SDL_VIDEODRIVER="dummy", HOME=base)
             env.pop("SDL_AUDIODRIVER", None)
+            user = os.path.join(base, ".dosbox", "dosbox-0.74-3.conf")
+            confs = (["-conf", user] if os.path.exists(user) else []) + ["-conf", conf]
             start = time.monotonic()
-            process = subprocess.Popen(["dosbox", "-conf", conf], env=env,
+            process = subprocess.Popen(["dosbox"] + confs, env=env,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if cut:
+                while not sigint_caught(process.pid):
+                    time.sleep(0.0005)
+                process.send_signal(signal.SIGINT)
             while not os.path.exists(os.path.join(base, "ARGS.TXT")):
                 time.sleep(0.002)
             times.append((time.monotonic() - start) * 1000)
@@ -334,7 +420,7 @@ def window_way(binary, programs, keys):
         time.sleep(1.0)
         tree = descendants(term.pid)
         dosbox = [p for p in tree if comm(p) == "dosbox"]
-        results["cpu"] = measure_cpu([term.pid, x.pid] + tree)
+        results["cpu"] = measure_cpu([term.pid, x.pid] + tree, CPU_SECONDS)
         env = dict(os.environ, DISPLAY=display)
         subprocess.run(["xdotool", "mousemove", "100", "100"], env=env)
         mem, video = find_video(dosbox[0]) if dosbox else (None, None)
@@ -365,11 +451,173 @@ def window_way(binary, programs, keys):
     return results
 
 
-def report(name, results, own_start):
+PASTE_START, PASTE_END = b"\x1b[200~", b"\x1b[201~"
+
+
+def paste_text(length, rng):
+    words = ["FOR", "I", "=", "1", "TO", "10:", "PRINT", "I;", "NEXT", "x$", '"Hello,', 'World!"',
+             "(a", "+", "b)", "*", "2", "REM", "aabbcc", "zz", "#3", "%", "&H1F"]
+    text = ""
+    while len(text) < length:
+        text += rng.choice(words) + ("\r" if rng.random() < 0.08 else " ")
+    return text[:length]
+
+
+def sgr(button, col, row, release=False):
+    return b"\x1b[<%d;%d;%d%s" % (button, col, row, b"m" if release else b"M")
+
+
+def poll_memory(mem, address, length, predicate, timeout=5.0):
+    deadline = time.monotonic() + timeout
+    while True:
+        mem.seek(address)
+        data = mem.read(length)
+        if predicate(data):
+            return time.monotonic()
+        if time.monotonic() > deadline:
+            raise RuntimeError("DOSBox's memory at %x stayed %r" % (address, data))
+        time.sleep(0.0002)
+
+
+def start_program(binary, programs, fake, known, with_x):
+    """TOVA in a pty, F7 pressed, the fake program's known row shown: the setup, the pty and
+    the program's video memory (an open file and the address of row 0)."""
+    setup = Setup(binary, programs, fake)
+    extra = {} if with_x else {"PATH": setup.qb_dir, "TOVA_DOSBOX": shutil.which("dosbox")}
+    term = Pty(setup, extra)
+    press_f7(term)
+    term.wait_for(known.encode())
+    term.drain(0.5)
+    dosbox = [p for p in descendants(term.pid) if comm(p) == "dosbox"]
+    mem, video = find_video(dosbox[0], known, 0x1F) if dosbox else (None, None)
+    if mem is None:
+        term.close()
+        setup.cleanup()
+        raise RuntimeError("no %r in DOSBox's memory" % known)
+    return setup, term, mem, video
+
+
+def end_program(setup, term, mem):
+    term.write(b"\x1b")
+    term.wait_for(QB_TITLE, 30)
+    mem.close()
+    term.close()
+
+
+def mouse_way(binary, programs, clicks, rng):
+    """Clicks to the INT 33h answer; keys typed during a drag to their cells."""
+    setup, term, mem, video = start_program(binary, programs, "MOUSE33.COM", "TOVA MOUSE", True)
+    results = {}
+    try:
+        row1 = video + 160
+        answers = []
+        for _ in range(clicks):
+            col, row = rng.randint(1, 80), rng.randint(1, 25)
+            time.sleep(rng.uniform(0.02, 0.08))
+            sent = time.monotonic()
+            term.write(sgr(0, col, row))
+            answers.append((poll_memory(mem, row1, 4, lambda d: d[:4] == b"0\x071\x07")
+                            - sent) * 1000)
+            term.drain(0.01)
+            term.write(sgr(0, col, row, release=True))
+            poll_memory(mem, row1, 4, lambda d: d[:4] == b"0\x070\x07")
+        results["click"] = answers
+        end_program(setup, term, mem)
+    finally:
+        setup.cleanup()
+    setup, term, mem, video = start_program(binary, programs, "KEYLOG.COM", "TOVA KEY LOG", True)
+    try:
+        term.write(sgr(0, 5, 5))
+        col, row, during = 5, 5, []
+        letters = "abcdefghijklmnopqrstuvwxyz"
+        for n in range(clicks):
+            key_at = time.monotonic() + rng.uniform(0.02, 0.1)
+            while time.monotonic() < key_at:
+                col = max(1, min(80, col + rng.choice((-1, 1))))
+                row = max(1, min(25, row + rng.choice((-1, 0, 1))))
+                term.write(sgr(32, col, row))
+                term.read(0.008)
+            letter = letters[n % 26].encode()
+            term.seen = b""
+            sent = time.monotonic()
+            term.write(letter)
+            while letter not in term.seen:
+                term.write(sgr(32, col, row))
+                if not term.read(0.008) and time.monotonic() - sent > 5:
+                    raise RuntimeError("key %r did not show during the drag" % letter)
+            during.append((time.monotonic() - sent) * 1000)
+        term.write(sgr(0, col, row, release=True))
+        results["key in a drag"] = during
+        end_program(setup, term, mem)
+    finally:
+        setup.cleanup()
+    return results
+
+
+def paste_way(binary, programs, with_x, rng):
+    """2,000 characters pasted: the time to the last one read, and whether all came in order."""
+    setup, term, mem, video = start_program(binary, programs, "KEYLOG.COM", "TOVA KEY LOG", with_x)
+    try:
+        text = paste_text(2000, rng)
+        count = video + 160
+        sent = time.monotonic()
+        term.write(PASTE_START + text.encode() + PASTE_END)
+        # Meanwhile, cells changed in the program's screen (row 20, glyphs no paste has) at
+        # random moments, to the terminal showing them.
+        changes, glyph = [], 0
+        while True:
+            mem.seek(count)
+            if mem.read(10)[0:10:2] == b"02000":
+                break
+            if time.monotonic() - sent > 60:
+                raise RuntimeError("the paste did not arrive whole")
+            time.sleep(rng.uniform(0.01, 0.05))
+            glyph = 1 - glyph
+            shown = ("\u2588", "\u2591")[glyph].encode()
+            term.seen = b""
+            mem.seek(video + 20 * 160)
+            written = time.monotonic()
+            mem.write(bytes([(0xDB, 0xB0)[glyph], 0x07]))
+            while shown not in term.seen:
+                if not term.read(5):
+                    raise RuntimeError("the change did not show during the paste")
+            changes.append((time.monotonic() - written) * 1000)
+        done = poll_memory(mem, count, 10, lambda d: d[0:10:2] == b"02000", timeout=60)
+        seconds = done - sent
+        end_program(setup, term, mem)
+        with open(os.path.join(setup.tova_dir, "KEYLOG.BIN"), "rb") as f:
+            data = f.read()
+        got = bytes(data[0::2]).decode("latin-1")
+        return {"paste": (seconds, got == text), "change in a paste": changes}
+    finally:
+        setup.cleanup()
+
+
+def report_input(name, results):
+    print("== %s" % name)
+    if "click" in results:
+        print("  click         %s to the INT 33h answer" % summary(results["click"]))
+    if "key in a drag" in results:
+        print("  key in a drag %s" % summary(results["key in a drag"]))
+    if "paste" in results:
+        seconds, whole = results["paste"]
+        print("  paste         2,000 characters read in %.2f s, %s" % (
+            seconds, "whole and in order" if whole else "NOT WHOLE"))
+    if results.get("change in a paste"):
+        print("  change in it  %s from a cell written in the program's screen to the terminal"
+              % summary(results["change in a paste"]))
+
+
+def report(name, results, own_start, window_cpu=None):
+    """`own_start`: DOSBox's own start with its logo and without; `window_cpu`: the window's
+    processor time, which the terminal's is set against."""
     print("== %s" % name)
     if "start-up" in results:
-        print("  start-up      %.0f ms from F7 (DOSBox's own start: %.0f ms; over it: %.0f ms)"
-              % (results["start-up"], own_start, results["start-up"] - own_start))
+        with_logo, without_logo = own_start
+        print("  start-up      %.0f ms from F7: %.2fx DOSBox's own start with its logo (%.0f ms), "
+              "%.2fx without (%.0f ms)" % (results["start-up"], results["start-up"] / with_logo,
+                                          with_logo, results["start-up"] / without_logo,
+                                          without_logo))
         if len(results.get("start-ups", [])) > 1:
             print("                median of %d starts: %s ms" % (
                 len(results["start-ups"]), " ".join("%.0f" % t for t in results["start-ups"])))
@@ -386,6 +634,9 @@ def report(name, results, own_start):
         total, each = results["cpu"]
         print("  cpu           %.1f%% of one core while the program waits for a key (%s)"
               % (total, ", ".join("%s %.1f%%" % kv for kv in sorted(each.items()))))
+        if window_cpu:
+            print("                %.2fx DOSBox alone in its window (%.1f%%), speed setting %s"
+                  % (total / window_cpu, window_cpu, CYCLES or "DOSBox's default"))
 
 
 def main():
@@ -395,15 +646,40 @@ def main():
     parser.add_argument("--keys", type=int, default=200)
     parser.add_argument("--starts", type=int, default=5,
                         help="F7 to the first screen this many times (the median is reported)")
+    parser.add_argument("--clicks", type=int, default=100,
+                        help="clicks and keys in a drag to measure (0: the mouse and the paste "
+                        "are left out)")
+    parser.add_argument("--input-only", action="store_true",
+                        help="only the mouse and the paste")
+    parser.add_argument("--cycles", help="the user's DOSBox speed setting for every way "
+                        "(\"fixed 10000\", \"max\"; default: DOSBox's own, auto)")
+    parser.add_argument("--cpu-seconds", type=float, default=5.0,
+                        help="how long the processor time is measured in each way")
     args = parser.parse_args()
+    global CYCLES, CPU_SECONDS
+    CYCLES = args.cycles
+    CPU_SECONDS = args.cpu_seconds
     binary = os.path.abspath(args.binary)
     programs = os.path.abspath(args.programs)
-    own = dosbox_own_start(programs, max(5, args.starts))
+    if args.clicks > 0:
+        rng = random.Random()
+        report_input("terminal, the mouse through XTEST (private Xvfb)",
+                     mouse_way(binary, programs, args.clicks, rng))
+        report_input("terminal, a paste through XTEST (private Xvfb)",
+                     paste_way(binary, programs, True, rng))
+        report_input("terminal, a paste through the BIOS buffer (no Xvfb)",
+                     paste_way(binary, programs, False, rng))
+    if args.input_only:
+        return 0
+    own = (dosbox_own_start(programs, max(5, args.starts)),
+           dosbox_own_start(programs, max(5, args.starts), cut=True))
+    window = window_way(binary, programs, args.keys)
+    window_cpu = window["cpu"][0] if "cpu" in window else None
     report("terminal, keys through XTEST (private Xvfb)",
-           terminal_way(binary, programs, args.keys, args.starts, True), own)
+           terminal_way(binary, programs, args.keys, args.starts, True), own, window_cpu)
     report("terminal, keys through the BIOS buffer (no Xvfb)",
-           terminal_way(binary, programs, args.keys, args.starts, False), own)
-    report("DOSBox window (TOVA_DOS_WINDOW=1)", window_way(binary, programs, args.keys), own)
+           terminal_way(binary, programs, args.keys, args.starts, False), own, window_cpu)
+    report("DOSBox window (TOVA_DOS_WINDOW=1)", window, own)
 
 
 if __name__ == "__main__":

@@ -20,12 +20,17 @@ void KeyPace::Observe(const BiosKeyBuffer& buffer, std::int64_t now_ms) {
     int stored = ((buffer.tail - last_.tail) % size + size) % size / 2;
     for (; stored > 0 && !sent_.empty(); --stored) {
       sent_.pop_front();
+      stores_ = true;
     }
   }
   last_ = buffer;
   seen_ = true;
-  while (!sent_.empty() && now_ms - sent_.front() >= kArrivalMs) {
+  // A program whose keys were seen stored waits long for the next: only a DOSBox that has not
+  // run for a while is that late, and the keys after would overflow its buffers.
+  const int arrival_ms = stores_ ? kStoredArrivalMs : kArrivalMs;
+  while (!sent_.empty() && now_ms - sent_.front() >= arrival_ms) {
     sent_.pop_front();
+    stores_ = false;
   }
 }
 

@@ -4,7 +4,8 @@
 // the program reads are lost there. So a few keys are in flight at a time, and only while the
 // BIOS's buffer has room for them. A key is known to have arrived when the buffer's tail moves
 // on; one the BIOS keeps no word for, or a program that reads the keyboard controller itself,
-// moves nothing, and such a key counts as arrived after a while.
+// moves nothing, and such a key counts as arrived after a while: a short while for a program
+// whose keys have not been seen stored, a long one after keys that were.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +29,10 @@ class KeyPace {
   static constexpr int kInFlight = 6;
   // The buffer kept this far from full: the program's own reading races with the count.
   static constexpr int kSpare = 3;
-  // A key unseen this long counts as arrived.
+  // A key unseen this long counts as arrived: after keys that were not seen stored, and after
+  // keys that were.
   static constexpr int kArrivalMs = 30;
+  static constexpr int kStoredArrivalMs = 500;
 
   // The buffer as it is now.
   void Observe(const BiosKeyBuffer& buffer, std::int64_t now_ms);
@@ -42,6 +45,7 @@ class KeyPace {
   std::deque<std::int64_t> sent_;  // when each key in flight went
   BiosKeyBuffer last_;
   bool seen_ = false;
+  bool stores_ = false;  // the last key that arrived was seen stored
 };
 
 }  // namespace tova

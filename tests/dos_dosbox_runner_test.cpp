@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -11,12 +12,15 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/process/process_tree.h"
 #include "tests/support/file_text.h"
 #include "tests/support/temp_tree.h"
 
@@ -360,6 +364,73 @@ TEST_F(DosboxRunTest, TheUsersSettingsComeFirstAndTheLaunchsAfterThem) {
   EXPECT_LT(user, ours) << recorded;
   EXPECT_NE(recorded.find("\n[sdl]\nwaitonerror=true\n"), std::string::npos) << recorded;
   EXPECT_EQ(recorded.find("exit"), std::string::npos) << recorded;
+}
+
+// A terminal that is never typed on; it notes whether it was given back.
+class NotedTerminal final : public CellTerminal {
+ public:
+  explicit NotedTerminal(bool& closed) : closed_(closed) {}
+  void ShowCells(std::span<const Cell>, int, int, const CursorState&, bool) override {}
+  void ShowPicture(const IndexedPicture&) override {}
+  void SetTextColours(const std::array<Rgb, 16>&) override {}
+  int ReadBytes(char*, int, int timeout_ms) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    return 0;
+  }
+  void Size(int& rows, int& cols) override {
+    rows = 25;
+    cols = 80;
+  }
+  void Close() override { closed_ = true; }
+
+ private:
+  bool& closed_;
+};
+
+// Whichever step a run in the terminal ends at, what it made is given back: the terminal, the
+// scratch folder, the private X server and DOSBox (no process of the run is left, not even
+// unreaped).
+TEST_F(DosboxRunTest, EveryWayOutOfARunInTheTerminalGivesBackWhatItMade) {
+  const fs::path no_program = base_ / "bin/not-a-program";
+  std::ofstream(no_program) << "neither a script nor a program\n";
+  fs::permissions(no_program, fs::perms(0755));
+  const fs::path ends_at_once = base_ / "bin/ends-at-once";
+  std::ofstream(ends_at_once) << "#!/bin/sh\nexit 0\n";
+  fs::permissions(ends_at_once, fs::perms(0755));
+  struct Case {
+    const char* name;
+    std::string dosbox;
+    bool terminal_opens;
+    const char* error_part;
+  } cases[] = {
+      {"the terminal cannot be taken over", environment_.tova_dosbox, false,
+       "cannot show it in the terminal (no terminal here)"},
+      {"DOSBox cannot be started", no_program.string(), true, "cannot start"},
+      {"DOSBox ends before its screen shows", ends_at_once.string(), true, "DOSBox"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    environment_.tova_dosbox = c.dosbox;
+    bool opened = false;
+    bool closed = false;
+    const CellTerminalOpener open = [&](std::string& error) -> std::unique_ptr<CellTerminal> {
+      if (!c.terminal_opens) {
+        error = "no terminal here";
+        return nullptr;
+      }
+      opened = true;
+      return std::make_unique<NotedTerminal>(closed);
+    };
+    const DosProgram program{(base_ / "d/qb45/qb.exe").string(), "", (base_ / "c/progs").string()};
+    std::string error;
+    EXPECT_EQ(RunInDosbox(
+                  drives_, program, environment_, [](std::string_view) {}, error, DosWorld(), open),
+              -1);
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+    EXPECT_EQ(opened, closed);
+    EXPECT_TRUE(fs::is_empty(base_ / "tmp")) << "a scratch folder was left behind";
+    EXPECT_EQ(Descendants(getpid()), std::vector<pid_t>());
+  }
 }
 
 // Whether `pid` is gone (or only a zombie that nobody has reaped yet).

@@ -56,6 +56,25 @@ TEST(KeyPaceTest, KeysGoAFewAtATimeAndOnlyWhileTheBufferHasRoom) {
   EXPECT_FALSE(pace.InFlight());
 }
 
+TEST(KeyPaceTest, AfterKeysSeenStoredALateOneIsWaitedForLonger) {
+  // A DOSBox that has not run for a while: its keys are still on their way.
+  KeyPace pace;
+  pace.Observe(Buffer(0, 0), 0);
+  pace.Sent(0);
+  pace.Observe(Buffer(1, 1), 1);
+  for (int i = 0; i < KeyPace::kInFlight; ++i) {
+    pace.Sent(2);
+  }
+  pace.Observe(Buffer(1, 1), 2 + KeyPace::kArrivalMs);
+  EXPECT_FALSE(pace.MaySend());
+  pace.Observe(Buffer(1, 1), 2 + KeyPace::kStoredArrivalMs);
+  EXPECT_TRUE(pace.MaySend());
+  // Those were not seen stored: the next that is not comes after the short while.
+  pace.Sent(600);
+  pace.Observe(Buffer(1, 1), 600 + KeyPace::kArrivalMs);
+  EXPECT_FALSE(pace.InFlight());
+}
+
 TEST(KeyPaceTest, AKeyTheBiosKeepsNothingForCountsAsArrivedAfterAWhile) {
   KeyPace pace;
   pace.Observe(Buffer(0, 0), 0);

@@ -58,6 +58,10 @@ class PtyBackend {
           const std::int64_t start = backend->NowMs();
           backend->PlayTones({{659, 112, 16}, {523, 112, 16}});
           dprintf(report[1], "T %lld\n", static_cast<long long>(backend->NowMs() - start));
+        } else if (e.kind == InputEvent::Kind::kKey && e.key == '%') {
+          // As a DOS program's run asks.
+          backend->ReportAllInput();
+          dprintf(report[1], "A\n");
         } else if (e.kind == InputEvent::Kind::kKey) {
           dprintf(report[1], "K %d\n", e.key);
           if (e.key == key::kF10) {
@@ -284,6 +288,30 @@ TEST(TerminalBackendTest, MousePressDragAndReleaseLandOnTheGrid) {
     EXPECT_EQ(pty.NextLine(), "K -68") << e.term;
     EXPECT_EQ(pty.Wait(), 0) << e.term;
     EXPECT_NE(pty.Output().find("\x1b[?1002l"), std::string::npos) << e.term;
+  }
+}
+
+TEST(TerminalBackendTest, AllInputForADosRunIsAskedForAndGivenBackAtTheEnd) {
+  // Bracketed paste everywhere; all motion only where the terminal has a mouse.
+  struct Case {
+    const char* term;
+    bool mouse;
+  } cases[] = {{"xterm-256color", true}, {"tmux-256color", true}, {"vt220", false}};
+  for (const Case& c : cases) {
+    PtyBackend pty(c.term);
+    ASSERT_EQ(pty.NextLine(), c.mouse ? "R 1" : "R 0") << c.term;
+    EXPECT_EQ(pty.Output().find("\x1b[?2004h"), std::string::npos) << c.term;
+    pty.Send("%");
+    ASSERT_EQ(pty.NextLine(), "A") << c.term;
+    pty.Send("\x1b[21~");
+    EXPECT_EQ(pty.NextLine(), "K -68") << c.term;
+    EXPECT_EQ(pty.Wait(), 0) << c.term;
+    const std::string out = pty.Output();
+    const std::size_t on = out.find("\x1b[?2004h");
+    ASSERT_NE(on, std::string::npos) << c.term;
+    EXPECT_NE(out.find("\x1b[?2004l", on), std::string::npos) << c.term;
+    EXPECT_EQ(out.find("\x1b[?1003h") != std::string::npos, c.mouse) << c.term;
+    EXPECT_EQ(out.find("\x1b[?1003l") != std::string::npos, c.mouse) << c.term;
   }
 }
 

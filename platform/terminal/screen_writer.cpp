@@ -73,6 +73,12 @@ void ScreenWriter::Invalidate() {
   rendition_known_ = false;
 }
 
+void ScreenWriter::ForgetCursor() {
+  cursor_row_ = -1;
+  cursor_col_ = -1;
+  cursor_visible_ = -1;
+}
+
 void ScreenWriter::Resume() {
   Invalidate();
   clear_pending_ = true;

@@ -55,6 +55,8 @@ class ScreenWriter {
   void Reset(int term_rows, int term_cols, int origin_row, int origin_col, bool clear);
   // Forgets what the terminal shows without clearing it (something else wrote to it).
   void Invalidate();
+  // Forgets only where the cursor is (something else moved it).
+  void ForgetCursor();
   // The terminal was given back (Restore) and has been taken again: its rendition, character
   // set and cursor are as Restore leaves them, and the next frame clears it and paints every
   // cell.

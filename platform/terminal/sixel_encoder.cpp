@@ -104,8 +104,19 @@ std::string SixelEncoder::Update(const IndexedPicture& picture,
       return;
     }
     if (registers >= 256) {
-      register_of[entry] = entry;
-      defined.push_back(entry);
+      // Entries of one colour share the first one's register.
+      std::uint8_t same = entry;
+      for (int other = 0; other < entry; ++other) {
+        if (picture.palette[static_cast<std::size_t>(other)] == picture.palette[entry]) {
+          same = static_cast<std::uint8_t>(other);
+          break;
+        }
+      }
+      if (register_of[same] < 0) {
+        register_of[same] = same;
+        defined.push_back(same);
+      }
+      register_of[entry] = same;
     } else if (static_cast<int>(defined.size()) < registers) {
       register_of[entry] = static_cast<int>(defined.size());
       defined.push_back(entry);
@@ -177,34 +188,56 @@ std::string SixelEncoder::Update(const IndexedPicture& picture,
         b = static_cast<std::uint8_t>(b | 1 << r);
       }
     }
-    bool first_colour = true;
+    // Each colour's extent in the band; colours that do not overlap go in one pass from left
+    // to right, a carriage return ($) only before a pass that must go back.
+    struct Extent {
+      int reg, start, end;
+    };
+    std::vector<Extent> extents;
     for (const int reg : registers_used) {
       const std::uint8_t* row = &bits[static_cast<std::size_t>(reg * columns)];
-      int start = 0;
-      while (start < columns && row[start] == 0) {
-        ++start;
+      int first_column = 0;
+      while (first_column < columns && row[first_column] == 0) {
+        ++first_column;
       }
       int end = columns;
-      while (end > start && row[end - 1] == 0) {
+      while (end > first_column && row[end - 1] == 0) {
         --end;
       }
-      if (!first_colour) {
+      extents.push_back({reg, first_column, end});
+    }
+    std::stable_sort(extents.begin(), extents.end(),
+                     [](const Extent& a, const Extent& b) { return a.start < b.start; });
+    std::vector<bool> done(extents.size(), false);
+    for (std::size_t left = 0, passes = 0; left < extents.size(); ++passes) {
+      if (passes > 0) {
         out += '$';
       }
-      first_colour = false;
-      out += '#';
-      AppendNumber(out, reg);
-      // Up to the first column this colour paints: empty sixels, which paint nothing.
-      if (const int skip = (x0 + start) * scale_x; skip > 0) {
-        AppendRun(out, 0, skip);
-      }
-      for (int x = start; x < end;) {
-        int run = 1;
-        while (x + run < end && row[x + run] == row[x]) {
-          ++run;
+      int x = 0;  // where this pass has got to, in the band's columns
+      for (std::size_t i = 0; i < extents.size(); ++i) {
+        if (done[i] || extents[i].start < x) {
+          continue;
         }
-        AppendRun(out, row[x], run * scale_x);
-        x += run;
+        const Extent& e = extents[i];
+        done[i] = true;
+        ++left;
+        out += '#';
+        AppendNumber(out, e.reg);
+        // Up to the first column this colour paints: empty sixels, which paint nothing.
+        if (const int skip = (x0 + e.start) * scale_x - (x == 0 ? 0 : (x0 + x) * scale_x);
+            skip > 0) {
+          AppendRun(out, 0, skip);
+        }
+        const std::uint8_t* row = &bits[static_cast<std::size_t>(e.reg * columns)];
+        for (int column = e.start; column < e.end;) {
+          int run = 1;
+          while (column + run < e.end && row[column + run] == row[column]) {
+            ++run;
+          }
+          AppendRun(out, row[column], run * scale_x);
+          column += run;
+        }
+        x = e.end;
       }
     }
   }

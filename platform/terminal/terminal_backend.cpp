@@ -24,6 +24,7 @@
 #include "platform/host/fatal_signals.h"
 #include "platform/host/host_file.h"
 #include "platform/terminal/key_translation.h"
+#include "platform/terminal/picture_layout.h"
 #include "platform/terminal/screen_writer.h"
 #include "platform/terminal/sixel_encoder.h"
 #include "platform/terminal/terminal_capabilities.h"
@@ -259,6 +260,11 @@ struct TerminalBackend::State {
   // A graphics mode's picture as a sixel image: whether one shows (over black cells), where and
   // at what scale.
   SixelEncoder sixel;
+  IndexedPicture shrunk;
+  // A 40-column mode on double-width lines (DECDWL), where the terminal has them: whether the
+  // grid is laid out so, and whether its rows are double width now.
+  bool double_width = false;
+  bool lines_doubled = false;
   bool image_shown = false;
   std::array<int, 4> image_place{};
   // The pipe the signal handlers wake a wait for input through.
@@ -296,6 +302,8 @@ struct TerminalBackend::State {
   // Shows `picture` as a sixel image where the terminal takes them and its cells' size is
   // known; false elsewhere.
   bool ShowImage(const IndexedPicture& picture);
+  // What makes the grid's rows double width or single width again.
+  std::string LineWidths(bool doubled) const;
   // What gives the terminal back: our rendition and cursor reset, the mouse off, the keypad
   // back in its normal mode, xterm's Alt mode, title and window size as they were, and the
   // normal screen back (or, where the terminal has none, the cursor on its last row, below what
@@ -363,13 +371,27 @@ void TerminalBackend::State::NoticeKey(int key) {
 void TerminalBackend::State::Layout(bool clear) {
   // A clear takes any image with it; else what is laid out anew draws over it.
   image_shown = false;
-  too_small = rows < grid_rows || cols < grid_cols;
+  if (lines_doubled) {
+    WriteAll(STDOUT_FILENO, LineWidths(false));
+    lines_doubled = false;
+  }
+  // On double-width lines a row has half the columns.
+  const int width = double_width ? cols / 2 : cols;
+  too_small = rows < grid_rows || width < grid_cols;
   notice_shown = false;
   origin_row = too_small ? 0 : (rows - grid_rows) / 2;
-  origin_col = too_small ? 0 : (cols - grid_cols) / 2;
+  origin_col = too_small ? 0 : (width - grid_cols) / 2;
   writer.SetGrid(grid_rows, grid_cols);
-  writer.Reset(rows, cols, origin_row, origin_col, clear);
+  writer.Reset(rows, too_small ? cols : width, origin_row, origin_col, clear);
   ArmRescue();
+}
+
+std::string TerminalBackend::State::LineWidths(bool doubled) const {
+  std::string out;
+  for (int row = origin_row; row < origin_row + grid_rows && row < rows; ++row) {
+    out += "\x1b[" + std::to_string(row + 1) + "H" + (doubled ? "\x1b#6" : "\x1b#5");
+  }
+  return out;
 }
 
 std::string TerminalBackend::State::HandBackBytes(int cursor_row) const {
@@ -538,8 +560,7 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(const TerminalEnvironme
   if (!ReadTerminalDescription(state->term, environment.terminfo, description, error)) {
     return nullptr;
   }
-  const char* colour_term = std::getenv("COLORTERM");
-  state->caps = WorkOutCapabilities(description, utf8, colour_term != nullptr ? colour_term : "");
+  state->caps = WorkOutCapabilities(description, utf8, environment.colorterm);
   const TerminalCapabilities& caps = state->caps;
   if (!caps.cursor_addressing) {
     error = "the terminal (TERM=" + state->term +
@@ -795,9 +816,12 @@ bool TerminalBackend::State::TakeGrid(int rows_wanted, int cols_wanted) {
   cell_mode = true;
   CatchUpAfterStop();
   CatchUpAfterResize();
-  if (rows_wanted != grid_rows || cols_wanted != grid_cols) {
+  // The 40-column modes as wide as the window shows them.
+  const bool doubled = cols_wanted <= 40 && replies.DoubleWidthLines();
+  if (rows_wanted != grid_rows || cols_wanted != grid_cols || doubled != double_width) {
     grid_rows = rows_wanted;
     grid_cols = cols_wanted;
+    double_width = doubled;
     Layout(true);
   }
   if (too_small) {
@@ -829,7 +853,16 @@ void TerminalBackend::ShowCells(std::span<const Cell> cells,
     s.writer.Resume();
   }
   s.writer.SetBlink(blink);
-  WriteAll(STDOUT_FILENO, s.writer.RenderGrid(cells.data(), cursor));
+  std::string out = s.writer.RenderGrid(cells.data(), cursor);
+  if (s.double_width && !s.lines_doubled) {
+    // The rows just drawn in their first half, then made double width; the cursor back.
+    out += s.LineWidths(true);
+    s.lines_doubled = true;
+    s.ArmRescue();
+    s.writer.ForgetCursor();
+    out += s.writer.RenderGrid(cells.data(), cursor);
+  }
+  WriteAll(STDOUT_FILENO, out);
 }
 
 void TerminalBackend::ShowPicture(const IndexedPicture& picture) {
@@ -869,28 +902,26 @@ bool TerminalBackend::State::ShowImage(const IndexedPicture& picture) {
   if (cell_width <= 0 || cell_height <= 0 || cell_rows <= 0) {
     return false;
   }
-  const int room_width = grid_cols * cell_width;
-  const int room_height = cell_rows * cell_height;
-  // As DOSBox's window shows the modes: those of 200 rows twice as tall, those of 320 columns
-  // twice as wide; larger by a whole factor where there is room, smaller never.
-  const int double_x = picture.width <= 320 ? 2 : 1;
-  const int double_y = picture.height <= 200 ? 2 : 1;
-  const int factor =
-      std::min(room_width / (picture.width * double_x), room_height / (picture.height * double_y));
-  int scale_x = factor * double_x;
-  int scale_y = factor * double_y;
-  if (factor < 1) {
-    scale_x = scale_y =
-        std::max(1, std::min(room_width / picture.width, room_height / picture.height));
+  const PictureLayout layout =
+      LayOutPicture(picture.width, picture.height, grid_cols, cell_rows, cell_width, cell_height);
+  const IndexedPicture* shown = &picture;
+  if (layout.width != picture.width || layout.height != picture.height) {
+    shrunk = ShrinkPicture(picture, layout.width, layout.height);
+    shown = &shrunk;
   }
-  const int height = std::min(picture.height * scale_y, room_height);
-  const int left =
-      origin_col + std::max(0, (room_width - picture.width * scale_x) / 2 / cell_width);
-  const int top = origin_row + std::max(0, (room_height - height) / 2 / cell_height);
+  const int scale_x = layout.scale_x;
+  const int scale_y = layout.scale_y;
+  const int height = shown->height * scale_y;
+  const int left = origin_col + layout.col;
+  const int top = origin_row + layout.row;
   const std::array<int, 4> place = {scale_x, scale_y, left, top};
   std::string out;
   if (!image_shown || place != image_place) {
-    // The cells under the image black, then the whole image.
+    // The cells under the image black, then the whole image; an image elsewhere before it is
+    // cleared away first (writing cells over an image need not remove it).
+    if (image_shown) {
+      writer.Resume();
+    }
     const std::vector<Cell> black(static_cast<std::size_t>(grid_rows * grid_cols),
                                   MakeCell(' ', 0x00));
     CursorState hidden;
@@ -901,7 +932,7 @@ bool TerminalBackend::State::ShowImage(const IndexedPicture& picture) {
     image_place = place;
   }
   const int registers = replies.colour_registers > 0 ? replies.colour_registers : 256;
-  const std::string image = sixel.Update(picture, scale_x, scale_y, height, registers);
+  const std::string image = sixel.Update(*shown, scale_x, scale_y, height, registers);
   if (!image.empty()) {
     out += "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(left + 1) + "H" + image;
     // Where the image leaves the cursor is the terminal's business.

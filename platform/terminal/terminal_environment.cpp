@@ -15,6 +15,7 @@ std::string ValueOf(const char* name) {
 TerminalEnvironment TerminalEnvironment::FromProcess() {
   TerminalEnvironment environment;
   environment.term = ValueOf("TERM");
+  environment.colorterm = ValueOf("COLORTERM");
   environment.terminfo.terminfo = ValueOf("TERMINFO");
   environment.terminfo.home = ValueOf("HOME");
   environment.terminfo.terminfo_dirs = ValueOf("TERMINFO_DIRS");

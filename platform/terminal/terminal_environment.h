@@ -9,7 +9,8 @@
 namespace tova {
 
 struct TerminalEnvironment {
-  std::string term;  // TERM; empty means unset
+  std::string term;       // TERM; empty means unset
+  std::string colorterm;  // COLORTERM: what the terminal says of its colours
   // TERMINFO, HOME and TERMINFO_DIRS: where the terminal's description is looked for.
   TerminfoEnvironment terminfo;
   // TMUX or STY set (even empty): inside tmux or screen, which take a request to change the

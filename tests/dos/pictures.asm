@@ -7,7 +7,8 @@
 ; With -DPALETTE it then sets DAC entry 4 to magenta (3Fh, 0, 3Fh), as BASIC's PALETTE does.
 ; Each key but Esc sets pixel (0, 0) to the next colour through the BIOS; Esc ends it, back in
 ; mode 3. With -DSPRITE (mode 13h) a 16 x 16 square of colour 14 crosses a blue screen, one
-; pixel every other vertical retrace, until Esc.
+; pixel every other vertical retrace (35 times a second), until Esc; meanwhile each other key's
+; character is written to KEY.TXT in the current directory as soon as it is read.
         cpu     8086
         org     100h
 
@@ -186,14 +187,7 @@ sprite: mov     ax, 0A000h
         call    square
         call    retrace
         call    retrace
-        mov     ah, 1
-        int     16h
-        jz      .move
-        xor     ah, ah
-        int     16h
-        cmp     al, 27
-        je      done
-.move:  mov     al, 1
+        mov     al, 1
         call    square
         inc     bx
         cmp     bx, 304
@@ -210,16 +204,51 @@ square: mov     di, 92 * 320
         dec     dx
         jnz     .row
         ret
-; Waits for the start of the next vertical retrace.
+; Waits for the start of the next vertical retrace, taking keys meanwhile.
 retrace:
         mov     dx, 3DAh
-.in:    in      al, dx
+.in:    call    poll
+        in      al, dx
         test    al, 8
         jnz     .in
-.out:   in      al, dx
+.out:   call    poll
+        in      al, dx
         test    al, 8
         jz      .out
         ret
+; A key waiting: Esc ends the program, another is written to KEY.TXT.
+poll:   push    ax
+        push    bx
+        push    cx
+        push    dx
+        mov     ah, 1
+        int     16h
+        jz      .none
+        xor     ah, ah
+        int     16h
+        cmp     al, 27
+        je      done
+        mov     [key], al
+        mov     ah, 3Ch
+        xor     cx, cx
+        mov     dx, key_file
+        int     21h
+        jc      .none
+        mov     bx, ax
+        mov     ah, 40h
+        mov     cx, 1
+        mov     dx, key
+        int     21h
+        mov     ah, 3Eh
+        int     21h
+.none:  pop     dx
+        pop     cx
+        pop     bx
+        pop     ax
+        ret
+key_file:
+        db      "KEY.TXT", 0
+key:    db      0
 %endif
 
 pixel:  db      0

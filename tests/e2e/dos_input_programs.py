@@ -6,8 +6,10 @@ import os
 import random
 import shutil
 import struct
+import subprocess
 
 from dos_sessions import DosLaunch
+from x_server import XtermSession
 
 # The two ways of giving keys, as the environment a launcher runs in gives them.
 XTEST, BIOS = "XTEST", "BIOS buffer"
@@ -21,16 +23,19 @@ class InputProgram(DosLaunch):
         super().__init__(binary, programs)
         self.install(fake, "QB.EXE")
         self.way = way
+        # The run's scratch folder in a TMPDIR of the case's own.
+        self.tmp = os.path.join(self.base, "tmp")
+        os.makedirs(self.tmp)
 
     def file(self, name):
         return os.path.join(self.home, name)
 
     def way_session(self, env=None):
-        env = dict(env or {})
+        env = dict(env or {}, TMPDIR=self.tmp)
         if self.way == BIOS:
             # No Xvfb on the way: PATH holds only the environment, DOSBox is named.
             env.update({"PATH": self.qb_dir, "TOVA_DOSBOX": shutil.which("dosbox")})
-        return self.session(env=env or None)
+        return self.session(env=env)
 
     def logged_keys(self):
         """KEYLOG.COM's keys, as the words INT 16h AH=10h gave."""
@@ -78,24 +83,60 @@ def mouse_flags(tmux):
                         "#{mouse_sgr_flag}")
 
 
-def cell_of(line):
-    """A mouse reader's line as (buttons, column, row): 8 units a cell of 80 x 25 text."""
+def cell_of(line, height=200):
+    """A mouse reader's line as (buttons, column, row) of the 80 x 25 cells the terminal shows:
+    8 units a column, and the driver's `height` over 25 rows (8 units a row in text)."""
     buttons, x, y = line
-    return buttons, x // 8, y // 8
+    return buttons, x // 8, y * 25 // height
 
 
-def wait_for_mouse(launch, tmux, wanted, after, what):
+def wait_for_mouse(launch, session, wanted, after, what, height=200):
     """Waits for the reader to record `wanted` ((buttons, column, row), 0-based) after its line
-    `after`; returns the line's index."""
+    `after`; returns the line's index. `session`: the tmux session or the xterm."""
     found = []
 
     def seen():
-        lines = [cell_of(line) for line in launch.mouse_lines()]
+        lines = [cell_of(line, height) for line in launch.mouse_lines()]
         found[:] = [i for i in range(after + 1, len(lines)) if lines[i] == wanted]
         return bool(found)
     try:
-        tmux.wait_until(seen, 30, what)
+        session.wait_until(seen, what) if isinstance(session, XtermSession) else \
+            session.wait_until(seen, 30, what)
     except AssertionError as failure:
         raise AssertionError("%s: %s, recorded %s" % (failure, wanted, [
-            cell_of(line) for line in launch.mouse_lines()])) from None
+            cell_of(line, height) for line in launch.mouse_lines()])) from None
     return found[0]
+
+
+class DosXterm(XtermSession):
+    """The launcher of `launch` (an InputProgram) in an xterm of 80 x 25 cells on `display`,
+    with the fake environment on its PATH, as XtermSession has it otherwise."""
+
+    def __init__(self, display, launch):
+        self.display = display
+        self.binary = launch.tova
+        self.pid = None
+        self.read_when_sent = None
+        self.name = "tova-dos-xterm-%d" % os.getpid()
+        env = {"DISPLAY": display, "PATH": launch.qb_dir + ":/usr/local/bin:/usr/bin:/bin",
+               "HOME": launch.base, "LANG": "C.UTF-8", "TMPDIR": launch.tmp,
+               "TOVA_DRIVES": "C=%s;D=%s" % (launch.drive_c, launch.drive_d)}
+        self.process = subprocess.Popen(
+            ["xterm", "-name", self.name, "-geometry", "80x25+0+0", "-b", "0", "-fa", "Monospace",
+             "-fs", "10", "-tn", "xterm-256color", "-e", launch.tova],
+            cwd=launch.home, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+            start_new_session=True)
+        self.window = self.wait_until(self.find_window, "the xterm window")
+        info = self.wait_until(self.viewable, "the xterm window shown")
+        size = dict(line.strip().split(": ", 1) for line in info.splitlines()
+                    if line.strip().startswith(("Width:", "Height:")))
+        self.cell_w = int(size["Width"]) // 80
+        self.cell_h = int(size["Height"]) // 25
+
+    def press(self, row, col, button=1):
+        self.point(row, col)
+        self.xdotool("mousedown", str(button))
+
+    def release(self, row, col, button=1):
+        self.point(row, col)
+        self.xdotool("mouseup", str(button))

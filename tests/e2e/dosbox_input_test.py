@@ -27,6 +27,7 @@ PROGRAMS = None
 # 500 ms), with a margin: the count must stay put this long.
 STUCK_KEY_S = 0.8
 DOWN = 0x50E0
+ALT_ESC = 0x0100
 PASTE = paste_text(2000)
 # Bursts typed at once, and the keys each gives: characters (a key word is looked at only for
 # its character) or whole key words (INT 16h AH=10h).
@@ -35,6 +36,7 @@ BURSTS = [
     ("a sentence", lambda tmux: tmux.send_literal("Hello, World! 123"), "Hello, World! 123"),
     ("20 Downs", lambda tmux: tmux.send_keys(*["Down"] * 20), [DOWN] * 20),
     ("a 2,000-character paste", lambda tmux: paste(tmux, PASTE), PASTE),
+    ("Alt-Esc", lambda tmux: tmux.send_keys("M-Escape"), [ALT_ESC]),
 ]
 
 
@@ -133,6 +135,25 @@ class DosboxInputTest(unittest.TestCase):
             tmux.send_keys("Escape")
             wait_for_qb_screen(tmux)
             self.assertEqual(mouse_flags(tmux), launcher_modes)
+            quit_tova(tmux)
+
+    def test_the_mouse_in_a_graphics_mode_lands_in_the_cell_of_the_picture(self):
+        # 640 x 480 in 16 colours: the driver's 640 x 480 over the picture's 80 x 25 cells.
+        launch = InputProgram(BINARY, PROGRAMS, "MOUSE12QB.EXE", XTEST)
+        self.addCleanup(launch.cleanup)
+        with launch.way_session() as tmux:
+            run_qb(tmux)
+            wait_reporting(tmux, lambda: launch.mouse_lines(), "the reader")
+            last = -1
+            for col, row in CLICKS:
+                tmux.send_mouse(LEFT, col, row)
+                last = wait_for_mouse(launch, tmux, (1, col - 1, row - 1), last,
+                                      "a press at %d,%d" % (col, row), height=480)
+                tmux.send_mouse(LEFT, col, row, release=True)
+                last = wait_for_mouse(launch, tmux, (0, col - 1, row - 1), last, "its release",
+                                      height=480)
+            tmux.send_keys("Escape")
+            wait_for_qb_screen(tmux)
             quit_tova(tmux)
 
     def test_without_xvfb_the_start_says_there_is_no_mouse(self):
