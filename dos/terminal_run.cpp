@@ -249,6 +249,11 @@ class TerminalSession {
   DosScreen shown_;
   std::int64_t last_picture_ = 0;
   std::int64_t picture_every_ = kPictureEveryMs;
+  // The last picture made, and what it was made of.
+  IndexedPicture picture_;
+  int picture_mode_ = -1;
+  std::vector<std::uint8_t> picture_video_;
+  std::vector<std::uint8_t> picture_palette_;
 
   const DosboxGuestMemory guest_{memory_};
   KeyFeeder feeder_{guest_};
@@ -462,7 +467,16 @@ void TerminalSession::ShowScreen(std::int64_t now) {
         layout.kind == GraphicsLayout::Kind::kPlanar ? state.page_offset * 4 : 0;
     const DosPalette palette = read_palette();
     if (memory_.ReadVideo(from, video_)) {
-      terminal_.ShowPicture(GraphicsPicture(layout, video_, palette));
+      // The picture made again only when the memory or the palette changed; shown each time
+      // all the same, which sends nothing when nothing changed and takes up a resize.
+      if (state.mode != picture_mode_ || video_ != picture_video_ ||
+          palette_bytes_ != picture_palette_) {
+        picture_ = GraphicsPicture(layout, video_, palette);
+        picture_mode_ = state.mode;
+        picture_video_ = video_;
+        picture_palette_ = palette_bytes_;
+      }
+      terminal_.ShowPicture(picture_);
       picture_every_ = std::max<std::int64_t>(kPictureEveryMs, 2 * (NowMs() - now));
     }
   }
