@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -294,6 +295,14 @@ void DosRun::Wait() {
 // group, which DOSBox ends on cleanly; so are SIGTERM and SIGHUP sent to the interpreter. A group
 // still there after the grace, or at a second Ctrl-C, is killed.
 void DosRun::WaitInWindow() {
+  // What is typed into the terminal meanwhile is not echoed after the line that says where the
+  // program runs, nor is Ctrl-C as "^C" before the sentence that follows; `modes_` puts echo
+  // back.
+  if (modes_ && modes_->active()) {
+    termios quiet = modes_->modes();
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
   GroupStop stop(dosbox_pid_);
   while (!ChildGone(dosbox_pid_, outcome_.wait_status)) {
     stop.Tick();
