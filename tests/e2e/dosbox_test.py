@@ -2,8 +2,8 @@
 (Xvfb, DISPLAY set, no dummy video driver) DOSBox opens its window, the fake QB.EXE on drive D:
 in PATH runs with the settings' command line from the launcher's directory, and TOVA is back in
 the pane; Ctrl-C in the pane stops DOSBox (neither it nor what is typed there is echoed), and the
-tty's settings are as they were at the end;
-without a display the refusal is explained and TOVA is back after a key.
+tty's settings are as they were at the end; without a display the refusal is explained and TOVA is
+back after a key.
 
     dosbox_test.py path/to/tova path/to/fake/dos/programs
 """
