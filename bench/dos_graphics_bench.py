@@ -16,7 +16,8 @@ its size, 640 x 400). Measured:
   sprite       SPRITE.COM moves a 16 x 16 square 35 times a second for --seconds: the bytes a
                second and the images a second sent, and --keys keys typed at random moments
                meanwhile, each timed from its byte on the terminal to the program having read
-               it (it writes the key to KEY.TXT as soon as it is read); beside the same keys to
+               it (it writes the key to KEY.TXT as soon as it is read), through XTEST and
+               through the BIOS keyboard buffer; beside the same keys to
                the same program in DOSBox's own window (xdotool on a private Xvfb, the xdotool
                process start included)
 
@@ -59,27 +60,32 @@ IMAGE = re.compile(rb"\x1bP[0-9;]*q(.*?)\x1b\\", re.S)
 
 
 class AnsweringPty(Pty):
-    """The pty, answering the questions TOVA asks as it arrives, with each read's time."""
+    """The pty, answering the questions TOVA asks as xterm as a VT340 does (or, without
+    `sixel`, as the plain xterm the other benchmark's pty is), with each read's time."""
 
-    def __init__(self, setup, env, answer=True):
-        super().__init__(setup, env)
-        self.answer = answer
+    def __init__(self, setup, env, sixel=True):
+        self.sixel = sixel
         self.tail = b""
         self.reads = []  # (time, bytes)
+        super().__init__(setup, env)
 
     def read(self, timeout):
         data = super().read(timeout)
         if data:
             self.reads.append((time.monotonic(), data))
-            if self.answer:
-                seen = self.tail + data
-                for query in QUERY.finditer(seen):
-                    if query.end() > len(self.tail):
-                        for pattern, reply in ANSWERS.items():
-                            if re.fullmatch(pattern, query.group()):
-                                self.write(reply)
-                self.tail = seen[-16:]
         return data
+
+    def answer(self, data):
+        if not self.sixel:
+            super().answer(data)
+            return
+        seen = self.tail + data
+        for query in QUERY.finditer(seen):
+            if query.end() > len(self.tail):
+                for pattern, reply in ANSWERS.items():
+                    if re.fullmatch(pattern, query.group()):
+                        self.write(reply)
+        self.tail = seen[-16:]
 
     def output(self):
         return b"".join(data for _, data in self.reads)
@@ -154,10 +160,12 @@ def run_until(term, condition, timeout=30.0):
         term.read(0.02)
 
 
-def start(binary, programs, fake, answer=True):
+def start(binary, programs, fake, sixel=True, with_x=True):
     setup = Setup(binary, programs, fake)
-    # No DISPLAY: the keys go into the BIOS buffer, as on a machine without Xvfb.
-    term = AnsweringPty(setup, {}, answer)
+    # No DISPLAY; with Xvfb in PATH the keys take DOSBox's own keyboard (XTEST), without it the
+    # BIOS keyboard buffer.
+    extra = {} if with_x else {"PATH": setup.qb_dir, "TOVA_DOSBOX": shutil.which("dosbox")}
+    term = AnsweringPty(setup, extra, sixel)
     term.wait_for(QB_TITLE)
     term.drain()
     term.reads.clear()
@@ -190,8 +198,8 @@ def full_frame(binary, programs, width=640, height=400):
 
 
 def half_blocks(binary, programs):
-    """The same picture where the terminal answers nothing: the bytes of its half blocks."""
-    setup, term = start(binary, programs, "PICT13.COM", answer=False)
+    """The same picture where the terminal takes no images: the bytes of its half blocks."""
+    setup, term = start(binary, programs, "PICT13.COM", sixel=False)
     try:
         run_until(term, lambda: term.output().count("\u2580".encode()) >= 2000)
         term.drain(0.5)
@@ -265,8 +273,8 @@ def key_times(keys, send, key_file, rng):
     return latencies
 
 
-def sprite_terminal(binary, programs, seconds, keys, rng):
-    setup, term = start(binary, programs, "SPRITE.COM")
+def sprite_terminal(binary, programs, seconds, keys, rng, with_x):
+    setup, term = start(binary, programs, "SPRITE.COM", with_x=with_x)
     try:
         run_until(term, lambda: len(images(term)) >= 3)
         began_reads = len(term.reads)
@@ -368,9 +376,11 @@ def main():
     print("  half blocks (a terminal without images): %d bytes" % blocks["bytes"])
     print("one pixel: %d bytes, %d band(s) of six pixel rows painted" % (
         frame["pixel_bytes"], frame["pixel_bands"]))
-    sprite = sprite_terminal(options.tova, options.programs, options.seconds, options.keys, rng)
-    print("sprite, 35 moves a second: %.0f bytes/s, %.1f images/s; keys meanwhile: %s" % (
-        sprite["bytes_s"], sprite["images_s"], latency(sprite["keys"])))
+    for with_x, way in ((True, "XTEST"), (False, "BIOS buffer")):
+        sprite = sprite_terminal(options.tova, options.programs, options.seconds, options.keys,
+                                 rng, with_x)
+        print("sprite, 35 moves a second (%s): %.0f bytes/s, %.1f images/s; keys meanwhile: %s"
+              % (way, sprite["bytes_s"], sprite["images_s"], latency(sprite["keys"])))
     window = sprite_window(options.programs, options.keys, rng)
     if window is not None:
         print("  the same in DOSBox's window (xdotool): keys %s" % latency(window["keys"]))

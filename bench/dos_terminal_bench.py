@@ -21,7 +21,7 @@ Xvfb) and, where it applies, for the DOSBox window (TOVA_DOS_WINDOW=1 on an Xvfb
   bytes           sent to the terminal for a one-cell change, against the least that draws it
                   (a cursor address to the cell, the character, a cursor address back)
   cpu             DOSBox, TOVA and the X server together while the program waits for a key, in
-                  per cent of one core over 5 s, against DOSBox alone in its window; every way
+                  per cent of one core over 5 s (--cpu-seconds), against DOSBox alone in its window; every way
                   runs at the same speed setting (--cycles, written as the user's own DOSBox
                   configuration; DOSBox's default without it)
 
@@ -131,6 +131,8 @@ def find_video(pid, known=KNOWN, attribute=0x1E):
 # The user's DOSBox speed setting (--cycles) for every way, DOSBox alone included: TOVA fixes
 # none, so the ways compare at the same one. None: DOSBox's default (auto).
 CYCLES = None
+# How long the processor time is measured (--cpu-seconds).
+CPU_SECONDS = 5.0
 
 
 def write_speed_setting(home):
@@ -292,7 +294,7 @@ def terminal_way(binary, programs, keys, starts, with_x):
         term.drain(0.5)
         tree = descendants(term.pid)
         dosbox = [p for p in tree if comm(p) == "dosbox"]
-        results["cpu"] = measure_cpu([term.pid] + tree)
+        results["cpu"] = measure_cpu([term.pid] + tree, CPU_SECONDS)
         latencies, sizes = [], []
         letters = "abcdefghijklmnopqrstuvwxyz"
         rng = random.Random()
@@ -418,7 +420,7 @@ def window_way(binary, programs, keys):
         time.sleep(1.0)
         tree = descendants(term.pid)
         dosbox = [p for p in tree if comm(p) == "dosbox"]
-        results["cpu"] = measure_cpu([term.pid, x.pid] + tree)
+        results["cpu"] = measure_cpu([term.pid, x.pid] + tree, CPU_SECONDS)
         env = dict(os.environ, DISPLAY=display)
         subprocess.run(["xdotool", "mousemove", "100", "100"], env=env)
         mem, video = find_video(dosbox[0]) if dosbox else (None, None)
@@ -651,9 +653,12 @@ def main():
                         help="only the mouse and the paste")
     parser.add_argument("--cycles", help="the user's DOSBox speed setting for every way "
                         "(\"fixed 10000\", \"max\"; default: DOSBox's own, auto)")
+    parser.add_argument("--cpu-seconds", type=float, default=5.0,
+                        help="how long the processor time is measured in each way")
     args = parser.parse_args()
-    global CYCLES
+    global CYCLES, CPU_SECONDS
     CYCLES = args.cycles
+    CPU_SECONDS = args.cpu_seconds
     binary = os.path.abspath(args.binary)
     programs = os.path.abspath(args.programs)
     if args.clicks > 0:

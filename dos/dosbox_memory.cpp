@@ -91,6 +91,7 @@ std::vector<DosboxMemory::Mapping> DosboxMemory::WritableMappings(bool data) con
   }
   std::ifstream maps("/proc/" + std::to_string(pid_) + "/maps");
   std::string line;
+  std::uint64_t executable_end = 0;
   while (std::getline(maps, line)) {
     // start-end perms offset dev inode [path]
     std::istringstream fields(line);
@@ -112,6 +113,12 @@ std::vector<DosboxMemory::Mapping> DosboxMemory::WritableMappings(bool data) con
     Mapping mapping;
     mapping.start = std::stoull(range.substr(0, dash), nullptr, 16);
     mapping.end = std::stoull(range.substr(dash + 1), nullptr, 16);
+    // The executable's data, and its zeroed data, which follows it without a name.
+    mapping.own_data = !executable.empty() &&
+                       (path == executable || (path.empty() && mapping.start == executable_end));
+    if (path == executable) {
+      executable_end = mapping.end;
+    }
     mappings.push_back(mapping);
   }
   return mappings;
@@ -183,7 +190,11 @@ bool DosboxMemory::FindVideoMemory(std::span<const std::uint8_t> pattern) {
   if (pattern.empty()) {
     return false;
   }
-  for (const Mapping& mapping : WritableMappings()) {
+  // DOSBox allocates the video memory: its own data (tens of megabytes of zeroed tables) last.
+  std::vector<Mapping> mappings = WritableMappings(true);
+  std::stable_partition(mappings.begin(), mappings.end(),
+                        [](const Mapping& mapping) { return !mapping.own_data; });
+  for (const Mapping& mapping : mappings) {
     if (const std::uint64_t at = Search(mapping.start, mapping.end, pattern); at != 0) {
       video_ = at;
       return true;
@@ -196,9 +207,13 @@ bool DosboxMemory::FindPalette(std::span<const std::uint8_t> pattern, std::uint3
   if (pattern.empty()) {
     return false;
   }
-  // The emulator's state lies in its own data, which is small: looked through first.
+  // The emulator's state lies in its own data: looked through first, then the smaller
+  // mappings before the larger.
   std::vector<Mapping> mappings = WritableMappings(true);
   std::stable_sort(mappings.begin(), mappings.end(), [](const Mapping& a, const Mapping& b) {
+    if (a.own_data != b.own_data) {
+      return a.own_data;
+    }
     return a.end - a.start < b.end - b.start;
   });
   for (const Mapping& mapping : mappings) {

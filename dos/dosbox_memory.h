@@ -52,6 +52,7 @@ class DosboxMemory {
   struct Mapping {
     std::uint64_t start = 0;
     std::uint64_t end = 0;
+    bool own_data = false;  // the executable's data
   };
   // The anonymous ones (and the heap); with `data`, those of the executable's own file too.
   std::vector<Mapping> WritableMappings(bool data = false) const;

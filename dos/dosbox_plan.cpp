@@ -340,7 +340,7 @@ std::string DosRunBatchText(const DosRunPlan& plan) {
       text += "@echo on";
       text += kEnd;
     }
-    text += "call ";
+    text += "@call ";
   }
   text += DoublePercents(plan.program) + DoublePercents(plan.tail);
   text += kEnd;

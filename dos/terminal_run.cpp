@@ -29,9 +29,20 @@
 namespace tova {
 namespace {
 
-// How often the screen is looked at and the keys passed on: often enough that a change shows
-// within a frame of a fast terminal, seldom enough to cost next to nothing.
-constexpr int kTickMs = 4;
+// How often the screen is looked at and the keys passed on: a change shows about a millisecond
+// after it is made, and a look that finds nothing changed costs a few reads of DOSBox's memory.
+constexpr int kTickMs = 2;
+// After a key is handed to DOSBox the screen is looked at this often for a while, so that the
+// program's answer shows as soon as it is made.
+constexpr long kQuickLookUs = 250;
+constexpr int kQuickLooksMs = 15;
+// An unchanged text screen is handed to the terminal this often all the same, for a resize of
+// the terminal to be taken up.
+constexpr int kUnchangedShowMs = 50;
+constexpr int kReapLookMs = 100;
+constexpr int kSignalLookMs = 10;
+// A text screen's palette, which programs seldom change, is looked at this often.
+constexpr int kPaletteEveryMs = 20;
 constexpr int kStartTickMs = 10;
 constexpr int kKeysWaitingTickMs = 1;
 // DOSBox's start-up logo is watched for a few tens of milliseconds.
@@ -162,6 +173,15 @@ std::string StartLine(std::string_view program) {
 
 namespace {
 
+// Whether two looks at the BIOS data area show the same text screen (the key buffer and the
+// timer aside).
+bool SameTextState(const DosVideoState& a, const DosVideoState& b) {
+  return a.mode == b.mode && a.rows == b.rows && a.cols == b.cols &&
+         a.page_offset == b.page_offset && a.cursor_row == b.cursor_row &&
+         a.cursor_col == b.cursor_col && a.cursor_start == b.cursor_start &&
+         a.cursor_end == b.cursor_end && a.blink == b.blink;
+}
+
 // One wait in the terminal, in the phases of DOSBox's screen: the start line until the marker
 // shows where DOSBox keeps the screen, then the marker's pattern until it is cleared, then the
 // program's screen; every tick also takes the signals and passes the keys on.
@@ -191,6 +211,7 @@ class TerminalSession {
   enum class Phase { kStarting, kClearing, kRunning, kEnding };
 
   void TakeSignals();
+  bool DosboxGone(std::int64_t now);
   bool LogoWatched() const { return logo_ != nullptr && logo_->Watching(); }
   // Stops DOSBox: at once, or asked first and killed after the grace.
   void Stop(bool at_once);
@@ -228,6 +249,11 @@ class TerminalSession {
   DosScreen shown_;
   std::int64_t last_picture_ = 0;
   std::int64_t picture_every_ = kPictureEveryMs;
+  // The last picture made, and what it was made of.
+  IndexedPicture picture_;
+  int picture_mode_ = -1;
+  std::vector<std::uint8_t> picture_video_;
+  std::vector<std::uint8_t> picture_palette_;
 
   const DosboxGuestMemory guest_{memory_};
   KeyFeeder feeder_{guest_};
@@ -235,6 +261,16 @@ class TerminalSession {
   DosKeyDecoder decoder_{terminal_.KeySequences(), terminal_.Utf8Input()};
   std::deque<DosKey> waiting_;  // typed, not yet given to the program
   std::int64_t last_x_key_ = 0;
+  std::int64_t quick_looks_until_ = 0;  // after a key handed over
+  bool child_signalled_ = false;        // SIGCHLD came
+  std::int64_t next_reap_look_ = 0;
+  std::int64_t next_signal_look_ = 0;
+  // What the text screen was last shown from, to pass over a look that finds nothing changed.
+  DosVideoState shown_state_;
+  std::vector<std::uint8_t> shown_video_;
+  std::vector<std::uint8_t> shown_palette_;
+  std::int64_t shown_at_ = 0;
+  std::int64_t palette_read_at_ = 0;
   bool input_ended_ = false;
   // The terminal's mouse takes DOSBox's own, on the X server; without one there is none.
   std::optional<XTestMouse> mouse_;
@@ -248,8 +284,12 @@ TerminalWait TerminalSession::Run(std::string_view program) {
     // The system forbids it (ptrace restricted further than for a parent).
     Fail(error + "; TOVA_DOS_WINDOW=1 runs DOS programs in the DOSBox window");
   }
-  while (!ChildGone(child_, outcome_.wait_status)) {
-    TakeSignals();
+  while (!DosboxGone(NowMs())) {
+    if (const std::int64_t at = NowMs(); at >= next_signal_look_) {
+      // Signals are looked for every few ticks: a look for none costs as much as a read.
+      next_signal_look_ = at + kSignalLookMs;
+      TakeSignals();
+    }
     stop_.Tick();
     const std::int64_t now = NowMs();
     if (phase_ == Phase::kStarting) {
@@ -284,8 +324,21 @@ void TerminalSession::TakeSignals() {
     } else if (got == SIGINT || got == SIGQUIT) {
       outcome_.stopped = true;
       Stop(true);
+    } else if (got == SIGCHLD) {
+      child_signalled_ = true;
     }
   }
+}
+
+// Looked at when SIGCHLD came (or, should none come, every so often): a wait for nothing every
+// tick would cost as much as a look at the screen.
+bool TerminalSession::DosboxGone(std::int64_t now) {
+  if (!child_signalled_ && now < next_reap_look_ && sigismember(&waited_for_, SIGCHLD) == 1) {
+    return false;
+  }
+  child_signalled_ = false;
+  next_reap_look_ = now + kReapLookMs;
+  return ChildGone(child_, outcome_.wait_status);
 }
 
 void TerminalSession::Stop(bool at_once) {
@@ -365,37 +418,68 @@ void TerminalSession::ShowScreen(std::int64_t now) {
   pace_.Observe(KeyBufferOf(bda_), now);
   const DosVideoState state = VideoStateOf(bda_);
   video_state_ = state;
-  DosPalette palette = default_palette_;
-  if (!memory_.ReadPalette(palette_bytes_) || !PaletteFromBytes(palette_bytes_, palette)) {
-    palette = default_palette_;
-  }
+  // The palette as the program has set it (read only when it is needed, or due).
+  const auto read_palette = [&] {
+    palette_read_at_ = now;
+    DosPalette palette = default_palette_;
+    if (!memory_.ReadPalette(palette_bytes_) || !PaletteFromBytes(palette_bytes_, palette)) {
+      palette = default_palette_;
+    }
+    return palette;
+  };
   const GraphicsLayout layout = GraphicsLayoutOf(state.mode);
   if (state.Text()) {
     video_.resize(static_cast<std::size_t>(state.TextBytes()));
-    if (memory_.ReadVideo(state.page_offset, video_)) {
-      shown_ = TextScreen(state, video_);
+    if (!memory_.ReadVideo(state.page_offset, video_)) {
+      return;
     }
-  } else if (layout.kind == GraphicsLayout::Kind::kNone) {
-    shown_ = NoPictureScreen(state.mode);
-  } else {
-    if (now - last_picture_ >= picture_every_) {
-      // A picture is larger than a text screen, and sending it costs more: less often.
-      last_picture_ = now;
-      video_.resize(static_cast<std::size_t>(layout.Bytes()));
-      // The 16-colour modes from the page shown (four bytes to an address).
-      const std::uint32_t from =
-          layout.kind == GraphicsLayout::Kind::kPlanar ? state.page_offset * 4 : 0;
-      if (memory_.ReadVideo(from, video_)) {
-        terminal_.ShowPicture(GraphicsPicture(layout, video_, palette));
-        picture_every_ = std::max<std::int64_t>(kPictureEveryMs, 2 * (NowMs() - now));
-      }
+    // A look that finds nothing changed ends here: the palette is looked at less often.
+    const bool unchanged = SameTextState(state, shown_state_) && video_ == shown_video_;
+    if (unchanged && now - palette_read_at_ < kPaletteEveryMs &&
+        now - shown_at_ < kUnchangedShowMs) {
+      return;
     }
+    const DosPalette palette = read_palette();
+    if (unchanged && palette_bytes_ == shown_palette_ && now - shown_at_ < kUnchangedShowMs) {
+      return;
+    }
+    shown_state_ = state;
+    shown_video_ = video_;
+    shown_palette_ = palette_bytes_;
+    shown_at_ = now;
+    shown_ = TextScreen(state, video_);
+    // The writer sends only what changed; a resize of the terminal is taken up here.
+    terminal_.SetTextColours(TextColours(palette));
+    terminal_.ShowCells(shown_.cells, shown_.rows, shown_.cols, shown_.cursor, shown_.blink);
     return;
   }
-  // Every tick: the writer sends only what changed, and nothing when nothing did; a resize of
-  // the terminal is taken up here.
-  terminal_.SetTextColours(TextColours(palette));
-  terminal_.ShowCells(shown_.cells, shown_.rows, shown_.cols, shown_.cursor, shown_.blink);
+  shown_video_.clear();
+  if (layout.kind == GraphicsLayout::Kind::kNone) {
+    shown_ = NoPictureScreen(state.mode);
+    terminal_.SetTextColours(TextColours(read_palette()));
+    terminal_.ShowCells(shown_.cells, shown_.rows, shown_.cols, shown_.cursor, shown_.blink);
+  } else if (now - last_picture_ >= picture_every_) {
+    // A picture is larger than a text screen, and sending it costs more: less often.
+    last_picture_ = now;
+    video_.resize(static_cast<std::size_t>(layout.Bytes()));
+    // The 16-colour modes from the page shown (four bytes to an address).
+    const std::uint32_t from =
+        layout.kind == GraphicsLayout::Kind::kPlanar ? state.page_offset * 4 : 0;
+    const DosPalette palette = read_palette();
+    if (memory_.ReadVideo(from, video_)) {
+      // The picture made again only when the memory or the palette changed; shown each time
+      // all the same, which sends nothing when nothing changed and takes up a resize.
+      if (state.mode != picture_mode_ || video_ != picture_video_ ||
+          palette_bytes_ != picture_palette_) {
+        picture_ = GraphicsPicture(layout, video_, palette);
+        picture_mode_ = state.mode;
+        picture_video_ = video_;
+        picture_palette_ = palette_bytes_;
+      }
+      terminal_.ShowPicture(picture_);
+      picture_every_ = std::max<std::int64_t>(kPictureEveryMs, 2 * (NowMs() - now));
+    }
+  }
 }
 
 // The keys the terminal sent within the tick; waiting for them is the tick's pause.
@@ -410,7 +494,13 @@ std::vector<DosKey> TerminalSession::ReadKeys() {
   const int wait_ms = phase_ == Phase::kStarting ? (LogoWatched() ? kLogoLookMs : kStartTickMs)
                       : waiting_.empty()         ? kTickMs
                                                  : kKeysWaitingTickMs;
-  const int n = terminal_.ReadBytes(bytes.data(), static_cast<int>(bytes.size()), wait_ms);
+  const bool quick = phase_ == Phase::kRunning && NowMs() < quick_looks_until_;
+  const int n =
+      terminal_.ReadBytes(bytes.data(), static_cast<int>(bytes.size()), quick ? 0 : wait_ms);
+  if (n == 0 && quick) {
+    const timespec pause{0, kQuickLookUs * 1000};
+    nanosleep(&pause, nullptr);
+  }
   if (n < 0) {
     // The terminal hung up: as SIGHUP.
     input_ended_ = true;
@@ -469,6 +559,7 @@ void TerminalSession::PassKeys() {
       }
       if (x_keys_->Send(key, at)) {
         pace_.Sent(at);
+        quick_looks_until_ = at + kQuickLooksMs;
       }
       last_x_key_ = at;
     } else {
@@ -477,6 +568,7 @@ void TerminalSession::PassKeys() {
         break;
       }
       feeder_.Add(key);
+      quick_looks_until_ = at + kQuickLooksMs;
       if (key.kind == DosKey::Kind::kBreak) {
         // The buffer's word and flag are the feeder's; INT 1Bh, which DOSBox's BIOS never calls,
         // is asked of the marker, resident, at its next timer tick: a program that reads no keys

@@ -8,7 +8,19 @@
 
 namespace tova {
 
-class XClient {
+// The X server's pointer as the mouse drives it; XClient's, or a test's.
+class XPointer {
+ public:
+  virtual ~XPointer() = default;
+  // A pointer button (1 left, 2 middle, 3 right) or the pointer's move to (x, y) on the screen.
+  virtual void Button(unsigned button, bool press) = 0;
+  virtual void Motion(int x, int y) = 0;
+  // The place and size of the largest window shown on the screen; false when none is shown.
+  virtual bool ShownWindow(int& x, int& y, int& width, int& height) = 0;
+  virtual void Flush() = 0;
+};
+
+class XClient final : public XPointer {
  public:
   // Connects to `display`. Nullptr with `error` saying why (no libraries, no XTEST).
   static std::unique_ptr<XClient> Connect(const std::string& display, std::string& error);

@@ -77,8 +77,19 @@ void XTestMouse::Queue(Event event, std::int64_t now_ms) {
   if (event.button != 0) {
     event.due = std::max(event.due, last_button_due_ + kHoldMs);
     last_button_due_ = event.due;
+  } else if (queued_to_ && *queued_to_ == event.to) {
+    return;  // the pointer is there already
   }
+  queued_to_ = event.to;
   events_.push_back(event);
+}
+
+void XTestMouse::QueueButton(unsigned button, bool press, WindowPixel to, std::int64_t now_ms) {
+  // The pointer goes where the button acts when the button does: a press is held where it was.
+  const std::int64_t due =
+      std::max({now_ms, events_.empty() ? now_ms : events_.back().due, last_button_due_ + kHoldMs});
+  Queue(Event{0, 0, false, to}, due);
+  Queue(Event{0, button, press, to}, due);
 }
 
 void XTestMouse::Report(const TerminalMouseReport& report,
@@ -99,25 +110,31 @@ void XTestMouse::Report(const TerminalMouseReport& report,
     return;
   }
   const WindowPixel to{x + pixel->x, y + pixel->y};
-  Queue(Event{0, 0, false, to}, now_ms);
   if (report.Released()) {
     // SGR names the button let go; X10 names none: all of them.
     const unsigned named = report.sgr ? 1u << (report.Button() + 1) : held_;
+    bool released = false;
     for (unsigned button = 1; button <= 3; button += 2) {
       if ((named & held_ & (1u << button)) != 0) {
-        Queue(Event{0, button, false, to}, now_ms);
+        QueueButton(button, false, to, now_ms);
         held_ &= ~(1u << button);
+        released = true;
       }
     }
-  } else if (report.Pressed() && (report.Button() == 0 || report.Button() == 2)) {
-    // X's buttons: 1 left, 3 right, as the terminal's 0 and 2. DOSBox 0.74 takes the middle
-    // one (X's 2) for locking its mouse to its window, once the program has reset the driver:
-    // never sent.
-    const auto button = static_cast<unsigned>(report.Button() + 1);
-    if ((held_ & (1u << button)) == 0) {
-      Queue(Event{0, button, true, to}, now_ms);
-      held_ |= 1u << button;
+    if (!released) {
+      Queue(Event{0, 0, false, to}, now_ms);
     }
+    return Tick(now_ms);
+  }
+  // X's buttons: 1 left, 3 right, as the terminal's 0 and 2. DOSBox 0.74 takes the middle one
+  // (X's 2) for locking its mouse to its window, once the program has reset the driver: never
+  // sent, and its press is a move.
+  const auto button = static_cast<unsigned>(report.Button() + 1);
+  if (report.Pressed() && (button == 1 || button == 3) && (held_ & (1u << button)) == 0) {
+    QueueButton(button, true, to, now_ms);
+    held_ |= 1u << button;
+  } else {
+    Queue(Event{0, 0, false, to}, now_ms);
   }
   Tick(now_ms);
 }
@@ -150,6 +167,7 @@ void XTestMouse::Tick(std::int64_t now_ms) {
 
 void XTestMouse::ReleaseAll() {
   events_.clear();
+  queued_to_.reset();
   for (unsigned button = 1; button <= 3; button += 2) {
     if ((held_ & (1u << button)) != 0) {
       x_.Button(button, false);

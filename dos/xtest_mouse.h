@@ -42,7 +42,7 @@ class XTestMouse {
   // the buttons now and then sees a click the terminal reported in one piece.
   static constexpr int kHoldMs = 30;
 
-  explicit XTestMouse(XClient& x) : x_(x) {}
+  explicit XTestMouse(XPointer& x) : x_(x) {}
 
   // A report of the terminal's mouse over the DOS screen `state`, shown with its top left at
   // the terminal's cell (origin_col, origin_row), 0-based. The wheel does nothing (DOSBox 0.74
@@ -65,9 +65,11 @@ class XTestMouse {
     WindowPixel to;
   };
   void Queue(Event event, std::int64_t now_ms);
+  void QueueButton(unsigned button, bool press, WindowPixel to, std::int64_t now_ms);
 
-  XClient& x_;
+  XPointer& x_;
   std::deque<Event> events_;
+  std::optional<WindowPixel> queued_to_;  // where the last move queued goes
   std::int64_t last_button_due_ = 0;
   unsigned held_ = 0;  // X buttons held (bit n for button n), as queued
 };

@@ -208,6 +208,33 @@ TEST_F(DosRunPlanTest, TheBatchSetsTheWorldAndStartsTheProgramOnAClearScreen) {
             "call Y:\\RUN.BAT\nexit\n");
 }
 
+// A batch file is CALLed, so that the run's own batch goes on to the exit code after it, with
+// the echo state the interpreter hands over; one of DOSBox's own programs is named on its Z:.
+TEST_F(DosRunPlanTest, BatchFilesAreCalledAndDosboxsOwnProgramsRunFromZ) {
+  fs::create_directories(base_ / "c/qb45");
+  struct Case {
+    DosProgram program;
+    std::string lines;
+  } cases[] = {
+      {Program("c/qb45/qb.bat", " /RUN", "c/progs"),
+       "cls\r\n@call C:\\QB45\\QB.BAT /RUN\r\nset TOVARC=0\r\n"},
+      {Program("c/qb45/qb.bat", "", "c/progs"),
+       "cls\r\n@echo on\r\n@call C:\\QB45\\QB.BAT\r\n@echo off\r\nset TOVARC=0\r\n"},
+      {Program("", " /C", "c/progs"), "cls\r\nZ:\\MEM.COM /C\r\nset TOVARC=0\r\n"},
+  };
+  cases[1].program.echo_on = true;
+  cases[2].program.dos_path = "z:\\mem.com";
+  for (const Case& c : cases) {
+    DosRunPlan plan;
+    std::string error;
+    ASSERT_TRUE(PlanDosRun(drives_, c.program, plan, error)) << error;
+    const std::string batch = DosRunBatchText(plan);
+    EXPECT_NE(batch.find(c.lines), std::string::npos) << batch;
+    EXPECT_NE(batch.find("C:\r\ncd \\PROGS\r\n"), std::string::npos) << batch;
+  }
+  EXPECT_EQ(DosProgramName(cases[2].program), "MEM.COM");
+}
+
 // The user's speed settings stand in both ways: nothing the launch gives DOSBox after them
 // sets a key of [cpu] (cycles, core, cputype), which would override theirs.
 TEST_F(DosRunPlanTest, TheLaunchFixesNoSpeedSetting) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace tova {
 namespace {
@@ -87,6 +89,86 @@ TEST(WindowPixelOfCellTest, CellsPastWhatDosboxReachesGoToTheLastItDoes) {
   // No window, or a mode the driver has no size for.
   EXPECT_FALSE(WindowPixelOfCell(0, 0, Mode(3), 1, 1));
   EXPECT_FALSE(WindowPixelOfCell(0, 0, Mode(0x6A), 640, 400));
+}
+
+// DOSBox's 640 x 400 window at the screen's top left; what the mouse sends, as text.
+class FakePointer : public XPointer {
+ public:
+  void Button(unsigned button, bool press) override {
+    sent.push_back((press ? "press " : "release ") + std::to_string(button));
+  }
+  void Motion(int x, int y) override {
+    sent.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+  }
+  bool ShownWindow(int& x, int& y, int& width, int& height) override {
+    x = 0;
+    y = 0;
+    width = 640;
+    height = 400;
+    return true;
+  }
+  void Flush() override {}
+  std::vector<std::string> sent;
+};
+
+TerminalMouseReport Sgr(int code, int col, int row, bool release = false) {
+  TerminalMouseReport report;
+  report.code = code;
+  report.col = col;
+  report.row = row;
+  report.release = release;
+  report.sgr = true;
+  return report;
+}
+
+TEST(XTestMouseTest, AClickInOnePieceIsHeldAndDragsMoveWithTheButtonDown) {
+  FakePointer pointer;
+  XTestMouse mouse(pointer);
+  const std::string top_left = "move 4,8";  // cell (0, 0)'s middle in DOSBox's window
+  // A press and its release in one read: the release waits its hold.
+  mouse.Report(Sgr(0, 1, 1), Mode(3), 0, 0, 1000);
+  mouse.Report(Sgr(0, 1, 1, true), Mode(3), 0, 0, 1000);
+  EXPECT_EQ(pointer.sent, (std::vector<std::string>{top_left, "press 1"}));
+  mouse.Tick(1000 + XTestMouse::kHoldMs - 1);
+  EXPECT_EQ(pointer.sent.size(), 2u);
+  mouse.Tick(1000 + XTestMouse::kHoldMs);
+  EXPECT_EQ(pointer.sent.back(), "release 1");
+  // A drag with the right button, the terminal's grid at (2, 5) of a larger terminal (so that
+  // the press is where the pointer is already): the move comes with the button held, and the
+  // release where it ended.
+  pointer.sent.clear();
+  mouse.Report(Sgr(2, 6, 3), Mode(3), 2, 5, 2000);
+  mouse.Report(Sgr(2 + 32, 7, 3), Mode(3), 2, 5, 2010);
+  mouse.Report(Sgr(2, 7, 3, true), Mode(3), 2, 5, 2100);
+  EXPECT_EQ(pointer.sent, (std::vector<std::string>{"press 3", "move 11,8", "release 3"}));
+  // A press and a release elsewhere in one read: the press held where it was, then the move.
+  pointer.sent.clear();
+  mouse.Report(Sgr(0, 1, 1), Mode(3), 0, 0, 3000);
+  mouse.Report(Sgr(0, 2, 1, true), Mode(3), 0, 0, 3000);
+  mouse.Tick(3000 + XTestMouse::kHoldMs);
+  EXPECT_EQ(pointer.sent,
+            (std::vector<std::string>{top_left, "press 1", "move 11,8", "release 1"}));
+}
+
+TEST(XTestMouseTest, TheMiddleButtonAndTheWheelAreNotPassedOnAndX10ReleasesAll) {
+  FakePointer pointer;
+  XTestMouse mouse(pointer);
+  mouse.Report(Sgr(1, 1, 1), Mode(3), 0, 0, 0);     // middle
+  mouse.Report(Sgr(64, 1, 1), Mode(3), 0, 0, 100);  // wheel
+  EXPECT_EQ(pointer.sent, (std::vector<std::string>{"move 4,8"}));
+  TerminalMouseReport x10_press;
+  x10_press.code = 0;
+  x10_press.col = 1;
+  x10_press.row = 1;
+  mouse.Report(x10_press, Mode(3), 0, 0, 200);
+  TerminalMouseReport x10_release = x10_press;
+  x10_release.code = 3;
+  mouse.Report(x10_release, Mode(3), 0, 0, 300);
+  EXPECT_EQ(pointer.sent.back(), "release 1");
+  // Nothing held is let go again at the end.
+  pointer.sent.clear();
+  mouse.ReleaseAll();
+  EXPECT_TRUE(pointer.sent.empty());
 }
 
 }  // namespace

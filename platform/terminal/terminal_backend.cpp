@@ -24,6 +24,7 @@
 #include "platform/host/fatal_signals.h"
 #include "platform/host/host_file.h"
 #include "platform/terminal/key_translation.h"
+#include "platform/terminal/picture_layout.h"
 #include "platform/terminal/screen_writer.h"
 #include "platform/terminal/sixel_encoder.h"
 #include "platform/terminal/terminal_capabilities.h"
@@ -901,47 +902,26 @@ bool TerminalBackend::State::ShowImage(const IndexedPicture& picture) {
   if (cell_width <= 0 || cell_height <= 0 || cell_rows <= 0) {
     return false;
   }
-  const int room_width = grid_cols * cell_width;
-  const int room_height = cell_rows * cell_height;
-  // As DOSBox's window shows the modes: those of 200 rows twice as tall, those of 320 columns
-  // twice as wide; larger by a whole factor where there is room, smaller never.
-  const int double_x = picture.width <= 320 ? 2 : 1;
-  const int double_y = picture.height <= 200 ? 2 : 1;
-  const int factor =
-      std::min(room_width / (picture.width * double_x), room_height / (picture.height * double_y));
-  int scale_x = factor * double_x;
-  int scale_y = factor * double_y;
+  const PictureLayout layout =
+      LayOutPicture(picture.width, picture.height, grid_cols, cell_rows, cell_width, cell_height);
   const IndexedPicture* shown = &picture;
-  if (factor < 1) {
-    scale_x = scale_y =
-        std::max(1, std::min(room_width / picture.width, room_height / picture.height));
-    if (picture.width > room_width || picture.height > room_height) {
-      // Too large even at its own size (640 x 480 on small cells): every row and column
-      // shown would not fit, so some are left out, evenly.
-      const double ratio = std::min(static_cast<double>(room_width) / picture.width,
-                                    static_cast<double>(room_height) / picture.height);
-      shrunk.width = std::max(1, static_cast<int>(picture.width * ratio));
-      shrunk.height = std::max(1, static_cast<int>(picture.height * ratio));
-      shrunk.palette = picture.palette;
-      shrunk.pixels.resize(static_cast<std::size_t>(shrunk.width * shrunk.height));
-      for (int y = 0; y < shrunk.height; ++y) {
-        const int from_y = y * picture.height / shrunk.height;
-        for (int x = 0; x < shrunk.width; ++x) {
-          shrunk.pixels[static_cast<std::size_t>(y * shrunk.width + x)] =
-              picture.pixels[static_cast<std::size_t>(from_y * picture.width +
-                                                      x * picture.width / shrunk.width)];
-        }
-      }
-      shown = &shrunk;
-    }
+  if (layout.width != picture.width || layout.height != picture.height) {
+    shrunk = ShrinkPicture(picture, layout.width, layout.height);
+    shown = &shrunk;
   }
-  const int height = std::min(shown->height * scale_y, room_height);
-  const int left = origin_col + std::max(0, (room_width - shown->width * scale_x) / 2 / cell_width);
-  const int top = origin_row + std::max(0, (room_height - height) / 2 / cell_height);
+  const int scale_x = layout.scale_x;
+  const int scale_y = layout.scale_y;
+  const int height = shown->height * scale_y;
+  const int left = origin_col + layout.col;
+  const int top = origin_row + layout.row;
   const std::array<int, 4> place = {scale_x, scale_y, left, top};
   std::string out;
   if (!image_shown || place != image_place) {
-    // The cells under the image black, then the whole image.
+    // The cells under the image black, then the whole image; an image elsewhere before it is
+    // cleared away first (writing cells over an image need not remove it).
+    if (image_shown) {
+      writer.Resume();
+    }
     const std::vector<Cell> black(static_cast<std::size_t>(grid_rows * grid_cols),
                                   MakeCell(' ', 0x00));
     CursorState hidden;

@@ -25,9 +25,11 @@ Match MatchReply(const std::string& text,
     if (text[2] != '>' || text[3] != '|') {
       return Match::kNone;
     }
+    // A name of at most 128 bytes: what is longer is no answer, however it goes on.
+    constexpr std::size_t kLongest = 4 + 128;
     const std::size_t end = text.find("\x1b\\", 4);
-    if (end == std::string::npos) {
-      return text.size() > 128 ? Match::kNone : Match::kPartial;
+    if (end == std::string::npos || end > kLongest) {
+      return text.size() > kLongest + 1 ? Match::kNone : Match::kPartial;
     }
     final_byte = '|';
     length = end + 2;

@@ -23,16 +23,19 @@ class InputProgram(DosLaunch):
         super().__init__(binary, programs)
         self.install(fake, "QB.EXE")
         self.way = way
+        # The run's scratch folder in a TMPDIR of the case's own.
+        self.tmp = os.path.join(self.base, "tmp")
+        os.makedirs(self.tmp)
 
     def file(self, name):
         return os.path.join(self.home, name)
 
     def way_session(self, env=None):
-        env = dict(env or {})
+        env = dict(env or {}, TMPDIR=self.tmp)
         if self.way == BIOS:
             # No Xvfb on the way: PATH holds only the environment, DOSBox is named.
             env.update({"PATH": self.qb_dir, "TOVA_DOSBOX": shutil.which("dosbox")})
-        return self.session(env=env or None)
+        return self.session(env=env)
 
     def logged_keys(self):
         """KEYLOG.COM's keys, as the words INT 16h AH=10h gave."""
@@ -116,7 +119,7 @@ class DosXterm(XtermSession):
         self.read_when_sent = None
         self.name = "tova-dos-xterm-%d" % os.getpid()
         env = {"DISPLAY": display, "PATH": launch.qb_dir + ":/usr/local/bin:/usr/bin:/bin",
-               "HOME": launch.base, "LANG": "C.UTF-8",
+               "HOME": launch.base, "LANG": "C.UTF-8", "TMPDIR": launch.tmp,
                "TOVA_DRIVES": "C=%s;D=%s" % (launch.drive_c, launch.drive_d)}
         self.process = subprocess.Popen(
             ["xterm", "-name", self.name, "-geometry", "80x25+0+0", "-b", "0", "-fa", "Monospace",

@@ -22,6 +22,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
 from dos_sessions import DosLaunch  # noqa: E402
+from processes import reading_terminal  # noqa: E402
 from sixel_image import IMAGE, Canvas  # noqa: E402
 
 BINARY = None
@@ -147,8 +148,10 @@ class DosboxSixelTest(unittest.TestCase):
         term = SixelTerminal(launch)
         self.addCleanup(term.close)
         term.wait_until(lambda: b"QuickBasic 4.5" in term.data, "the launcher")
-        time.sleep(0.2)
-        term.read()
+        # Its key waits drop keys typed ahead: F7 once it waits for one (its output read
+        # meanwhile, so that it is not held up writing).
+        term.wait_until(lambda: reading_terminal(term.pid), "the launcher to wait for a key")
+        term.read(0)
         term.data = b""
         term.write(F7)
         return term

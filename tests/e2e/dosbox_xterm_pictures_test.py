@@ -165,10 +165,17 @@ class DosboxXtermPicturesTest(unittest.TestCase):
                 if not close_enough(got, want):
                     wrong.append(((x, y), "%06x" % got, "DOSBox %06x" % want))
             return dosbox, picture, wrong
+        # The verdict is that of the last pair shot: shooting again after a match would race
+        # DOSBox's own repainting of its window.
+        last = []
+
+        def matched():
+            last[:] = [differences()]
+            return not last[0][2]
         try:
-            poll_until(lambda: not differences()[2], "xterm to show %s as DOSBox does" % fake)
+            poll_until(matched, "xterm to show %s as DOSBox does" % fake)
         finally:
-            dosbox, picture, wrong = differences()
+            dosbox, picture, wrong = last[0] if last else differences()
             # TOVA_PICTURE_SHOTS names a folder for both screenshots, to look at.
             if os.environ.get("TOVA_PICTURE_SHOTS"):
                 for what, image in (("dosbox", dosbox), ("xterm", picture)):
