@@ -312,6 +312,7 @@ void DosRun::WaitInWindow() {
     const int got_signal = sigtimedwait(&signals_->Set(), &info, &tick);
     if (got_signal == SIGINT || got_signal == SIGQUIT) {
       outcome_.stopped = true;
+      outcome_.stop_signal = got_signal;
       stop.Escalate();
     } else if (got_signal == SIGTERM || got_signal == SIGHUP) {
       outcome_.exit_signal = got_signal;
@@ -332,7 +333,9 @@ int DosRun::DescribeOutcome(std::string_view dos_name, std::string& error) const
   end.program_started = KindOf(scratch_.File(kDosboxStartedName)) == FileKind::kRegular;
   end.problem = outcome_.error;
   if (outcome_.stopped) {
-    end.stop_key = in_terminal_ ? std::string(kStopKeyName) : std::string("Ctrl-C");
+    end.stop_key = in_terminal_                      ? std::string(kStopKeyName)
+                   : outcome_.stop_signal == SIGQUIT ? std::string("Ctrl-\\")
+                                                     : std::string("Ctrl-C");
   } else if (outcome_.killed || WIFSIGNALED(outcome_.wait_status)) {
     end.killed_by = outcome_.killed ? SIGKILL : WTERMSIG(outcome_.wait_status);
   }
