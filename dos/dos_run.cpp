@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -294,6 +295,14 @@ void DosRun::Wait() {
 // group, which DOSBox ends on cleanly; so are SIGTERM and SIGHUP sent to the interpreter. A group
 // still there after the grace, or at a second Ctrl-C, is killed.
 void DosRun::WaitInWindow() {
+  // What is typed into the terminal meanwhile is not echoed after the line that says where the
+  // program runs, nor is Ctrl-C as "^C" before the sentence that follows; `modes_` puts echo
+  // back.
+  if (modes_ && modes_->active()) {
+    termios quiet = modes_->modes();
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
   GroupStop stop(dosbox_pid_);
   while (!ChildGone(dosbox_pid_, outcome_.wait_status)) {
     stop.Tick();
@@ -303,6 +312,7 @@ void DosRun::WaitInWindow() {
     const int got_signal = sigtimedwait(&signals_->Set(), &info, &tick);
     if (got_signal == SIGINT || got_signal == SIGQUIT) {
       outcome_.stopped = true;
+      outcome_.stop_signal = got_signal;
       stop.Escalate();
     } else if (got_signal == SIGTERM || got_signal == SIGHUP) {
       outcome_.exit_signal = got_signal;
@@ -323,7 +333,9 @@ int DosRun::DescribeOutcome(std::string_view dos_name, std::string& error) const
   end.program_started = KindOf(scratch_.File(kDosboxStartedName)) == FileKind::kRegular;
   end.problem = outcome_.error;
   if (outcome_.stopped) {
-    end.stop_key = in_terminal_ ? std::string(kStopKeyName) : std::string("Ctrl-C");
+    end.stop_key = in_terminal_                      ? std::string(kStopKeyName)
+                   : outcome_.stop_signal == SIGQUIT ? std::string("Ctrl-\\")
+                                                     : std::string("Ctrl-C");
   } else if (outcome_.killed || WIFSIGNALED(outcome_.wait_status)) {
     end.killed_by = outcome_.killed ? SIGKILL : WTERMSIG(outcome_.wait_status);
   }

@@ -33,6 +33,7 @@ using CellTerminalOpener = std::function<std::unique_ptr<CellTerminal>(std::stri
 struct DosboxOutcome {
   bool started = false;
   bool stopped = false;  // by Ctrl-C (or Ctrl-\), or the stop key in the terminal
+  int stop_signal = 0;   // SIGINT (Ctrl-C) or SIGQUIT (Ctrl-\) that stopped the window's DOSBox
   bool killed = false;   // by us, when it did not end on SIGTERM within the grace
   int exit_signal = 0;   // SIGTERM or SIGHUP that reached the interpreter meanwhile
   int wait_status = 0;   // as waitpid gave it

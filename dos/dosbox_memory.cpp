@@ -190,7 +190,11 @@ bool DosboxMemory::FindVideoMemory(std::span<const std::uint8_t> pattern) {
   if (pattern.empty()) {
     return false;
   }
-  for (const Mapping& mapping : WritableMappings()) {
+  // DOSBox allocates the video memory: its own data (tens of megabytes of zeroed tables) last.
+  std::vector<Mapping> mappings = WritableMappings(true);
+  std::stable_partition(mappings.begin(), mappings.end(),
+                        [](const Mapping& mapping) { return !mapping.own_data; });
+  for (const Mapping& mapping : mappings) {
     if (const std::uint64_t at = Search(mapping.start, mapping.end, pattern); at != 0) {
       video_ = at;
       return true;

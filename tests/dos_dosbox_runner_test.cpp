@@ -257,26 +257,37 @@ TEST_F(DosboxRunTest, ALogThatCannotBeWrittenIsNamedAndNothingStarts) {
 TEST_F(DosboxRunTest, CtrlCStopsDosbox) {
   Install("WAITKEY.COM", "c/progs/waitkey.com");
   // The signal comes the way the terminal sends it, to the process, once the program waits for
-  // its key; this thread must not take it itself.
-  const fs::path started = base_ / "c/progs/ARGS.TXT";
-  std::thread ctrl_c([&started] {
-    sigset_t interrupt;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
-    while (!fs::exists(started) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(getpid(), SIGINT);
-  });
-  const auto before = std::chrono::steady_clock::now();
-  std::string error;
-  const int code = Run("c/progs/waitkey.com", "", "c/progs", error);
-  ctrl_c.join();
-  EXPECT_EQ(code, -1);
-  EXPECT_EQ(error, "WAITKEY.COM ended: DOSBox was stopped with Ctrl-C");
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(kRunLimitSeconds / 2));
+  // its key; this thread must not take it itself. The sentence names the key that was pressed.
+  const struct {
+    int signal;
+    const char* key;
+  } cases[] = {{SIGINT, "Ctrl-C"}, {SIGQUIT, "Ctrl-\\"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const fs::path started = base_ / "c/progs/ARGS.TXT";
+    fs::remove(started);
+    std::thread stop([&started, &c] {
+      sigset_t stops;
+      sigemptyset(&stops);
+      sigaddset(&stops, SIGINT);
+      sigaddset(&stops, SIGQUIT);
+      pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+      const auto deadline =
+          std::chrono::steady_clock::now() + std::chrono::seconds(kRunLimitSeconds);
+      while (!fs::exists(started) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      kill(getpid(), c.signal);
+    });
+    const auto before = std::chrono::steady_clock::now();
+    std::string error;
+    const int code = Run("c/progs/waitkey.com", "", "c/progs", error);
+    stop.join();
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(error, std::string("WAITKEY.COM ended: DOSBox was stopped with ") + c.key);
+    EXPECT_LT(std::chrono::steady_clock::now() - before,
+              std::chrono::seconds(kRunLimitSeconds / 2));
+  }
 }
 
 TEST_F(DosboxRunTest, ATailThatWouldRedirectRunsNothingAndLeavesFilesWhole) {

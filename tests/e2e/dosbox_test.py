@@ -1,8 +1,9 @@
 """F7 with a DOS environment in the DOSBox window (TOVA_DOS_WINDOW=1). Under a real X server
 (Xvfb, DISPLAY set, no dummy video driver) DOSBox opens its window, the fake QB.EXE on drive D:
 in PATH runs with the settings' command line from the launcher's directory, and TOVA is back in
-the pane; Ctrl-C in the pane stops DOSBox, and the tty's settings are as they were at the end;
-without a display the refusal is explained and TOVA is back after a key.
+the pane; Ctrl-C in the pane stops DOSBox (neither it nor what is typed there is echoed), and the
+tty's settings are as they were at the end; without a display the refusal is explained and TOVA is
+back after a key.
 
     dosbox_test.py path/to/tova path/to/fake/dos/programs
 """
@@ -73,9 +74,14 @@ class DosboxTest(unittest.TestCase):
                 rows = tmux.wait_for(lambda rows: RUNNING_QB_COM in (r.rstrip() for r in rows),
                                      LONG_S)
                 assert LINE_FEED_GLYPH not in "".join(rows), "\n".join(rows)
+                # Keys typed into the pane meanwhile are not echoed there, nor is Ctrl-C as
+                # "^C" before the sentence.
+                tmux.send_literal("abc")
                 tmux.send_keys("C-c")
                 rows = tmux.wait_for(r"Press any key to continue \. \. \.", LONG_S)
-                assert "DOSBox was stopped with Ctrl-C" in "".join(rows), "\n".join(rows)
+                ended = "QB.COM ended: DOSBox was stopped with Ctrl-C"
+                assert any(r.startswith(ended) for r in rows), "\n".join(rows)
+                assert "abc" not in "".join(rows), "\n".join(rows)
                 assert "dosbox" not in dosbox_processes(tmux), dosbox_processes(tmux)
                 tmux.send_when_waiting("Space", pid=pid)
                 wait_for_qb_screen(tmux)

@@ -195,21 +195,24 @@ class LaunchTest(unittest.TestCase):
     def test_started_programs_get_no_blocked_or_ignored_signal(self):
         """The interpreter ignores Ctrl-C while a host program runs and blocks the signals it waits
         for while DOSBox runs; neither may reach the program, which Ctrl-C or SIGTERM must stop."""
-        record = "grep -E '^Sig(Blk|Ign)' /proc/self/status | tr -d ' ' > '%s'\n"
+        # Written whole and renamed into place: the stand-in DOSBox is started twice (once to be
+        # asked for its configuration), and a reader must never see the second write half done.
+        record = ("grep -E '^Sig(Blk|Ign)' /proc/self/status | tr -d ' ' > '%s.new' "
+                  "&& mv '%s.new' '%s'\n")
         for kind in ("host program", "DOSBox"):
             launch = Launch(BINARY)
             try:
                 env = None
                 if kind == "host program":
                     with open(os.path.join(launch.bin, "QB"), "w") as f:
-                        f.write("#!/bin/sh\n" + record % launch.record)
+                        f.write("#!/bin/sh\n" + record % ((launch.record,) * 3))
                     os.chmod(os.path.join(launch.bin, "QB"), 0o755)
                 else:
                     write_dos_program(launch)
                     # Stands in for DOSBox: it records and ends without running the program.
                     dosbox = os.path.join(launch.base, "dosbox")
                     with open(dosbox, "w") as f:
-                        f.write("#!/bin/sh\n" + record % launch.record)
+                        f.write("#!/bin/sh\n" + record % ((launch.record,) * 3))
                     os.chmod(dosbox, 0o755)
                     env = {"TOVA_DOSBOX": dosbox, "SDL_VIDEODRIVER": "dummy"}
                 with launch.session(env=env) as tmux:
