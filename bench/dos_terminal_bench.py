@@ -171,6 +171,87 @@ class Setup:
         shutil.rmtree(self.base, ignore_errors=True)
 
 
+class Screen:
+    """The 80 x 25 cells the terminal shows, from the bytes sent to it: enough of a terminal to
+    see text that arrives in pieces (cursor addressing and moves, erasing; other sequences are
+    passed over)."""
+
+    SEQUENCE = re.compile(rb"\x1b(?:\[([0-9;?>:]*)[ -/]*([@-~])|\][^\x07\x1b]*(?:\x07|\x1b\\)"
+                          rb"|P[^\x1b]*\x1b\\|[()][0-9A-Za-z]|[^\[\]P()])")
+
+    def __init__(self):
+        self.cells = [[" "] * 80 for _ in range(25)]
+        self.row = self.col = 0
+        self.rest = b""
+
+    def row_text(self, row):
+        return "".join(self.cells[row])
+
+    def feed(self, data):
+        data = self.rest + data
+        self.rest = b""
+        at = 0
+        while at < len(data):
+            byte = data[at]
+            if byte == 0x1B:
+                match = self.SEQUENCE.match(data, at)
+                if match is None:
+                    if len(data) - at < 64:
+                        self.rest = data[at:]  # the rest comes with the next read
+                        return
+                    at += 1
+                    continue
+                if match.group(2) is not None:
+                    self.csi(match.group(1).decode(), match.group(2).decode())
+                at = match.end()
+            elif byte == 0x0D:
+                self.col, at = 0, at + 1
+            elif byte == 0x0A:
+                self.row, at = min(24, self.row + 1), at + 1
+            elif byte == 0x08:
+                self.col, at = max(0, self.col - 1), at + 1
+            elif byte < 0x20:
+                at += 1
+            else:
+                # One cell for a character, however many bytes its UTF-8 takes.
+                length = 1 if byte < 0x80 else 2 if byte < 0xE0 else 3 if byte < 0xF0 else 4
+                if at + length > len(data):
+                    self.rest = data[at:]
+                    return
+                self.cells[self.row][min(79, self.col)] = (
+                    chr(byte) if byte < 0x80 else data[at:at + length].decode(errors="replace"))
+                self.col, at = min(80, self.col + 1), at + length
+
+    def csi(self, params, final):
+        if params.startswith(("?", ">")):
+            return
+        numbers = [int(p) if p.isdigit() else 0 for p in params.split(";")] if params else []
+        first = numbers[0] if numbers else 0
+        if final in "Hf":
+            self.row = min(24, max(1, first) - 1)
+            self.col = min(79, max(1, numbers[1] if len(numbers) > 1 else 1) - 1)
+        elif final == "G":
+            self.col = min(79, max(1, first) - 1)
+        elif final == "d":
+            self.row = min(24, max(1, first) - 1)
+        elif final == "C":
+            self.col = min(79, self.col + max(1, first))
+        elif final == "D":
+            self.col = max(0, self.col - max(1, first))
+        elif final == "B":
+            self.row = min(24, self.row + max(1, first))
+        elif final == "A":
+            self.row = max(0, self.row - max(1, first))
+        elif final == "K":
+            start, end = {0: (self.col, 80), 1: (0, self.col + 1), 2: (0, 80)}.get(first, (0, 0))
+            self.cells[self.row][start:end] = [" "] * (end - start)
+        elif final == "X":
+            end = min(80, self.col + max(1, first))
+            self.cells[self.row][self.col:end] = [" "] * (end - self.col)
+        elif final == "J" and first == 2:
+            self.cells = [[" "] * 80 for _ in range(25)]
+
+
 class Pty:
     def __init__(self, setup, env):
         self.pid, self.fd = pty.fork()
@@ -180,6 +261,7 @@ class Pty:
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.seen = b""
         self.pending = b""
+        self.screen = Screen()
 
     def read(self, timeout):
         ready, _, _ = select.select([self.fd], [], [], timeout)
@@ -190,6 +272,7 @@ class Pty:
         except OSError:
             return b""
         self.answer(data)
+        self.screen.feed(data)
         self.seen += data
         return data
 
@@ -218,6 +301,15 @@ class Pty:
         while needle not in self.seen:
             if time.monotonic() > deadline:
                 raise RuntimeError("no %r in %r" % (needle, self.seen[-400:]))
+            self.read(0.05)
+        self.seen = b""
+
+    def wait_for_row(self, row, text, timeout=60):
+        """Until the terminal shows `text` at the start of `row` (0-based), however it came."""
+        deadline = time.monotonic() + timeout
+        while not self.screen.row_text(row).startswith(text):
+            if time.monotonic() > deadline:
+                raise RuntimeError("no %r in row %d: %r" % (text, row, self.screen.row_text(row)))
             self.read(0.05)
         self.seen = b""
 
@@ -287,7 +379,7 @@ def terminal_way(binary, programs, keys, starts, with_x):
             if n > 0:
                 term.write(b"\x1b")
             start = press_f7(term)
-            term.wait_for(KNOWN.encode())
+            term.wait_for_row(0, KNOWN)
             times.append((time.monotonic() - start) * 1000)
         results["start-up"] = statistics.median(times)
         results["start-ups"] = times
@@ -486,7 +578,7 @@ def start_program(binary, programs, fake, known, with_x):
     extra = {} if with_x else {"PATH": setup.qb_dir, "TOVA_DOSBOX": shutil.which("dosbox")}
     term = Pty(setup, extra)
     press_f7(term)
-    term.wait_for(known.encode())
+    term.wait_for_row(0, known)
     term.drain(0.5)
     dosbox = [p for p in descendants(term.pid) if comm(p) == "dosbox"]
     mem, video = find_video(dosbox[0], known, 0x1F) if dosbox else (None, None)

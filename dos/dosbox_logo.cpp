@@ -281,18 +281,16 @@ LogoCutWatch::Step LogoCutWatch::Look(const DosboxLook& look) {
   }
   // The signal follows at once: the loop is at least 600 - kSafeWithinMs ms from its end.
   if (look.ended_ms - before_handler_->at_ms > kSafeWithinMs) {
-    return GiveUp("the logo's pictures did not show in time");
+    return GiveUp("SDL's handler came too long ago");
   }
-  // Growth from the least seen since the last look without the handler: DOSBox frees some of
-  // what it read its settings with before it makes the pictures.
-  const std::uint64_t least = before_handler_->anonymous_bytes;
-  before_handler_->anonymous_bytes = std::min(least, look.anonymous_bytes);
-  if (look.sigint.blocked || look.anonymous_bytes < least) {
+  if (look.sigint.blocked) {
     return Step::kWait;
   }
-  const std::uint64_t grown = look.anonymous_bytes - least;
-  if (grown < kLogoBytes || grown >= kMachineMemoryBytes) {
-    return Step::kWait;
+  // The logo's pictures made: the loop may be polling SDL's events already, and a signal taken
+  // inside a poll makes SDL take its event queue's lock a second time, which hangs DOSBox.
+  // Before them the quit event waits in the queue for the loop's first poll.
+  if (look.anonymous_bytes >= before_handler_->anonymous_bytes + kLogoBytes) {
+    return GiveUp("the logo's loop had begun");
   }
   reason_ = "cut";
   return Step::kSend;

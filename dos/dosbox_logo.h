@@ -1,10 +1,11 @@
 // DOSBox 0.74's start-up logo, cut short where nobody sees it. Before it starts the emulated
 // machine, DOSBox 0.74 shows its logo in a timed loop of 600 ms that polls SDL's events and
 // leaves early at the first quit event; SDL makes a quit event of a SIGINT once its handler is
-// in. In the terminal DOSBox's window is never seen, so one SIGINT while DOSBox is in that loop
-// takes 600 ms off the start and nothing from the user. A SIGINT at any other time would end
-// DOSBox (before the handler, by the default action; after the loop, as the quit it is), so it
-// is sent only on every sign of being inside the loop, and otherwise DOSBox starts as it would.
+// in, and keeps it in its queue until the loop's first poll. In the terminal DOSBox's window is
+// never seen, so one SIGINT while DOSBox is in that loop takes 600 ms off the start and nothing
+// from the user. A SIGINT at any other time would end DOSBox (before the handler, by the default
+// action; after the loop, as the quit it is), so it is sent only on every sign of being inside the
+// loop, and otherwise DOSBox starts as it would.
 #pragma once
 
 #include <sys/types.h>
@@ -57,17 +58,18 @@ struct DosboxLook {
   std::uint64_t anonymous_bytes = 0;
 };
 
-// The decision, from one look after another. The signal is sent when SDL's handler is in, and
-// DOSBox's anonymous memory has grown by the logo's two pictures (640 x 400 at 4 and at 3 bytes a
-// pixel) but not by the emulated machine's memory, from the least it held since the last look
-// without the handler, and that look began at most kSafeWithinMs before this one ended: the loop
-// begins after the handler is in and lasts 600 ms, so it is then at least 300 ms from its end.
+// The decision, from one look after another. The signal is sent at the first look that shows
+// SDL's handler in but DOSBox's anonymous memory not yet grown by the logo's two pictures (640 x
+// 400 at 4 and at 3 bytes a pixel) since the last look without the handler, which began at most
+// kSafeWithinMs before this one ended. Then the quit event waits in SDL's queue for the loop's
+// first poll: the loop begins after the pictures are made and lasts 600 ms. Once the pictures
+// are there the loop may be polling already, and a signal taken inside a poll would hang DOSBox
+// (SDL takes its event queue's lock a second time), so the logo is left.
 class LogoCutWatch {
  public:
   enum class Step { kWait, kSend, kGiveUp };
 
   static constexpr std::uint64_t kLogoBytes = 640 * 400 * (4 + 3);
-  static constexpr std::uint64_t kMachineMemoryBytes = 16 * 1024 * 1024;
   static constexpr std::int64_t kSafeWithinMs = 300;
   static constexpr std::int64_t kHandlerWaitMs = 2000;
 

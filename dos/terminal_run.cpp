@@ -36,6 +36,9 @@ constexpr int kTickMs = 2;
 // program's answer shows as soon as it is made.
 constexpr long kQuickLookUs = 250;
 constexpr int kQuickLooksMs = 15;
+// DOSBox's start-up logo can be cut short only in the few milliseconds between SDL's handler and
+// the logo's pictures: DOSBox is looked at this often until then.
+constexpr long kLogoLookUs = 100;
 // An unchanged text screen is handed to the terminal this often all the same, for a resize of
 // the terminal to be taken up.
 constexpr int kUnchangedShowMs = 50;
@@ -45,8 +48,6 @@ constexpr int kSignalLookMs = 10;
 constexpr int kPaletteEveryMs = 20;
 constexpr int kStartTickMs = 10;
 constexpr int kKeysWaitingTickMs = 1;
-// DOSBox's start-up logo is watched for a few tens of milliseconds.
-constexpr int kLogoLookMs = 1;
 // A moving picture at 30 frames a second, and never more than half the time spent sending
 // pictures, so that keys keep coming through.
 constexpr int kPictureEveryMs = 33;
@@ -491,14 +492,17 @@ std::vector<DosKey> TerminalSession::ReadKeys() {
   }
   std::array<char, 256> bytes{};
   // Keys waiting for the program to read those before them are looked after more often.
-  const int wait_ms = phase_ == Phase::kStarting ? (LogoWatched() ? kLogoLookMs : kStartTickMs)
+  const int wait_ms = phase_ == Phase::kStarting ? kStartTickMs
                       : waiting_.empty()         ? kTickMs
                                                  : kKeysWaitingTickMs;
-  const bool quick = phase_ == Phase::kRunning && NowMs() < quick_looks_until_;
+  // Quick looks after a key handed over, and while DOSBox's logo is watched: the moment to cut
+  // it short lasts a few milliseconds.
+  const bool quick = (phase_ == Phase::kRunning && NowMs() < quick_looks_until_) ||
+                     (phase_ == Phase::kStarting && LogoWatched());
   const int n =
       terminal_.ReadBytes(bytes.data(), static_cast<int>(bytes.size()), quick ? 0 : wait_ms);
   if (n == 0 && quick) {
-    const timespec pause{0, kQuickLookUs * 1000};
+    const timespec pause{0, (phase_ == Phase::kStarting ? kLogoLookUs : kQuickLookUs) * 1000};
     nanosleep(&pause, nullptr);
   }
   if (n < 0) {

@@ -52,7 +52,7 @@ struct TerminalWait {
 // DOSBox's group (killed after the grace, child_stop.h) and are reported, SIGINT and SIGQUIT stop
 // it at once like the stop key. With `x_keys` (DOSBox on a private X server) the keys take DOSBox's
 // own keyboard path; without, or for a key the keyboard has none for, they go into the BIOS
-// keyboard buffer. With `logo`, DOSBox is looked at every millisecond while the logo's cut
+// keyboard buffer. With `logo`, DOSBox is looked at every 100 microseconds while the logo's cut
 // watches it.
 TerminalWait WaitInTerminal(pid_t child,
                             CellTerminal& terminal,
