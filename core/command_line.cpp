@@ -35,6 +35,7 @@ constexpr std::string_view kUsage =
     "  /B             black-and-white display\n"
     "  -h, --help     display this help and exit (also /?)\n"
     "  -V, --version  output version information and exit\n"
+    "  --             end the options: the words after it are not options\n"
     "Other words are passed over.\n"
     "\n"
     "Environment:\n"

@@ -135,8 +135,8 @@ TEST(CommandLineText, UsageNamesEveryOptionTheKeysAndTheEnvironment) {
   const std::string_view usage = UsageText();
   EXPECT_TRUE(usage.starts_with("Usage: tova [OPTION]... [/B]\n"));
   for (std::string_view wanted :
-       {"-h, --help", "-V, --version", "/?", "/B", "F1 About", "F10 leave", "Alt-C", "Esc  done",
-        "TOVA_DRIVES", "TOVA_DOSBOX", "TOVA_DOS_PATH", "NO_COLOR", "Exit status"}) {
+       {"-h, --help", "-V, --version", "\n  --  ", "/?", "/B", "F1 About", "F10 leave", "Alt-C",
+        "Esc  done", "TOVA_DRIVES", "TOVA_DOSBOX", "TOVA_DOS_PATH", "NO_COLOR", "Exit status"}) {
     EXPECT_THAT(std::string(usage), HasSubstr(std::string(wanted)));
   }
   for (std::size_t start = 0; start < usage.size();) {
