@@ -173,8 +173,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<tova::TerminalBackend> terminal =
             tova::TerminalBackend::Create(terminal_environment, terminal_error);
         if (terminal) {
-          terminal->SetCellsWayOut("Press " + std::string(tova::kStopKeyName) +
-                                   " to stop DOSBox.");
+          terminal->SetCellsWayOut("Press " + std::string(tova::kStopKeyName) + " to stop DOSBox.");
         }
         return terminal;
       };
