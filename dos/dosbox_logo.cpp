@@ -4,11 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <iterator>
 
 #include "dos/dosbox_config_cache.h"
 #include "platform/host/host_file.h"
@@ -245,6 +248,77 @@ std::uint64_t AnonymousBytesOf(std::string_view maps_text) {
   return total;
 }
 
+std::optional<HeldPlace> HeldPlaceOf(std::string_view syscall_text) {
+  // "-1 SP PC" outside a system call, "NR ARG1 ... ARG6 SP PC" inside one, else "running".
+  std::string_view rest = syscall_text.substr(0, syscall_text.find('\n'));
+  std::vector<std::string_view> words;
+  for (std::string_view word = NextWord(rest); !word.empty(); word = NextWord(rest)) {
+    words.push_back(word);
+  }
+  if (words.size() != 3 && words.size() != 9) {
+    return std::nullopt;
+  }
+  HeldPlace place;
+  if (words.size() == 3) {
+    if (words[0] != "-1") {
+      return std::nullopt;
+    }
+  } else {
+    place.system_call = 0;
+    for (const char c : words[0]) {
+      if (c < '0' || c > '9' || place.system_call > 100000) {
+        return std::nullopt;
+      }
+      place.system_call = place.system_call * 10 + (c - '0');
+    }
+  }
+  std::string_view pc = words.back();
+  if (!pc.starts_with("0x")) {
+    return std::nullopt;
+  }
+  pc.remove_prefix(2);
+  bool ok = false;
+  place.instruction = HexNumber(pc, ok);
+  return ok ? std::optional(place) : std::nullopt;
+}
+
+bool InProgramCode(std::string_view maps_text, std::uint64_t address, dev_t device, ino_t inode) {
+  for (std::string_view rest = maps_text; !rest.empty();) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    // start-end perms offset major:minor inode path
+    const std::string_view range = NextWord(line);
+    const std::string_view permissions = NextWord(line);
+    NextWord(line);
+    const std::string_view numbers = NextWord(line);
+    const std::string_view inode_text = NextWord(line);
+    const std::size_t dash = range.find('-');
+    const std::size_t colon = numbers.find(':');
+    if (permissions.size() != 4 || permissions[2] != 'x' || dash == std::string_view::npos ||
+        colon == std::string_view::npos) {
+      continue;
+    }
+    bool ok[5] = {};
+    const std::uint64_t start = HexNumber(range.substr(0, dash), ok[0]);
+    const std::uint64_t stop = HexNumber(range.substr(dash + 1), ok[1]);
+    const std::uint64_t major = HexNumber(numbers.substr(0, colon), ok[2]);
+    const std::uint64_t minor = HexNumber(numbers.substr(colon + 1), ok[3]);
+    std::uint64_t file = 0;
+    ok[4] = !inode_text.empty() && inode_text.size() <= 20;
+    for (const char c : inode_text) {
+      ok[4] = ok[4] && c >= '0' && c <= '9';
+      file = file * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) && address >= start &&
+        address < stop && major == ::major(device) && minor == ::minor(device) &&
+        file == static_cast<std::uint64_t>(inode)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 LogoCutWatch::Step LogoCutWatch::GiveUp(std::string_view reason) {
   reason_ = reason;
   return Step::kGiveUp;
@@ -286,11 +360,9 @@ LogoCutWatch::Step LogoCutWatch::Look(const DosboxLook& look) {
   if (look.sigint.blocked) {
     return Step::kWait;
   }
-  // The logo's pictures made: the loop may be polling SDL's events already, and a signal taken
-  // inside a poll makes SDL take its event queue's lock a second time, which hangs DOSBox.
-  // Before them the quit event waits in the queue for the loop's first poll.
-  if (look.anonymous_bytes >= before_handler_->anonymous_bytes + kLogoBytes) {
-    return GiveUp("the logo's loop had begun");
+  // Where DOSBox takes the signal decides (see DosboxLogoCut): only held still, and safely.
+  if (!look.held_safely) {
+    return Step::kHold;
   }
   reason_ = "cut";
   return Step::kSend;
@@ -309,29 +381,84 @@ DosboxLogoCut::DosboxLogoCut(pid_t dosbox, const std::string& program_file, bool
   Look();
 }
 
-void DosboxLogoCut::Look() {
-  if (!Watching()) {
-    return;
-  }
+DosboxLogoCut::Taken DosboxLogoCut::TakeLook() const {
   const std::string proc = "/proc/" + std::to_string(dosbox_);
-  DosboxLook look;
+  Taken taken;
+  DosboxLook& look = taken.look;
   look.began_ms = MonotonicMs();
   std::string status_text;
-  std::string maps_text;
   struct stat exe {};
   // DOSBox's maps run to a few hundred lines.
   constexpr std::size_t kProcLimit = 1 << 20;
   std::string reason;
   look.gone = !ReadWholeFile(proc + "/status", kProcLimit, status_text, reason) ||
-              !ReadWholeFile(proc + "/maps", kProcLimit, maps_text, reason);
+              !ReadWholeFile(proc + "/maps", kProcLimit, taken.maps_text, reason);
   look.sigint = SigintStateOf(status_text);
-  look.anonymous_bytes = AnonymousBytesOf(maps_text);
+  look.anonymous_bytes = AnonymousBytesOf(taken.maps_text);
   look.same_program = known_file_ && stat((proc + "/exe").c_str(), &exe) == 0 &&
                       exe.st_dev == device_ && exe.st_ino == inode_;
   look.ended_ms = MonotonicMs();
-  if (watch_.Look(look) == LogoCutWatch::Step::kSend) {
-    kill(dosbox_, SIGINT);
+  return taken;
+}
+
+bool DosboxLogoCut::Hold() const {
+  if (kill(dosbox_, SIGSTOP) != 0) {
+    return false;
   }
+  const std::string stat_path = "/proc/" + std::to_string(dosbox_) + "/stat";
+  // A DOSBox waiting for a processor stops once it gets one; the moment may pass meanwhile.
+  constexpr std::int64_t kStopWaitMs = 20;
+  const std::int64_t until = MonotonicMs() + kStopWaitMs;
+  do {
+    std::string stat_text;
+    std::string reason;
+    if (!ReadWholeFile(stat_path, 4096, stat_text, reason)) {
+      break;
+    }
+    const std::size_t close = stat_text.rfind(')');
+    if (close != std::string::npos && close + 2 < stat_text.size() &&
+        (stat_text[close + 2] == 'T' || stat_text[close + 2] == 't')) {
+      return true;
+    }
+    const timespec pause{0, 20'000};
+    nanosleep(&pause, nullptr);
+  } while (MonotonicMs() < until);
+  // SIGCONT also takes back a SIGSTOP not yet acted on.
+  LetGo();
+  return false;
+}
+
+void DosboxLogoCut::LetGo() const {
+  kill(dosbox_, SIGCONT);
+}
+
+bool DosboxLogoCut::HeldSafely(const std::string& maps_text) const {
+  std::string syscall_text;
+  std::string reason;
+  if (!ReadWholeFile("/proc/" + std::to_string(dosbox_) + "/syscall", 4096, syscall_text, reason)) {
+    return false;
+  }
+  const std::optional<HeldPlace> place = HeldPlaceOf(syscall_text);
+  if (!place) {
+    return false;
+  }
+  // A futex may be the wait inside the taking of a lock.
+  return place->system_call < 0 ? InProgramCode(maps_text, place->instruction, device_, inode_)
+                                : place->system_call != SYS_futex;
+}
+
+void DosboxLogoCut::Look() {
+  if (!Watching() || watch_.Look(TakeLook().look) != LogoCutWatch::Step::kHold || !Hold()) {
+    return;
+  }
+  Taken held = TakeLook();
+  held.look.held_safely = HeldSafely(held.maps_text);
+  if (watch_.Look(held.look) == LogoCutWatch::Step::kSend) {
+    // To DOSBox's main thread, the one held there and the one that polls SDL's events.
+    syscall(SYS_tgkill, dosbox_, dosbox_, SIGINT);
+  }
+  // Elsewhere (in SDL's or the C library's code, or a futex) it is held again at the next look.
+  LetGo();
 }
 
 std::string DosboxLogoCut::Outcome() const {

@@ -47,6 +47,21 @@ SigintState SigintStateOf(std::string_view status_text);
 // emulated machine's memory live.
 std::uint64_t AnonymousBytesOf(std::string_view maps_text);
 
+// Where a stopped process stands, from /proc/PID/syscall: the system call it waits in (-1 when
+// none) and the address of its next instruction; nullopt when running or not known.
+struct HeldPlace {
+  long system_call = -1;
+  std::uint64_t instruction = 0;
+};
+std::optional<HeldPlace> HeldPlaceOf(std::string_view syscall_text);
+
+// Whether `address` lies in an executable mapping of the file (`device` as st_dev, `inode`) in
+// /proc/PID/maps.
+[[nodiscard]] bool InProgramCode(std::string_view maps_text,
+                                 std::uint64_t address,
+                                 dev_t device,
+                                 ino_t inode);
+
 // One look at the DOSBox process, taken from `began_ms` to `ended_ms` (milliseconds of a
 // monotonic clock).
 struct DosboxLook {
@@ -56,20 +71,22 @@ struct DosboxLook {
   bool same_program = false;  // it runs the file that was asked for its version
   SigintState sigint;
   std::uint64_t anonymous_bytes = 0;
+  // Taken with DOSBox held still (SIGSTOP) where SDL's handler cannot find the lock of SDL's
+  // event queue half taken or half given back: at an instruction of DOSBox's own program, or
+  // waiting in a system call other than a futex's.
+  bool held_safely = false;
 };
 
-// The decision, from one look after another. The signal is sent at the first look that shows
-// SDL's handler in but DOSBox's anonymous memory not yet grown by the logo's two pictures (640 x
-// 400 at 4 and at 3 bytes a pixel) since the last look without the handler, which began at most
-// kSafeWithinMs before this one ended. Then the quit event waits in SDL's queue for the loop's
-// first poll: the loop begins after the pictures are made and lasts 600 ms. Once the pictures
-// are there the loop may be polling already, and a signal taken inside a poll would hang DOSBox
-// (SDL takes its event queue's lock a second time), so the logo is left.
+// The decision, from one look after another. The signal is sent when SDL's handler is in and the
+// last look without it began at most kSafeWithinMs before this one ended: the loop begins after
+// the handler is in and lasts 600 ms, so it is then at least 300 ms from its end, and the quit
+// event is taken at the loop's next poll (or waits in SDL's queue for its first). It is sent only
+// from a look taken with DOSBox held still where the signal is safe; a look that would send
+// otherwise asks for one (kHold).
 class LogoCutWatch {
  public:
-  enum class Step { kWait, kSend, kGiveUp };
+  enum class Step { kWait, kHold, kSend, kGiveUp };
 
-  static constexpr std::uint64_t kLogoBytes = 640 * 400 * (4 + 3);
   static constexpr std::int64_t kSafeWithinMs = 300;
   static constexpr std::int64_t kHandlerWaitMs = 2000;
 
@@ -97,9 +114,13 @@ class LogoCutWatch {
 };
 
 // The cut for one started DOSBox: looks at /proc/PID, sends the one SIGINT when the watch says
-// so. `program_file` is the program that was asked for its version and started; `wanted` false
-// (the version is not 0.74's) leaves the logo from the start. Made right after DOSBox is started:
-// it takes its first look at once.
+// so. SDL's handler takes its event queue's lock, which DOSBox holds while it polls SDL's events,
+// and is not restarted from system calls: where DOSBox stands when it takes the signal decides.
+// So the signal goes only to a DOSBox held still (SIGSTOP) and looked at again while held, where
+// it cannot be inside the taking or the giving back of that lock (LogoCutWatch's held_safely);
+// it takes the signal there when it is let go. `program_file` is the program that was asked for its
+// version and started; `wanted` false (the version is not 0.74's) leaves the logo from the start.
+// Made right after DOSBox is started: it takes its first look at once.
 class DosboxLogoCut {
  public:
   DosboxLogoCut(pid_t dosbox, const std::string& program_file, bool wanted);
@@ -111,6 +132,16 @@ class DosboxLogoCut {
   std::string Outcome() const;
 
  private:
+  struct Taken {
+    DosboxLook look;
+    std::string maps_text;
+  };
+  Taken TakeLook() const;
+  // SIGSTOP, and true once it has stopped; let go at once when it does not stop soon.
+  bool Hold() const;
+  void LetGo() const;
+  bool HeldSafely(const std::string& maps_text) const;
+
   pid_t dosbox_;
   dev_t device_ = 0;
   ino_t inode_ = 0;

@@ -1,5 +1,7 @@
 #include "dos/dosbox_logo.h"
 
+#include <sys/sysmacros.h>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -76,6 +78,51 @@ TEST(DosboxLogo, OnlyPrivateAnonymousMappingsCount) {
   EXPECT_EQ(AnonymousBytesOf(""), 0u);
 }
 
+// Where a held DOSBox stands decides whether the signal may go: in a system call, or outside one
+// at an instruction in an executable mapping of its own program file.
+TEST(DosboxLogo, TheSignalGoesOnlyWhereDosboxHoldsNoLockHalfTaken) {
+  const auto place = HeldPlaceOf("-1 0x7ffd2a3c1e40 0x55d0c0012345\n");
+  ASSERT_TRUE(place);
+  EXPECT_EQ(place->system_call, -1);
+  EXPECT_EQ(place->instruction, 0x55d0c0012345u);
+  const auto waiting = HeldPlaceOf("47 0x5 0x7ffd 0x0 0x0 0x0 0x0 0x7ffd2a3c1e40 0x7f00001234\n");
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(waiting->system_call, 47);
+  EXPECT_EQ(waiting->instruction, 0x7f00001234u);
+  for (const char* other :
+       {"running\n", "-1 0x7ffd2a3c1e40\n", "-1 0x7ffd2a3c1e40 55d0c0012345\n",
+        "-1 0x7ffd2a3c1e40 0xzz\n", "4x 0x5 0x7ffd 0x0 0x0 0x0 0x0 0x7ffd2a3c1e40 0x7f00001234\n",
+        "7 0x7ffd2a3c1e40 0x55d0c0012345\n", ""}) {
+    EXPECT_FALSE(HeldPlaceOf(other)) << other;
+  }
+  const std::string maps =
+      "55d0c0000000-55d0c0010000 r--p 00000000 fe:00 10977283   /usr/bin/dosbox\n"
+      "55d0c0010000-55d0c0200000 r-xp 00010000 fe:00 10977283   /usr/bin/dosbox\n"
+      "7f0000000000-7f0000100000 r-xp 00000000 fe:00 555        /usr/lib/libSDL-1.2.so.0\n"
+      "7f0000200000-7f0000300000 rwxp 00000000 00:00 0\n"
+      "7ffd00000000-7ffd00002000 r-xp 00000000 00:00 0          [vdso]\n"
+      "garbage\n";
+  const dev_t device = makedev(0xfe, 0);
+  const struct {
+    std::uint64_t address;
+    dev_t device;
+    ino_t inode;
+    bool own;
+  } cases[] = {
+      {0x55d0c0012345, device, 10977283, true},   // its code
+      {0x55d0c0000100, device, 10977283, false},  // its read-only data
+      {0x55d0c0200000, device, 10977283, false},  // just past its code
+      {0x7f0000000100, device, 10977283, false},  // SDL's code
+      {0x7f0000200100, device, 10977283, false},  // code made at run time
+      {0x7ffd00000100, device, 10977283, false},  // the kernel's page
+      {0x55d0c0012345, makedev(0xfe, 1), 10977283, false},
+      {0x55d0c0012345, device, 10977284, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(InProgramCode(maps, c.address, c.device, c.inode), c.own) << std::hex << c.address;
+  }
+}
+
 // A look at DOSBox: SIGINT caught or not, its anonymous memory, when it was taken.
 DosboxLook At(std::int64_t ms, bool caught, std::uint64_t bytes) {
   DosboxLook look;
@@ -108,6 +155,10 @@ TEST(DosboxLogo, TheSignalGoesOnlyBetweenTheHandlerAndTheLoop) {
     look.gone = true;
     return look;
   };
+  const auto held = [](DosboxLook look) {
+    look.held_safely = true;
+    return look;
+  };
   const auto slow = [](DosboxLook look, std::int64_t ended) {
     look.ended_ms = ended;
     return look;
@@ -118,26 +169,23 @@ TEST(DosboxLogo, TheSignalGoesOnlyBetweenTheHandlerAndTheLoop) {
     std::vector<Step> steps;
     std::string reason;
   } cases[] = {
-      {"the handler in, the pictures not yet made",
-       {At(0, false, kBase), At(7, true, kBase + 307'200), At(8, true, kBase + kLogo)},
-       {Step::kWait, Step::kSend, Step::kWait},
+      {"the handler in: DOSBox held, and the signal sent",
+       {At(0, false, kBase), At(7, true, kBase + 307'200), held(At(7, true, kBase + 307'200))},
+       {Step::kWait, Step::kHold, Step::kSend},
        "cut"},
-      {"memory freed as the handler comes in",
-       {At(0, false, kBase), At(2, true, kBase - 356'352)},
+      {"held elsewhere than in its own code: held again at the next look",
+       {At(0, false, kBase), At(7, true, kBase), At(7, true, kBase), At(9, true, kBase),
+        held(At(9, true, kBase))},
+       {Step::kWait, Step::kHold, Step::kHold, Step::kHold, Step::kSend},
+       "cut"},
+      {"both pictures made: the loop may be polling, and takes the signal at its next poll",
+       {At(0, false, kBase), held(At(3, true, kBase + kLogo))},
        {Step::kWait, Step::kSend},
        "cut"},
-      {"one picture made: the loop is near",
-       {At(0, false, kBase), At(3, true, kBase + 1'028'096)},
-       {Step::kWait, Step::kSend},
-       "cut"},
-      {"both pictures made: the loop may be polling",
-       {At(0, false, kBase), At(3, true, kBase + kLogo)},
-       {Step::kWait, Step::kGiveUp},
-       "the logo's loop had begun"},
       {"the emulated machine's memory: past the loop",
-       {At(0, false, kBase), At(5, true, kBase + 17'000'000)},
+       {At(0, false, kBase), held(At(650, true, kBase + 17'000'000))},
        {Step::kWait, Step::kGiveUp},
-       "the logo's loop had begun"},
+       "SDL's handler came too long ago"},
       {"SIGINT ignored", {ignored(At(0, false, kBase))}, {Step::kGiveUp}, "DOSBox ignores SIGINT"},
       {"ignored once the handler would be in",
        {At(0, false, kBase), ignored(At(5, true, kBase))},
@@ -156,7 +204,7 @@ TEST(DosboxLogo, TheSignalGoesOnlyBetweenTheHandlerAndTheLoop) {
        {Step::kWait, Step::kGiveUp},
        "SDL's handler came too long ago"},
       {"SIGINT blocked for now",
-       {At(0, false, kBase), blocked(At(5, true, kBase)), At(6, true, kBase)},
+       {At(0, false, kBase), blocked(held(At(5, true, kBase))), held(At(6, true, kBase))},
        {Step::kWait, Step::kWait, Step::kSend},
        "cut"},
       {"a wrapper in between",

@@ -66,13 +66,19 @@ TEST(DriveTable, CurrentDriveIsTheClosestContainingDirectory) {
   EXPECT_EQ(table.DriveContaining("/nonexistent/ab"), -1);
 }
 
-// A directory on no drive gets the first free letter from C: up: never A: or B:, never Z:
-// (DOSBox's own), and none at all when it lies on a drive already or every letter is taken.
-TEST(DriveTable, ADirectoryOnNoDriveGetsADriveOfItsOwn) {
+// A directory DOS cannot reach gets the first free letter from C: up: never A: or B:, never Z:
+// (DOSBox's own), and none at all when DOS reaches it through a drive already or every letter is
+// taken. On a drive but below a name that is not 8.3, or deeper than a DOS path may go, counts
+// as on none.
+TEST(DriveTable, ADirectoryDosCannotReachGetsADriveOfItsOwn) {
   std::string all_but_z;
   for (char letter = 'A'; letter < 'Z'; ++letter) {
     all_but_z += std::string(1, letter) + "=/nonexistent/" + letter + ";";
   }
+  // "C:\" and six names of eight: 56 characters; a seventh name of seven makes 64, of eight 65.
+  const std::string deep = "/home/me/aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/";
+  const std::string deep_64 = deep + "ggggggg";
+  const std::string deep_65 = deep + "gggggggg";
   struct Case {
     const char* drives;
     const char* directory;
@@ -84,6 +90,12 @@ TEST(DriveTable, ADirectoryOnNoDriveGetsADriveOfItsOwn) {
       {"C=/nonexistent/dos;D=/", "/home/me/tova", 0},
       {"C=/home/me", "/home/me/tova", 0},
       {all_but_z.c_str(), "/home/me/tova", 0},
+      {"C=/home/me", "/home/me/.local/lib/tova", 'D'},
+      {"C=/home/me;D=/", "/home/me/.local/lib/tova", 'E'},
+      {"C=/home/me", "/home/me/tova launcher", 'D'},
+      {"C=/home/me", "/home/me/dos/qb45.dir", 0},
+      {"C=/home/me", deep_64.c_str(), 0},
+      {"C=/home/me", deep_65.c_str(), 'D'},
   };
   for (const Case& c : cases) {
     DriveTable table;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/dos_view/dos_name.h"
+
 namespace tova {
 
 namespace {
@@ -139,8 +141,31 @@ int DriveTable::DriveContaining(std::string_view host_path) const {
   return best;
 }
 
+bool DriveTable::DosReaches(std::string_view directory) const {
+  const int drive = DriveContaining(directory);
+  if (drive < 0) {
+    return false;
+  }
+  const std::string& root = *roots_[drive];
+  std::string_view rest = directory.substr(root == "/" ? 0 : root.size());
+  size_t dos_length = 3;  // "C:\"
+  while (!rest.empty()) {
+    rest.remove_prefix(1);  // the "/"
+    const std::string_view name = rest.substr(0, rest.find('/'));
+    rest.remove_prefix(name.size());
+    if (name.empty()) {
+      continue;
+    }
+    if (!IsValidDosName(name)) {
+      return false;
+    }
+    dos_length += name.size() + (dos_length == 3 ? 0 : 1);
+  }
+  return dos_length <= static_cast<size_t>(kMaxDosPathLength);
+}
+
 int DriveTable::MapOwnDrive(const std::string& directory) {
-  if (DriveContaining(directory) >= 0) {
+  if (DosReaches(directory)) {
     return -1;
   }
   for (int drive = 'C' - 'A'; drive < 'Z' - 'A'; ++drive) {

@@ -34,10 +34,16 @@ class DriveTable {
   // (the longest such directory; the lower letter on a tie), or -1.
   int DriveContaining(std::string_view host_path) const;
 
-  // Gives the absolute, canonical `directory` a drive of its own when it lies on no drive of
-  // the table (the launcher installed outside a DOSBox user's mounts, say): the first free
-  // letter from C: up, Z: excepted (DOSBox keeps it for itself). Returns that drive, or -1 when
-  // the directory lies on a drive already or no letter is free.
+  // Whether DOS reaches the absolute, canonical `directory` through the drive that holds it:
+  // every name below the drive's root an 8.3 name, and the whole DOS path no longer than DOS
+  // allows. A hidden host name (".local") is no way in: DOSBox does not show it by its DOS name.
+  [[nodiscard]] bool DosReaches(std::string_view directory) const;
+
+  // Gives the absolute, canonical `directory` a drive of its own when DOS cannot reach it
+  // through the table (the launcher installed outside a DOSBox user's mounts, or below a name
+  // that is not 8.3): the first free letter from C: up, Z: excepted (DOSBox keeps it for
+  // itself). Returns that drive, or -1 when DOS reaches the directory already or no letter is
+  // free.
   int MapOwnDrive(const std::string& directory);
   // The drive MapOwnDrive gave, or -1.
   int OwnDrive() const { return own_drive_; }

@@ -1,7 +1,8 @@
 """A DOSBox user's first start: their configuration's [autoexec] mounts C: on ~/dos (DOSBox's own
-way) and puts C:\\QB45 on PATH, and the launcher lives outside every mount. Its directory gets a
-drive of its own, D:, the same in --help's table, in the drive picker, in the batch file's drive
-and CD lines and in DOSBox's mounts, where QB.EXE runs from it and TOVA comes back.
+way) and puts C:\\QB45 on PATH, and the launcher lives where DOS cannot reach it: outside every
+mount, or on C: only through a name that is not 8.3 or deeper than a DOS path may go. Its
+directory gets a drive of its own, D:, the same in --help's table, in the drive picker, in the
+batch file's drive and CD lines and in DOSBox's mounts, where QB.EXE runs from it and TOVA comes back.
 
     dosbox_first_start_test.py path/to/tova path/to/fake/dos/programs [CASE ...]
 """
@@ -25,26 +26,42 @@ PROGRAMS = None
 
 class DosboxFirstStartTest(unittest.TestCase):
     def setUp(self):
-        self.base = tempfile.mkdtemp(prefix="tova-firststart-")
-        self.addCleanup(shutil.rmtree, self.base, ignore_errors=True)
-        self.home = os.path.join(self.base, "home")
-        self.dos = os.path.join(self.home, "dos")
-        os.makedirs(os.path.join(self.dos, "QB45"))
-        dosbox_user_home(self.home, "~/dos")
-        shutil.copy(os.path.join(PROGRAMS, "QB.EXE"), os.path.join(self.dos, "QB45", "QB.EXE"))
-        # A long host name with a blank: the drive's root hides it from DOS.
-        self.tova_dir = os.path.join(self.base, "apps", "tova launcher")
-        os.makedirs(self.tova_dir)
-        self.tova = copy_binary(BINARY, self.tova_dir, "tova")
         self.env = {"SDL_VIDEODRIVER": "dummy", "SDL_AUDIODRIVER": "dummy", "TOVA_DOS_WINDOW": "1"}
         self.path = "/usr/local/bin:/usr/bin:/bin:/usr/games"
 
+    def lay_out(self, drive_c, tova_dir):
+        """A fresh HOME whose [autoexec] mounts C: on `drive_c` (under HOME), with QB.EXE in
+        C:\\QB45, and the launcher in `tova_dir` (under the case's folder)."""
+        self.base = tempfile.mkdtemp(prefix="tova-firststart-")
+        self.addCleanup(shutil.rmtree, self.base, ignore_errors=True)
+        self.home = os.path.join(self.base, "home")
+        self.dos = os.path.join(self.home, drive_c)
+        os.makedirs(os.path.join(self.dos, "QB45"))
+        dosbox_user_home(self.home, os.path.join("~", drive_c))
+        shutil.copy(os.path.join(PROGRAMS, "QB.EXE"), os.path.join(self.dos, "QB45", "QB.EXE"))
+        self.tova_dir = os.path.join(self.base, tova_dir)
+        os.makedirs(self.tova_dir)
+        self.tova = copy_binary(BINARY, self.tova_dir, "tova")
+
     def test_the_launchers_directory_gets_a_drive_of_its_own(self):
+        # Outside every mount, under a long host name with a blank (the drive's root hides it from
+        # DOS); on C: but only through ".local", which is not 8.3 (the README's install for a user
+        # whose C: is ~); on C: but deeper than a DOS path may go.
+        deep = os.path.join("home", *["dir%05d" % n for n in range(12)], "tova")
+        for drive_c, tova_dir in (("dos", os.path.join("apps", "tova launcher")),
+                                  ("", os.path.join("home", ".local", "lib", "tova")),
+                                  ("", deep)):
+            with self.subTest(tova_dir=tova_dir):
+                self.lay_out(drive_c, tova_dir)
+                self.assert_own_drive_d()
+
+    def assert_own_drive_d(self):
         env = dict(self.env, HOME=self.home, PATH=self.path)
         shown = subprocess.run([self.tova, "--help"], cwd=self.base, env=env, capture_output=True,
                                text=True, timeout=LONG_S).stdout
         table = shown[shown.index("Drives in force"):].splitlines()
-        self.assertEqual(table[1:], ["  C:  %s" % self.dos, "  D:  %s" % self.tova_dir,
+        self.assertEqual(table[1:], ["  C:  %s" % os.path.normpath(self.dos),
+                                     "  D:  %s" % self.tova_dir,
                                      "      TOVA's own directory, on none of the others: its "
                                      "own drive"], shown)
         with TmuxSession([self.tova], cwd=self.tova_dir, home=self.home, path=self.path,
