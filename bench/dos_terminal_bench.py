@@ -507,7 +507,9 @@ def window_way(binary, programs, keys):
     try:
         start = press_f7(term)
         while not os.path.exists(setup.keys):
-            time.sleep(0.002)
+            if time.monotonic() - start > 30:
+                raise RuntimeError("the window's program did not start: %r" % term.seen[-400:])
+            term.read(0.002)
         results["start-up"] = (time.monotonic() - start) * 1000
         time.sleep(1.0)
         tree = descendants(term.pid)
