@@ -62,7 +62,9 @@ class DosboxXtermPicturesTest(unittest.TestCase):
         missing = [t for t in TOOLS if shutil.which(t) is None]
         if missing:
             self.skipTest("missing: " + ", ".join(missing))
-        self.x = XServer()
+        # Room for xterm's window (at 0,0) and DOSBox's beside it (SDL_VIDEO_WINDOW_POS): without
+        # a backing store a shot of a window that another covers reads the other's pixels.
+        self.x = XServer(screen="2000x1000x24")
         self.processes = []
         self.dir = tempfile.mkdtemp(prefix="tova-xterm-pictures-")
 
@@ -93,7 +95,7 @@ class DosboxXtermPicturesTest(unittest.TestCase):
                     "[autoexec]\nmount c \"%s\"\nc:\n%s\n" % (folder, fake))
         self.start(["dosbox", "-conf", conf],
                    {"DISPLAY": self.x.display, "HOME": folder, "SDL_AUDIODRIVER": "dummy",
-                    "PATH": "/usr/bin:/bin"}, folder)
+                    "SDL_VIDEO_WINDOW_POS": "1200,0", "PATH": "/usr/bin:/bin"}, folder)
         window = poll_until(lambda: find_window(self.x.display, "--name", "DOSBox"),
                             "DOSBox's window")
         width, height, points = regions(fake)
