@@ -1,4 +1,5 @@
-"""`cmake --install` into a temporary prefix: the launcher, the tova command and the manual page
+"""`cmake --install` into a temporary prefix (or by default into the ~/.local of the HOME it
+runs with): the launcher, the tova command and the manual page
 where the README says; the installed command starts the launcher from any directory, by its path
 and through a link on PATH, and the launcher may save into its own file there; the installed
 manual page lints clean. Installing again keeps the settings; over a launcher its user may not
@@ -65,6 +66,25 @@ class InstallTest(unittest.TestCase):
         return subprocess.run(["cmake", "--install", BUILD, "--prefix", self.prefix],
                               capture_output=True, text=True, timeout=DEADLINE_S,
                               preexec_fn=preexec_fn)
+
+    def test_the_default_prefix_is_the_installing_users_home(self):
+        # Not the HOME of whoever configured the build; without a HOME, nothing is installed.
+        other = os.path.join(self.base, "another user")
+        os.makedirs(other)
+        for home, installed in ((other, True), ("", False), ("relative", False)):
+            with self.subTest(home=home):
+                result = subprocess.run(["cmake", "--install", BUILD],
+                                        env=dict(os.environ, HOME=home), cwd=self.base,
+                                        capture_output=True, text=True, timeout=DEADLINE_S)
+                if installed:
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                    for relative in (LAUNCHER, COMMAND, MAN_PAGE):
+                        self.assertTrue(os.path.isfile(os.path.join(other, ".local", relative)),
+                                        result.stdout)
+                else:
+                    self.assertNotEqual(result.returncode, 0, result.stdout)
+                    self.assertIn("give a prefix with --prefix", " ".join(result.stderr.split()))
+                    self.assertNotIn("Installing", result.stdout)
 
     def test_installing_over_a_launcher_it_may_not_read_warns_and_keeps_it(self):
         launcher = os.path.join(self.prefix, LAUNCHER)
