@@ -21,6 +21,7 @@
 #include "core/launcher.h"
 #include "core/settings_storage.h"
 #include "dos/drive_table_choice.h"
+#include "dos/terminal_run.h"
 #include "platform/console/console.h"
 #include "platform/console/printable_text.h"
 #include "platform/dos_view/disk.h"
@@ -169,7 +170,12 @@ int main(int argc, char** argv) {
       tova::CellTerminalOpener open_terminal =
           [terminal_environment](
               std::string& terminal_error) -> std::unique_ptr<tova::CellTerminal> {
-        return tova::TerminalBackend::Create(terminal_environment, terminal_error);
+        std::unique_ptr<tova::TerminalBackend> terminal =
+            tova::TerminalBackend::Create(terminal_environment, terminal_error);
+        if (terminal) {
+          terminal->SetCellsWayOut("Press " + std::string(tova::kStopKeyName) + " to stop DOSBox.");
+        }
+        return terminal;
       };
       return tova::RunTypedCommand(disk, console.StuffedKeystrokes(), drives.world,
                                    std::move(open_terminal));

@@ -66,7 +66,17 @@ bool WriteFiles(const std::vector<std::pair<std::string, std::string>>& files, s
 }  // namespace
 
 DosRun::DosRun(const DosboxEnvironment& environment, const DosWorld& world, bool in_terminal)
-    : environment_(environment), world_(world), in_terminal_(in_terminal) {}
+    : environment_(environment), world_(world), in_terminal_(in_terminal) {
+  // From the run's first step on (DOSBox asked for its version may take seconds), nothing typed
+  // is echoed: a key meant for the program, or the stop key as "^]", would stand before the
+  // line that says where it runs. `modes_` puts echo back.
+  modes_.emplace(STDIN_FILENO);
+  if (modes_->active()) {
+    termios quiet = modes_->modes();
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
+}
 
 DosRun::~DosRun() {
   GiveBackTerminal();
@@ -181,8 +191,6 @@ bool DosRun::Start(const CellTerminalOpener& open_terminal,
                    const Printer& print,
                    std::string& error) {
   dosbox_environment_ = DosboxProcessEnvironment(environment_);
-  // Saved before the terminal is taken over for the program's screen.
-  modes_.emplace(STDIN_FILENO);
   if (in_terminal_) {
     if (!TakeTerminalOver(open_terminal, error)) {
       return false;
@@ -295,14 +303,8 @@ void DosRun::Wait() {
 // group, which DOSBox ends on cleanly; so are SIGTERM and SIGHUP sent to the interpreter. A group
 // still there after the grace, or at a second Ctrl-C, is killed.
 void DosRun::WaitInWindow() {
-  // What is typed into the terminal meanwhile is not echoed after the line that says where the
-  // program runs, nor is Ctrl-C as "^C" before the sentence that follows; `modes_` puts echo
-  // back.
-  if (modes_ && modes_->active()) {
-    termios quiet = modes_->modes();
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-  }
+  // Echo is off since the run began: nothing typed meanwhile, nor Ctrl-C as "^C", stands
+  // before the sentence that follows.
   GroupStop stop(dosbox_pid_);
   while (!ChildGone(dosbox_pid_, outcome_.wait_status)) {
     stop.Tick();

@@ -104,7 +104,7 @@ class DosRun {
   std::vector<std::string> arguments_;           // DOSBox's, after its name
   std::vector<std::string> dosbox_environment_;  // its whole environment
 
-  std::optional<TerminalModesGuard> modes_;  // saved before the terminal is taken over
+  std::optional<TerminalModesGuard> modes_;  // as found when the run began
   std::unique_ptr<CellTerminal> terminal_;
   std::unique_ptr<XTestKeyboard> x_keys_;
 

@@ -249,6 +249,7 @@ struct TerminalBackend::State {
   int grid_rows = kScreenRows;
   int grid_cols = kScreenCols;
   bool cell_mode = false;
+  std::string cells_way_out;  // the notice's last line while a DOS program's screen shows
   bool all_keys = false;
   // The terminal's answers at the start of the first DOS run: how many rounds were asked, what
   // came, the start of an answer not yet complete, and the bytes typed meanwhile.
@@ -484,8 +485,8 @@ std::string TerminalBackend::State::Notice() const {
       can_resize ? "Press Enter to make this window " + std::to_string(std::max(cols, grid_cols)) +
                        " x " + std::to_string(std::max(rows, grid_rows)) + "."
                  : "",
-      // A DOS program's keys are its own: the way out is the program's.
-      cell_mode ? "" : "Press Esc, F10 or q to leave.",
+      // A DOS program's keys are its own: the way out is the run's.
+      cell_mode ? cells_way_out : "Press Esc, F10 or q to leave.",
   };
   // The cursor of an open editor has no field to stand on here.
   std::string out = writer.Caps().cursor_invisible + "\x1b[m\x1b[H\x1b[2J";
@@ -666,6 +667,10 @@ void TerminalBackend::Close() {
 
 void TerminalBackend::SetLeaveHandler(std::function<void()> leave) {
   state_->leave = std::move(leave);
+}
+
+void TerminalBackend::SetCellsWayOut(std::string sentence) {
+  state_->cells_way_out = std::move(sentence);
 }
 
 void TerminalBackend::Present(const VideoMemory& video, const CursorState& cursor) {

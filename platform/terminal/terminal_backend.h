@@ -39,6 +39,10 @@ class TerminalBackend : public ConsoleBackend, public CellTerminal {
   // or q runs `leave`, the program's own way out, which ends the process. Without one, the
   // terminal is given back and the process ends with status 0.
   void SetLeaveHandler(std::function<void()> leave);
+  // While a DOS program's screen is too big for the terminal, the notice ends with `sentence`,
+  // the run's own way out: the program's keys are its own, and a terminal that cannot grow
+  // would leave the user no other.
+  void SetCellsWayOut(std::string sentence);
 
   void Present(const VideoMemory& video, const CursorState& cursor) override;
   InputEvent ReadEvent(int timeout_ms) override;

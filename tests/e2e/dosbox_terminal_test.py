@@ -250,6 +250,8 @@ class DosboxTerminalTest(unittest.TestCase):
             with launch.session() as tmux:
                 run_qb(tmux)
                 tmux.wait_for(r"TOVA needs a terminal of at least 80 x 50 characters\.", LONG_S)
+                # The way out, for a terminal that cannot grow.
+                tmux.wait_for(r"Press Ctrl-\] to stop DOSBox\.", LONG_S)
                 tmux.resize(80, 50)
                 assert_mode_shown(tmux, 50, 80)
                 # Keys still reach it, and it ends as it should.
@@ -310,6 +312,30 @@ class DosboxTerminalTest(unittest.TestCase):
                 wait_for_qb_screen(tmux)
                 assert launch.recorded_keys() == ["01 1B 00"], launch.recorded_keys()
                 quit_tova(tmux)
+        finally:
+            launch.cleanup()
+
+    def test_nothing_typed_is_echoed_from_the_runs_start(self):
+        # While DOSBox is asked for its version, before the line that says where the program
+        # runs, the pane already echoes nothing: the wrapper notes the tty's modes then.
+        launch = KeyScreen(BINARY, PROGRAMS)
+        wrapper = os.path.join(launch.base, "my-dosbox")
+        modes = os.path.join(launch.base, "modes at -version")
+        with open(wrapper, "w") as f:
+            f.write('#!/bin/sh\ncase "$1" in -version) stty -a </dev/tty >"%s.tmp" 2>&1; '
+                    'mv "%s.tmp" "%s";; esac\nexec "%s" "$@"\n'
+                    % (modes, modes, modes, shutil.which("dosbox")))
+        os.chmod(wrapper, 0o755)
+        try:
+            with launch.session(env={"TOVA_DOSBOX": wrapper}) as tmux:
+                run_qb(tmux)
+                wait_for_known_screen(tmux)
+                tmux.send_keys("Escape")
+                wait_for_qb_screen(tmux)
+                quit_tova(tmux)
+            with open(modes) as f:
+                noted = f.read()
+            assert re.search(r"(^|\s)-echo(\s|$)", noted), noted
         finally:
             launch.cleanup()
 

@@ -249,8 +249,10 @@ class LauncherTest(unittest.TestCase):
             result = subprocess.run([self.binary, "--help"], cwd=self.elsewhere,
                                     stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                     timeout=DEADLINE_S, env={"HOME": home})
+            # The launcher's directory is on D: only through a name that is not 8.3.
             self.assertTrue(result.stdout.endswith(
-                "Drives in force, from the defaults:\n  C:  %s\n  D:  /\n" % home), result.stdout)
+                "Drives in force, from the defaults:\n  C:  %s\n  D:  /\n" % home + own % "E"),
+                result.stdout)
         finally:
             shutil.rmtree(home, ignore_errors=True)
 
