@@ -1,9 +1,11 @@
-"""`cmake --install` into a temporary prefix: the launcher, the tova command and the manual page
+"""`cmake --install` into a temporary prefix (or by default into the ~/.local of the HOME it
+runs with): the launcher, the tova command and the manual page
 where the README says; the installed command starts the launcher from any directory, by its path
 and through a link on PATH, and the launcher may save into its own file there; the installed
 manual page lints clean. Installing again keeps the settings; over a launcher its user may not
 read, it warns and keeps the old one as tova.saved; on a disk too full for that copy it installs
-nothing and leaves no torn copy.
+nothing and leaves no torn copy. Linking the launcher again in the build keeps its settings the
+same way.
 
 Run: python3 install_test.py path/to/tova path/to/build-directory [CASE ...]
 """
@@ -31,6 +33,7 @@ DEADLINE_S = 30.0
 LAUNCHER = "lib/tova/tova"
 COMMAND = "bin/tova"
 MAN_PAGE = "share/man/man1/tova.1"
+RELINK = os.path.join(SOURCE, "tools", "relink_settings.cmake")
 
 
 def reachable_by_others(path):
@@ -65,6 +68,76 @@ class InstallTest(unittest.TestCase):
         return subprocess.run(["cmake", "--install", BUILD, "--prefix", self.prefix],
                               capture_output=True, text=True, timeout=DEADLINE_S,
                               preexec_fn=preexec_fn)
+
+    def test_the_default_prefix_is_the_installing_users_home(self):
+        # Not the HOME of whoever configured the build; without a HOME, nothing is installed.
+        other = os.path.join(self.base, "another user")
+        os.makedirs(other)
+        for home, installed in ((other, True), ("", False), ("relative", False)):
+            with self.subTest(home=home):
+                result = subprocess.run(["cmake", "--install", BUILD],
+                                        env=dict(os.environ, HOME=home), cwd=self.base,
+                                        capture_output=True, text=True, timeout=DEADLINE_S)
+                if installed:
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                    for relative in (LAUNCHER, COMMAND, MAN_PAGE):
+                        self.assertTrue(os.path.isfile(os.path.join(other, ".local", relative)),
+                                        result.stdout)
+                else:
+                    self.assertNotEqual(result.returncode, 0, result.stdout)
+                    self.assertIn("give a prefix with --prefix", " ".join(result.stderr.split()))
+                    self.assertNotIn("Installing", result.stdout)
+
+    def test_linking_the_launcher_again_keeps_the_settings_saved_in_it(self):
+        # The build's steps around the link, with the installed launcher as the old build and the
+        # build's own as the new link. Where the settings cannot be carried (an old file that is
+        # no launcher), the build warns, goes on, and keeps the old file as tova.saved.
+        built = os.path.join(self.base, "build", "tova")
+        os.makedirs(os.path.dirname(built))
+        shutil.copy(os.path.join(self.prefix, LAUNCHER), built)
+        saved = self.save_settings(built)
+
+        def relink(old=None):
+            if old is not None:
+                with open(built, "wb") as f:
+                    f.write(old)
+            keep = subprocess.run(["cmake", "-DSTEP=keep", "-DLAUNCHER=" + built, "-P", RELINK],
+                                  capture_output=True, text=True, timeout=DEADLINE_S)
+            self.assertEqual(keep.returncode, 0, keep.stderr)
+            shutil.copy(BINARY, built)  # the link
+            carry = subprocess.run(["cmake", "-DSTEP=carry", "-DLAUNCHER=" + built,
+                                    "-DCARRY=" + os.path.join(BUILD, "settings_carry"),
+                                    "-P", RELINK],
+                                   capture_output=True, text=True, timeout=DEADLINE_S)
+            self.assertEqual(carry.returncode, 0, carry.stderr)
+            return carry.stderr
+
+        self.assertNotIn("Warning", relink())
+        with open(built, "rb") as f:
+            self.assertEqual(f.read(), saved, "the saved settings were lost")
+        self.assertEqual(os.listdir(os.path.dirname(built)), ["tova"])
+        warned = " ".join(relink(b"no launcher").split())
+        self.assertIn("not carried into the new build", warned)
+        self.assertIn("kept as %s.saved" % built, warned)
+        with open(built + ".saved", "rb") as f:
+            self.assertEqual(f.read(), b"no launcher")
+        self.assertTrue(os.access(built, os.X_OK), "no new launcher")
+
+    def save_settings(self, launcher):
+        """Turns the fourth switch on and saves it with F6 into `launcher`; its new content."""
+        with TmuxSession([launcher], cwd=os.path.dirname(launcher),
+                         drives="C=%s" % self.base) as tmux:
+            tmux.wait_for(lambda r: QB_TITLE in r[1] and switch_value(r, 4) == "OFF", DEADLINE_S)
+            for key in ("Down", "Down", "Enter"):
+                tmux.send_when_waiting(key)
+            tmux.wait_for(lambda r: switch_value(r, 4) == "ON ", DEADLINE_S)
+            before = os.stat(launcher).st_ino
+            tmux.send_when_waiting("F6")
+            tmux.wait_until(lambda: os.stat(launcher).st_ino != before, DEADLINE_S, "the save")
+            tmux.send_when_waiting("F10")
+            self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
+        with open(launcher, "rb") as f:
+            return f.read()
 
     def test_installing_over_a_launcher_it_may_not_read_warns_and_keeps_it(self):
         launcher = os.path.join(self.prefix, LAUNCHER)
