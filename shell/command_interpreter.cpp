@@ -296,16 +296,92 @@ bool CommandInterpreter::IsDosboxDrive(std::string_view directory) const {
          (directory.size() == 2 || directory.substr(2) == "\\");
 }
 
-FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
-  FoundCommand none;
+namespace {
+
+// The names DOS would try for `upper`: its own with the endings DOS runs, or itself.
+std::vector<std::string> DosNamesFor(const std::string& upper) {
+  std::vector<std::string> dos_names;
+  const std::string extension = ExtensionOf(upper);
+  if (upper.find('.') == std::string::npos) {
+    for (const char* ending : {".COM", ".EXE", ".BAT"}) {
+      dos_names.push_back(upper + ending);
+    }
+  } else if (extension == "COM" || extension == "EXE" || extension == "BAT") {
+    dos_names.push_back(upper);
+  }
+  return dos_names;
+}
+
+// `wanted` in `directory` (an executable host file, or any regular file), matched as DOS
+// matches names; `typed` is the name as the command line wrote it.
+std::optional<std::string> FindInDirectory(const std::string& directory,
+                                           const std::vector<std::string>& entries,
+                                           bool listed,
+                                           std::string_view typed,
+                                           std::string_view wanted,
+                                           bool executable) {
+  const auto usable = [&](const std::string& entry) {
+    const std::string path = JoinPath(directory, entry);
+    return (executable ? IsExecutableFile(path) : KindOf(path) == FileKind::kRegular)
+               ? std::optional<std::string>(path)
+               : std::nullopt;
+  };
+  if (listed) {
+    for (const std::string& entry : entries) {
+      if (DosNamesEqual(entry, wanted)) {
+        if (std::optional<std::string> path = usable(entry)) {
+          return path;
+        }
+      }
+    }
+    return std::nullopt;
+  }
+  // A directory that can be entered but not listed: the name as written, in capitals (as F7
+  // writes its script) and in lower case (as host programs are named).
+  for (const std::string& spelling :
+       {std::string(typed), std::string(wanted), AsciiLower(wanted)}) {
+    if (DosNamesEqual(spelling, wanted)) {
+      if (std::optional<std::string> path = usable(spelling)) {
+        return path;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<FoundCommand> DosboxOwnProgram(const std::vector<std::string>& dos_names) {
+  const std::span<const std::string_view> own = DosboxOwnPrograms();
+  for (const std::string& dos_name : dos_names) {
+    if (std::find(own.begin(), own.end(), dos_name) != own.end()) {
+      FoundCommand found;
+      found.kind = FoundCommand::Kind::kDosProgram;
+      found.dos_path = "Z:\\" + dos_name;
+      return found;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Where a command is looked for, in order. DOSBox's own drive is searched for its programs
+// alone; the directories of the DOS search path for DOS names only, as DOS would.
+struct CommandInterpreter::SearchPlaces {
+  std::string_view file;  // the name without its directory
   std::vector<std::string> directories;
-  // Which of them is DOSBox's own drive, searched for its programs alone.
   std::vector<bool> dosbox_drive;
-  // The directories of the DOS search path are searched for DOS names only, as DOS would.
   std::size_t dos_path_begin = 0;
   std::size_t dos_path_end = 0;
+};
+
+std::optional<CommandInterpreter::SearchPlaces> CommandInterpreter::SearchPlacesOf(
+    std::string_view name) {
+  SearchPlaces places;
+  std::vector<std::string>& directories = places.directories;
+  std::vector<bool>& dosbox_drive = places.dosbox_drive;
   const std::size_t split = name.find_last_of("\\:");
-  std::string_view file = name;
+  std::string_view& file = places.file;
+  file = name;
   if (split != std::string_view::npos) {
     const std::string_view directory = name.substr(0, split + 1);
     file = name.substr(split + 1);
@@ -317,100 +393,68 @@ FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
       std::optional<std::string> host = disk_.HostPathOf(
           directory.back() == ':' ? std::string(directory) + "." : std::string(directory));
       if (!host) {
-        return none;
+        return std::nullopt;
       }
       directories.push_back(*host);
     }
-  } else {
-    // A path longer than the host takes whole (the launcher's directory may be) is reached
-    // relative to the process's directory, which follows the current one.
-    const std::string here = disk_.HostCurrentDirectory();
-    directories.push_back(here.size() >= PATH_MAX ? std::string(".") : here);
-    dos_path_begin = directories.size();
-    for (const std::string& entry : DosSearchPathEntries(host_.DosSearchPath())) {
-      if (IsDosboxDrive(entry)) {
-        dosbox_drive.resize(directories.size());
-        dosbox_drive.push_back(true);
-        directories.emplace_back();
-      } else if (std::optional<std::string> host = disk_.HostPathOf(entry)) {
-        directories.push_back(*host);
-      }
-    }
-    dos_path_end = directories.size();
-    for (std::string& directory : SplitSearchPath(host_.EnvironmentValue("PATH"))) {
-      directories.push_back(std::move(directory));
+    return places;
+  }
+  // A path longer than the host takes whole (the launcher's directory may be) is reached
+  // relative to the process's directory, which follows the current one.
+  const std::string here = disk_.HostCurrentDirectory();
+  directories.push_back(here.size() >= PATH_MAX ? std::string(".") : here);
+  places.dos_path_begin = directories.size();
+  for (const std::string& entry : DosSearchPathEntries(host_.DosSearchPath())) {
+    if (IsDosboxDrive(entry)) {
+      dosbox_drive.resize(directories.size());
+      dosbox_drive.push_back(true);
+      directories.emplace_back();
+    } else if (std::optional<std::string> host = disk_.HostPathOf(entry)) {
+      directories.push_back(*host);
     }
   }
-  if (file.empty() || file.find('/') != std::string_view::npos) {
-    return none;
+  places.dos_path_end = directories.size();
+  for (std::string& directory : SplitSearchPath(host_.EnvironmentValue("PATH"))) {
+    directories.push_back(std::move(directory));
   }
+  return places;
+}
+
+FoundCommand CommandInterpreter::FindCommand(std::string_view name) {
+  std::optional<SearchPlaces> places = SearchPlacesOf(name);
+  if (!places || places->file.empty() || places->file.find('/') != std::string_view::npos) {
+    return {};
+  }
+  const std::string_view file = places->file;
+  const std::vector<std::string>& directories = places->directories;
+  std::vector<bool>& dosbox_drive = places->dosbox_drive;
   const std::string upper = DosUpper(file);
-  std::vector<std::string> dos_names;
-  const std::string extension = ExtensionOf(upper);
-  if (upper.find('.') == std::string::npos) {
-    for (const char* ending : {".COM", ".EXE", ".BAT"}) {
-      dos_names.push_back(upper + ending);
-    }
-  } else if (extension == "COM" || extension == "EXE" || extension == "BAT") {
-    dos_names.push_back(upper);
-  }
+  const std::vector<std::string> dos_names = DosNamesFor(upper);
   dosbox_drive.resize(directories.size());
   for (std::size_t d = 0; d < directories.size(); ++d) {
     if (dosbox_drive[d]) {
-      const std::span<const std::string_view> own = DosboxOwnPrograms();
-      for (const std::string& dos_name : dos_names) {
-        if (std::find(own.begin(), own.end(), dos_name) != own.end()) {
-          FoundCommand found;
-          found.kind = FoundCommand::Kind::kDosProgram;
-          found.dos_path = "Z:\\" + dos_name;
-          return found;
-        }
+      if (std::optional<FoundCommand> found = DosboxOwnProgram(dos_names)) {
+        return *found;
       }
       continue;
     }
     const std::string& directory = directories[d];
-    const bool dos_only = d >= dos_path_begin && d < dos_path_end;
+    const bool dos_only = d >= places->dos_path_begin && d < places->dos_path_end;
     bool listed = false;
     const std::vector<std::string> entries = EntriesOf(directory, listed);
-    const auto usable = [&](const std::string& entry, bool executable) {
-      const std::string path = JoinPath(directory, entry);
-      return (executable ? IsExecutableFile(path) : KindOf(path) == FileKind::kRegular)
-                 ? std::optional<std::string>(path)
-                 : std::nullopt;
-    };
-    const auto find = [&](std::string_view wanted, bool executable) -> std::optional<std::string> {
-      if (listed) {
-        for (const std::string& entry : entries) {
-          if (DosNamesEqual(entry, wanted)) {
-            if (std::optional<std::string> path = usable(entry, executable)) {
-              return path;
-            }
-          }
-        }
-        return std::nullopt;
-      }
-      // A directory that can be entered but not listed: the name as written, in capitals (as
-      // F7 writes its script) and in lower case (as host programs are named).
-      for (const std::string& spelling :
-           {std::string(file), std::string(wanted), AsciiLower(wanted)}) {
-        if (DosNamesEqual(spelling, wanted)) {
-          if (std::optional<std::string> path = usable(spelling, executable)) {
-            return path;
-          }
-        }
-      }
-      return std::nullopt;
-    };
     for (const std::string& dos_name : dos_names) {
-      if (std::optional<std::string> path = find(dos_name, false)) {
+      if (std::optional<std::string> path =
+              FindInDirectory(directory, entries, listed, file, dos_name, false)) {
         return Classify(*path, dos_name);
       }
     }
-    if (std::optional<std::string> path = find(upper, true); path && !dos_only) {
+    if (std::optional<std::string> path =
+            FindInDirectory(directory, entries, listed, file, upper, true);
+        path && !dos_only) {
       return Classify(*path, upper);
     }
   }
-  return none;
+  return {};
 }
 
 std::string CommandInterpreter::WhereLookedFor(std::string_view name) {

@@ -98,6 +98,9 @@ class CommandInterpreter {
   int ErrorLevel() const { return error_level_; }
 
  private:
+  struct SearchPlaces;
+  // Where `name` is looked for; none when its directory is no place DOS can reach.
+  std::optional<SearchPlaces> SearchPlacesOf(std::string_view name);
   // Runs one line; sets `batch` to the lines of a batch file the line starts (replacing the one
   // running), and returns the line's exit status.
   int RunLine(std::string_view line, std::vector<std::string>& batch, bool& batch_started);
