@@ -224,6 +224,9 @@ class TerminalSession {
   void AwaitClearedPattern();
   // Show it.
   void ShowScreen(std::int64_t now);
+  DosPalette ReadPalette(std::int64_t now);
+  void ShowText(const DosVideoState& state, std::int64_t now);
+  void ShowPicture(const DosVideoState& state, const GraphicsLayout& layout, std::int64_t now);
   // Pass the keys on.
   std::vector<DosKey> ReadKeys();
   void TakeKeys(const std::vector<DosKey>& keys);
@@ -419,68 +422,79 @@ void TerminalSession::ShowScreen(std::int64_t now) {
   pace_.Observe(KeyBufferOf(bda_), now);
   const DosVideoState state = VideoStateOf(bda_);
   video_state_ = state;
-  // The palette as the program has set it (read only when it is needed, or due).
-  const auto read_palette = [&] {
-    palette_read_at_ = now;
-    DosPalette palette = default_palette_;
-    if (!memory_.ReadPalette(palette_bytes_) || !PaletteFromBytes(palette_bytes_, palette)) {
-      palette = default_palette_;
-    }
-    return palette;
-  };
-  const GraphicsLayout layout = GraphicsLayoutOf(state.mode);
   if (state.Text()) {
-    video_.resize(static_cast<std::size_t>(state.TextBytes()));
-    if (!memory_.ReadVideo(state.page_offset, video_)) {
-      return;
-    }
-    // A look that finds nothing changed ends here: the palette is looked at less often.
-    const bool unchanged = SameTextState(state, shown_state_) && video_ == shown_video_;
-    if (unchanged && now - palette_read_at_ < kPaletteEveryMs &&
-        now - shown_at_ < kUnchangedShowMs) {
-      return;
-    }
-    const DosPalette palette = read_palette();
-    if (unchanged && palette_bytes_ == shown_palette_ && now - shown_at_ < kUnchangedShowMs) {
-      return;
-    }
-    shown_state_ = state;
-    shown_video_ = video_;
-    shown_palette_ = palette_bytes_;
-    shown_at_ = now;
-    shown_ = TextScreen(state, video_);
-    // The writer sends only what changed; a resize of the terminal is taken up here.
-    terminal_.SetTextColours(TextColours(palette));
-    terminal_.ShowCells(shown_.cells, shown_.rows, shown_.cols, shown_.cursor, shown_.blink);
+    ShowText(state, now);
     return;
   }
   shown_video_.clear();
+  const GraphicsLayout layout = GraphicsLayoutOf(state.mode);
   if (layout.kind == GraphicsLayout::Kind::kNone) {
     shown_ = NoPictureScreen(state.mode);
-    terminal_.SetTextColours(TextColours(read_palette()));
+    terminal_.SetTextColours(TextColours(ReadPalette(now)));
     terminal_.ShowCells(shown_.cells, shown_.rows, shown_.cols, shown_.cursor, shown_.blink);
   } else if (now - last_picture_ >= picture_every_) {
-    // A picture is larger than a text screen, and sending it costs more: less often.
-    last_picture_ = now;
-    video_.resize(static_cast<std::size_t>(layout.Bytes()));
-    // The 16-colour modes from the page shown (four bytes to an address).
-    const std::uint32_t from =
-        layout.kind == GraphicsLayout::Kind::kPlanar ? state.page_offset * 4 : 0;
-    const DosPalette palette = read_palette();
-    if (memory_.ReadVideo(from, video_)) {
-      // The picture made again only when the memory or the palette changed; shown each time
-      // all the same, which sends nothing when nothing changed and takes up a resize.
-      if (state.mode != picture_mode_ || video_ != picture_video_ ||
-          palette_bytes_ != picture_palette_) {
-        picture_ = GraphicsPicture(layout, video_, palette);
-        picture_mode_ = state.mode;
-        picture_video_ = video_;
-        picture_palette_ = palette_bytes_;
-      }
-      terminal_.ShowPicture(picture_);
-      picture_every_ = std::max<std::int64_t>(kPictureEveryMs, 2 * (NowMs() - now));
-    }
+    ShowPicture(state, layout, now);
   }
+}
+
+// The palette as the program has set it (read only when it is needed, or due).
+DosPalette TerminalSession::ReadPalette(std::int64_t now) {
+  palette_read_at_ = now;
+  DosPalette palette = default_palette_;
+  if (!memory_.ReadPalette(palette_bytes_) || !PaletteFromBytes(palette_bytes_, palette)) {
+    palette = default_palette_;
+  }
+  return palette;
+}
+
+void TerminalSession::ShowText(const DosVideoState& state, std::int64_t now) {
+  video_.resize(static_cast<std::size_t>(state.TextBytes()));
+  if (!memory_.ReadVideo(state.page_offset, video_)) {
+    return;
+  }
+  // A look that finds nothing changed ends here: the palette is looked at less often.
+  const bool unchanged = SameTextState(state, shown_state_) && video_ == shown_video_;
+  if (unchanged && now - palette_read_at_ < kPaletteEveryMs && now - shown_at_ < kUnchangedShowMs) {
+    return;
+  }
+  const DosPalette palette = ReadPalette(now);
+  if (unchanged && palette_bytes_ == shown_palette_ && now - shown_at_ < kUnchangedShowMs) {
+    return;
+  }
+  shown_state_ = state;
+  shown_video_ = video_;
+  shown_palette_ = palette_bytes_;
+  shown_at_ = now;
+  shown_ = TextScreen(state, video_);
+  // The writer sends only what changed; a resize of the terminal is taken up here.
+  terminal_.SetTextColours(TextColours(palette));
+  terminal_.ShowCells(shown_.cells, shown_.rows, shown_.cols, shown_.cursor, shown_.blink);
+}
+
+void TerminalSession::ShowPicture(const DosVideoState& state,
+                                  const GraphicsLayout& layout,
+                                  std::int64_t now) {
+  // A picture is larger than a text screen, and sending it costs more: less often.
+  last_picture_ = now;
+  video_.resize(static_cast<std::size_t>(layout.Bytes()));
+  // The 16-colour modes from the page shown (four bytes to an address).
+  const std::uint32_t from =
+      layout.kind == GraphicsLayout::Kind::kPlanar ? state.page_offset * 4 : 0;
+  const DosPalette palette = ReadPalette(now);
+  if (!memory_.ReadVideo(from, video_)) {
+    return;
+  }
+  // The picture made again only when the memory or the palette changed; shown each time all
+  // the same, which sends nothing when nothing changed and takes up a resize.
+  if (state.mode != picture_mode_ || video_ != picture_video_ ||
+      palette_bytes_ != picture_palette_) {
+    picture_ = GraphicsPicture(layout, video_, palette);
+    picture_mode_ = state.mode;
+    picture_video_ = video_;
+    picture_palette_ = palette_bytes_;
+  }
+  terminal_.ShowPicture(picture_);
+  picture_every_ = std::max<std::int64_t>(kPictureEveryMs, 2 * (NowMs() - now));
 }
 
 // The keys the terminal sent within the tick; waiting for them is the tick's pause.
