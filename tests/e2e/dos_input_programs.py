@@ -8,7 +8,7 @@ import shutil
 import struct
 import subprocess
 
-from dos_sessions import DosLaunch
+from dos_sessions import DosLaunch, dosbox_pid
 from x_server import XtermSession
 
 # The two ways of giving keys, as the environment a launcher runs in gives them.
@@ -81,6 +81,32 @@ def mouse_flags(tmux):
     """The pane's mouse modes: standard, button (drags), all motion, SGR."""
     return tmux.display("#{mouse_standard_flag}#{mouse_button_flag}#{mouse_all_flag}"
                         "#{mouse_sgr_flag}")
+
+
+def dosbox_window_sizes(tmux):
+    """The sizes ("640x480") of the windows on the X server of the DOSBox below the pane."""
+    pid = dosbox_pid(tmux)
+    if pid is None:
+        return []
+    try:
+        with open("/proc/%d/environ" % pid, "rb") as f:
+            env = dict(entry.split(b"=", 1) for entry in f.read().split(b"\0") if b"=" in entry)
+    except OSError:
+        return []
+    if b"DISPLAY" not in env:
+        return []
+    result = subprocess.run(["xwininfo", "-root", "-children", "-display", env[b"DISPLAY"]],
+                            capture_output=True, text=True, timeout=30)
+    return [field.split("+")[0] for line in result.stdout.splitlines()
+            for field in line.split() if field[:1].isdigit() and "x" in field and "+" in field]
+
+
+def wait_for_dosbox_window(tmux, width, height):
+    """Waits for DOSBox's window to have taken a mode of width x height: SDL lets go of the
+    buttons held when it sets its window's size, so a press it took just before is lost."""
+    wanted = "%dx%d" % (width, height)
+    tmux.wait_until(lambda: wanted in dosbox_window_sizes(tmux), 30,
+                    "DOSBox's window at %s" % wanted)
 
 
 def cell_of(line, height=200):

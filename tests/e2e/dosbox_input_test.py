@@ -16,7 +16,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
 from dos_input_programs import (BIOS, WAYS, XTEST, InputProgram, keys_read,  # noqa: E402
-                                mouse_flags, paste, paste_text, wait_for_mouse)
+                                mouse_flags, paste, paste_text, wait_for_dosbox_window,
+                                wait_for_mouse)
 from dos_sessions import quit_tova, run_qb, wait_reporting  # noqa: E402
 from launcher_screens import wait_for_qb_screen  # noqa: E402
 
@@ -144,6 +145,8 @@ class DosboxInputTest(unittest.TestCase):
         with launch.way_session() as tmux:
             run_qb(tmux)
             wait_reporting(tmux, lambda: launch.mouse_lines(), "the reader")
+            # DOSBox sizes its window for the mode some 50 ms (its own time) after the switch.
+            wait_for_dosbox_window(tmux, 640, 480)
             last = -1
             for col, row in CLICKS:
                 tmux.send_mouse(LEFT, col, row)
