@@ -1,8 +1,6 @@
 #include "dos/dosbox_config_cache.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string_view>
 
@@ -54,49 +52,37 @@ std::string DosboxConfigCacheKey(const std::string& dosbox,
   return key;
 }
 
-std::string ReadCachedDosboxConfig(const std::string& cache_path, const std::string& key) {
-  if (cache_path.empty() || key.empty()) {
+std::string ReadCachedField(const std::string& cache_path,
+                            const std::string& key,
+                            std::string_view field) {
+  std::string text;
+  std::string reason;
+  // A FIFO in its place is refused unread: it must not hold up the start.
+  if (cache_path.empty() || key.empty() ||
+      !ReadWholeFile(cache_path, kDosboxConfigCacheLimit, text, reason)) {
     return std::string();
   }
-  // Never waited on: a FIFO in its place must not hold up the start.
-  const int fd = open(cache_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    return std::string();
-  }
-  struct stat status;
-  std::string text(kDosboxConfigCacheLimit + 1, '\0');
-  std::size_t got = 0;
-  const bool read = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                    ReadRange(fd, text.data(), text.size(), 0, got);
-  close(fd);
-  if (!read || got > kDosboxConfigCacheLimit) {
-    return std::string();
-  }
-  text.resize(got);
   std::string_view rest(text);
   if (!rest.starts_with(key)) {
     return std::string();
   }
   rest.remove_prefix(key.size());
-  if (!rest.starts_with(kConfigField) || !rest.ends_with('\n')) {
+  if (!rest.starts_with(field) || !rest.ends_with('\n')) {
     return std::string();
   }
-  rest.remove_prefix(kConfigField.size());
+  rest.remove_prefix(field.size());
   rest.remove_suffix(1);
-  if (!rest.starts_with('/') || !FitsOnALine(rest)) {
-    return std::string();
-  }
-  return std::string(rest);
+  return FitsOnALine(rest) ? std::string(rest) : std::string();
 }
 
-void KeepDosboxConfig(const std::string& cache_path,
-                      const std::string& key,
-                      const std::string& config_path) {
-  if (cache_path.empty() || key.empty() || !config_path.starts_with('/') ||
-      !FitsOnALine(config_path)) {
+void KeepCachedField(const std::string& cache_path,
+                     const std::string& key,
+                     std::string_view field,
+                     const std::string& value) {
+  if (cache_path.empty() || key.empty() || !FitsOnALine(value)) {
     return;
   }
-  const std::string text = key + std::string(kConfigField) + config_path + "\n";
+  const std::string text = key + std::string(field) + value + "\n";
   if (text.size() > kDosboxConfigCacheLimit) {
     return;
   }
@@ -109,6 +95,19 @@ void KeepDosboxConfig(const std::string& cache_path,
   HostFileFailure ignored;
   // A cache that cannot be written costs only the question at the next start.
   (void)!ReplaceFile(cache_path, attributes, text, ignored);
+}
+
+std::string ReadCachedDosboxConfig(const std::string& cache_path, const std::string& key) {
+  std::string config = ReadCachedField(cache_path, key, kConfigField);
+  return config.starts_with('/') ? config : std::string();
+}
+
+void KeepDosboxConfig(const std::string& cache_path,
+                      const std::string& key,
+                      const std::string& config_path) {
+  if (config_path.starts_with('/')) {
+    KeepCachedField(cache_path, key, kConfigField, config_path);
+  }
 }
 
 }  // namespace tova

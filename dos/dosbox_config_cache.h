@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,20 @@ std::string DosboxConfigCachePath(const std::string& cache_home, const std::stri
 // a NUL.
 std::string DosboxConfigCacheKey(const std::string& dosbox,
                                  const DosboxConfigCacheEnvironment& environment);
+
+// The value kept in the file `cache_path` after `key` and then `field` ("config="), up to the
+// line end that ends the file; empty when the cache is missing, cannot be read, is not a regular
+// file, is longer than kDosboxConfigCacheLimit, was kept under another key or another field.
+std::string ReadCachedField(const std::string& cache_path,
+                            const std::string& key,
+                            std::string_view field);
+
+// Keeps `value` (one line) under `key` and `field`: the cache file (mode 0600, its directories
+// made as needed, 0700) is replaced in one step. A cache that cannot be written stays as it was.
+void KeepCachedField(const std::string& cache_path,
+                     const std::string& key,
+                     std::string_view field,
+                     const std::string& value);
 
 // The configuration path kept in the file `cache_path` under `key`; empty when the cache is
 // missing, cannot be read, is not a regular file, is longer than kDosboxConfigCacheLimit, was

@@ -1,7 +1,5 @@
 #include "dos/dosbox_logo.h"
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -9,11 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
 #include <iterator>
 
 #include "dos/dosbox_config_cache.h"
+#include "dos/dosbox_question.h"
 #include "platform/host/host_file.h"
 #include "platform/host/string_helpers.h"
 #include "platform/process/child_process.h"
@@ -22,53 +20,6 @@ namespace tova {
 namespace {
 
 constexpr std::string_view kVersionField = "version=";
-constexpr std::size_t kVersionCacheLimit = 16 * 1024;
-
-// What the program prints for -version within a second (at most a few kB).
-std::string AskForVersion(const std::string& dosbox, std::vector<std::string> environment) {
-  int answer[2] = {-1, -1};
-  if (pipe2(answer, O_CLOEXEC) != 0) {
-    return std::string();
-  }
-  // DOSBox answers before it starts SDL; a wrapper that starts it anyway touches no display and
-  // no sound device this way.
-  std::erase_if(environment, [](const std::string& entry) {
-    return entry.starts_with("SDL_VIDEODRIVER=") || entry.starts_with("SDL_AUDIODRIVER=");
-  });
-  environment.push_back("SDL_VIDEODRIVER=dummy");
-  environment.push_back("SDL_AUDIODRIVER=dummy");
-  ChildStart start;
-  start.path = dosbox;
-  start.argv = {dosbox, "-version"};
-  start.environment = std::move(environment);
-  start.output_fd = answer[1];
-  start.own_process_group = true;
-  std::string error;
-  const pid_t child = StartChild(start, error);
-  close(answer[1]);
-  std::string text;
-  if (child > 0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (text.size() <= 4096) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      pollfd ready{answer[0], POLLIN, 0};
-      if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
-        break;
-      }
-      char buffer[512];
-      const ssize_t got = read(answer[0], buffer, sizeof buffer);
-      if (got <= 0) {
-        break;
-      }
-      text.append(buffer, static_cast<std::size_t>(got));
-    }
-    kill(-child, SIGKILL);
-    WaitForChild(child);
-  }
-  close(answer[0]);
-  return text;
-}
 
 std::string FirstLine(std::string_view text) {
   for (std::string_view rest = text; !rest.empty();) {
@@ -87,51 +38,8 @@ bool Printable(std::string_view line) {
 }
 
 std::string ReadCachedVersion(const std::string& cache_path, const std::string& key) {
-  if (cache_path.empty() || key.empty()) {
-    return std::string();
-  }
-  // Never waited on: a FIFO in its place must not hold up the start.
-  const int fd = open(cache_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    return std::string();
-  }
-  struct stat status {};
-  std::string text(kVersionCacheLimit + 1, '\0');
-  std::size_t got = 0;
-  const bool read = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                    ReadRange(fd, text.data(), text.size(), 0, got);
-  close(fd);
-  if (!read || got > kVersionCacheLimit) {
-    return std::string();
-  }
-  text.resize(got);
-  std::string_view rest(text);
-  if (!rest.starts_with(key)) {
-    return std::string();
-  }
-  rest.remove_prefix(key.size());
-  if (!rest.starts_with(kVersionField) || !rest.ends_with('\n')) {
-    return std::string();
-  }
-  rest.remove_prefix(kVersionField.size());
-  rest.remove_suffix(1);
-  return Printable(rest) ? std::string(rest) : std::string();
-}
-
-void KeepVersion(const std::string& cache_path, const std::string& key, const std::string& line) {
-  const std::string text = key + std::string(kVersionField) + line + "\n";
-  if (cache_path.empty() || key.empty() || text.size() > kVersionCacheLimit) {
-    return;
-  }
-  for (std::size_t slash = cache_path.find('/', 1); slash != std::string::npos;
-       slash = cache_path.find('/', slash + 1)) {
-    mkdir(cache_path.substr(0, slash).c_str(), 0700);
-  }
-  NewFileAttributes attributes;
-  attributes.permissions = 0600;
-  HostFileFailure ignored;
-  // A cache that cannot be written costs only the question at the next start.
-  (void)!ReplaceFile(cache_path, attributes, text, ignored);
+  std::string line = ReadCachedField(cache_path, key, kVersionField);
+  return Printable(line) ? line : std::string();
 }
 
 std::int64_t MonotonicMs() {
@@ -184,12 +92,12 @@ std::string DosboxVersionLine(const std::string& dosbox,
   if (std::string kept = ReadCachedVersion(cache_path, key); !kept.empty()) {
     return kept;
   }
-  const std::string line = FirstLine(AskForVersion(dosbox, environment));
+  const std::string line = FirstLine(AskDosbox(dosbox, "-version", environment));
   if (line.empty() || !Printable(line)) {
     // Not kept: a program that was too slow this once may answer next time.
     return std::string();
   }
-  KeepVersion(cache_path, key, line);
+  KeepCachedField(cache_path, key, kVersionField, line);
   return line;
 }
 
