@@ -12,6 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import case_runner  # noqa: E402
+from dos_input_programs import wait_for_dosbox_window  # noqa: E402
 from dos_sessions import DosLaunch, dosbox_log, end_qb_and_quit_tova, run_qb  # noqa: E402
 from launcher_screens import LONG_S  # noqa: E402
 from tmux_session import TmuxSession  # noqa: E402
@@ -49,6 +50,12 @@ def wait_for_cells(tmux, expected, half_blocks=True):
             dosbox_log(tmux))) from None
 
 
+# The size of DOSBox's window in each graphics mode (scaler none; 200-line modes at 640 pixels
+# are shown doubled).
+WINDOW_OF_MODE = {"04": (320, 200), "05": (320, 200), "06": (640, 400), "0D": (320, 200),
+                  "0E": (640, 400), "10": (640, 350), "12": (640, 480), "13": (320, 200)}
+
+
 def show_and_end(binary, programs, fake, expected, term="tmux-256color", half_blocks=True):
     launch = DosLaunch(binary, programs)
     launch.install(fake, "QB.COM")
@@ -56,6 +63,11 @@ def show_and_end(binary, programs, fake, expected, term="tmux-256color", half_bl
         with run_program(launch, term) as tmux:
             run_qb(tmux)
             wait_for_cells(tmux, expected, half_blocks)
+            # TOVA shows the picture from DOSBox's memory before DOSBox's window takes the mode,
+            # and SDL sets its window anew then: a key it took just before can be lost.
+            mode = WINDOW_OF_MODE.get(fake[-6:-4])
+            if mode:
+                wait_for_dosbox_window(tmux, *mode)
             end_qb_and_quit_tova(tmux)
     finally:
         launch.cleanup()
