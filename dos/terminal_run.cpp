@@ -20,6 +20,7 @@
 #include "dos/dosbox_memory.h"
 #include "dos/key_pace.h"
 #include "dos/screen_marker_program.h"
+#include "dos/window_resize_wait.h"
 #include "dos/xtest_mouse.h"
 #include "platform/host/host_file.h"
 #include "platform/process/child_process.h"
@@ -203,6 +204,7 @@ class TerminalSession {
         stop_(child) {
     if (x_keys != nullptr) {
       mouse_.emplace(x_keys->Client());
+      resize_wait_.emplace(x_keys->Client());
     }
   }
 
@@ -278,6 +280,7 @@ class TerminalSession {
   bool input_ended_ = false;
   // The terminal's mouse takes DOSBox's own, on the X server; without one there is none.
   std::optional<XTestMouse> mouse_;
+  std::optional<WindowResizeWait> resize_wait_;
   DosVideoState video_state_;
 };
 
@@ -422,6 +425,9 @@ void TerminalSession::ShowScreen(std::int64_t now) {
   pace_.Observe(KeyBufferOf(bda_), now);
   const DosVideoState state = VideoStateOf(bda_);
   video_state_ = state;
+  if (resize_wait_) {
+    resize_wait_->Look(state, now);
+  }
   if (state.Text()) {
     ShowText(state, now);
     return;
@@ -572,7 +578,7 @@ void TerminalSession::PassKeys() {
   for (; !waiting_.empty(); waiting_.pop_front()) {
     const DosKey& key = waiting_.front();
     if (x_keys_ != nullptr && x_keys_->Takes(key)) {
-      if (!feeder_.Idle() || !pace_.MaySend()) {
+      if (!feeder_.Idle() || !pace_.MaySend() || (resize_wait_ && resize_wait_->Waiting(at))) {
         break;
       }
       if (x_keys_->Send(key, at)) {
