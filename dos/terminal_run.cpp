@@ -232,6 +232,7 @@ class TerminalSession {
   // Pass the keys on.
   std::vector<DosKey> ReadKeys();
   void TakeKeys(const std::vector<DosKey>& keys);
+  void ReportMouse(const TerminalMouseReport& report);
   void PassKeys();
 
   const pid_t child_;
@@ -281,6 +282,7 @@ class TerminalSession {
   // The terminal's mouse takes DOSBox's own, on the X server; without one there is none.
   std::optional<XTestMouse> mouse_;
   std::optional<WindowResizeWait> resize_wait_;
+  std::deque<TerminalMouseReport> held_mouse_;  // while the window takes a new mode
   DosVideoState video_state_;
 };
 
@@ -546,16 +548,12 @@ void TerminalSession::TakeKeys(const std::vector<DosKey>& keys) {
       outcome_.stopped = true;
       Stop(true);
     } else if (key.kind == DosKey::Kind::kMouse) {
-      // At once, not behind keys that wait: the pointer is where the terminal's is now.
-      // The text screen's cells, or the 80 x 25 a picture covers, centred; a terminal too small
-      // for them shows a notice instead: nothing to point at.
-      const int grid_rows = video_state_.Text() ? shown_.rows : 25;
-      const int grid_cols = video_state_.Text() ? shown_.cols : 80;
-      int rows = 0, cols = 0;
-      terminal_.Size(rows, cols);
-      if (mouse_ && phase_ == Phase::kRunning && rows >= grid_rows && cols >= grid_cols) {
-        mouse_->Report(key.mouse, video_state_, (rows - grid_rows) / 2, (cols - grid_cols) / 2,
-                       NowMs());
+      // At once, not behind keys that wait: the pointer is where the terminal's is now. Only
+      // while DOSBox's window takes a new mode does it wait, as its buttons would be lost.
+      if (!held_mouse_.empty() || (resize_wait_ && resize_wait_->Waiting(NowMs()))) {
+        held_mouse_.push_back(key.mouse);
+      } else {
+        ReportMouse(key.mouse);
       }
     } else if (phase_ != Phase::kEnding) {
       if (key.pasted && x_keys_ == nullptr) {
@@ -565,6 +563,18 @@ void TerminalSession::TakeKeys(const std::vector<DosKey>& keys) {
       }
       waiting_.push_back(key);
     }
+  }
+}
+
+void TerminalSession::ReportMouse(const TerminalMouseReport& report) {
+  // The text screen's cells, or the 80 x 25 a picture covers, centred; a terminal too small for
+  // them shows a notice instead: nothing to point at.
+  const int grid_rows = video_state_.Text() ? shown_.rows : 25;
+  const int grid_cols = video_state_.Text() ? shown_.cols : 80;
+  int rows = 0, cols = 0;
+  terminal_.Size(rows, cols);
+  if (mouse_ && phase_ == Phase::kRunning && rows >= grid_rows && cols >= grid_cols) {
+    mouse_->Report(report, video_state_, (rows - grid_rows) / 2, (cols - grid_cols) / 2, NowMs());
   }
 }
 
@@ -603,6 +613,11 @@ void TerminalSession::PassKeys() {
     }
   }
   feeder_.Feed(at);
+  if (!held_mouse_.empty() && !resize_wait_->Waiting(at)) {
+    for (; !held_mouse_.empty(); held_mouse_.pop_front()) {
+      ReportMouse(held_mouse_.front());
+    }
+  }
   if (x_keys_ != nullptr) {
     x_keys_->Tick(at);
   }
