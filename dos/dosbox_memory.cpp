@@ -71,7 +71,10 @@ bool DosboxMemory::Open(pid_t pid, std::string& error) {
   pid_ = pid;
   const std::string path = "/proc/" + std::to_string(pid) + "/mem";
   fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd_ < 0) {
+  // A process that has already ended (this kernel refuses even a zombie's memory, with ESRCH)
+  // has nothing to read, as on kernels that open it: its end is for the caller's wait to find,
+  // not a refusal to report. Every read of it fails.
+  if (fd_ < 0 && errno != ESRCH) {
     error = "cannot read DOSBox's screen from " + path + ": " + std::strerror(errno);
     return false;
   }

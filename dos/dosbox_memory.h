@@ -23,7 +23,7 @@ class DosboxMemory {
   DosboxMemory& operator=(const DosboxMemory&) = delete;
 
   // Opens the memory of process `pid` (forgetting another's). False with `error` naming the file
-  // and the reason.
+  // and the reason. A process that has ended opens with nothing to read.
   [[nodiscard]] bool Open(pid_t pid, std::string& error);
 
   // Looks for the emulated conventional memory (again, each call, until it is found): true once
