@@ -626,6 +626,11 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(const TerminalEnvironme
   state->writer = ScreenWriter(caps.screen);
   state->decoder = KeyDecoder(caps.keys, utf8);
   state->utf8 = utf8;
+  if (caps.xterm_controls) {
+    // An earlier TOVA made the window larger and left it so for what it handed over to.
+    state->rows_before_growing = environment.grown_from_rows;
+    state->cols_before_growing = environment.grown_from_cols;
+  }
   // After a stop: the modes switched on, as they were.
   Store(g_rescue.take_back,
         caps.alternate_on + caps.keypad_on + charset_on + caps.mouse_on + state->XtermOn());
@@ -663,6 +668,21 @@ void TerminalBackend::Close() {
   if (g_active == this) {
     g_active = nullptr;
   }
+}
+
+bool TerminalBackend::KeepGrownWindow(int& rows, int& cols) {
+  State& s = *state_;
+  if (s.rows_before_growing == 0) {
+    return false;
+  }
+  rows = s.rows_before_growing;
+  cols = s.cols_before_growing;
+  s.rows_before_growing = 0;
+  s.cols_before_growing = 0;
+  if (!s.closed) {
+    s.ArmRescue();
+  }
+  return true;
 }
 
 void TerminalBackend::SetLeaveHandler(std::function<void()> leave) {
