@@ -30,12 +30,13 @@ class PtyBackend {
   explicit PtyBackend(const char* term,
                       int rows = 25,
                       bool in_tmux = false,
-                      const char* grown_from = "") {
+                      const char* grown_from = "",
+                      int cols = 80) {
     int report[2];
     EXPECT_EQ(pipe(report), 0);
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = 80;
+    size.ws_col = static_cast<unsigned short>(cols);
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       close(report[0]);
@@ -471,6 +472,19 @@ TEST(TerminalBackendTest, TooSmallNoticeLeavesOnEscF10OrQ) {
     // The keys before were not delivered, and the terminal was given back.
     EXPECT_TRUE(pty.WaitForOutput("\x1b[?1049l"));
   }
+}
+
+// A terminal narrower than the notice's lines shows them broken at their blanks, the sizes whole,
+// rather than cut off at its edge.
+TEST(TerminalBackendTest, TooSmallNoticeFitsANarrowTerminal) {
+  PtyBackend pty("tmux-256color", 12, false, "", 40);
+  ASSERT_EQ(pty.NextLine().substr(0, 1), "R");
+  EXPECT_TRUE(
+      pty.WaitForOutput("\x1b[1HTOVA needs a terminal of at least\x1b[2H80 x 25 "
+                        "characters.\x1b[3HThis one has 40 x 12.\x1b[4HPlease make it "
+                        "larger.\x1b[5HPress Esc, F10 or q to leave."));
+  pty.Send("q");
+  EXPECT_EQ(pty.Wait(), 0);
 }
 
 // A terminal that answers the question for its size takes the request to change it: the notice
