@@ -91,6 +91,17 @@ int Fail(const std::string& message) {
 
 // The usage or the version has been written: a failed write (a full disk, a closed pipe) is an
 // error, not a success.
+// A window that the "too small" notice made larger stays so for the program F7 hands the
+// terminal to; the TOVA started after it gives the old size back.
+void KeepGrownWindow(tova::TerminalBackend& backend) {
+  int rows = 0;
+  int cols = 0;
+  if (backend.KeepGrownWindow(rows, cols)) {
+    setenv(tova::kGrownFromVariable, (std::to_string(rows) + ";" + std::to_string(cols)).c_str(),
+           1);
+  }
+}
+
 int FinishOutput() {
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
@@ -145,7 +156,9 @@ int main(int argc, char** argv) {
     return Fail(error);
   }
 
-  const tova::TerminalEnvironment terminal_environment = tova::TerminalEnvironment::FromProcess();
+  tova::TerminalEnvironment terminal_environment = tova::TerminalEnvironment::FromProcess();
+  // Set again only by a hand-over that leaves the window larger.
+  unsetenv(tova::kGrownFromVariable);
   std::unique_ptr<tova::TerminalBackend> backend =
       tova::TerminalBackend::Create(terminal_environment, error);
   if (!backend) {
@@ -161,12 +174,18 @@ int main(int argc, char** argv) {
   auto leave = [&] {
     tova::ExitRoad road = tova::ExitRoad::kEnd;
     const bool taken = tova::TakeExitRoad(launcher, road, error);
+    if (taken && road == tova::ExitRoad::kHandOver) {
+      KeepGrownWindow(*backend);
+    }
     backend->Close();
     if (!taken) {
       return Fail(error);
     }
     if (road == tova::ExitRoad::kHandOver) {
-      // A DOS program's screen and keys in this same terminal.
+      // A DOS program's screen and keys in this same terminal, which leaves the window's size
+      // to the TOVA after it.
+      terminal_environment.grown_from_rows = 0;
+      terminal_environment.grown_from_cols = 0;
       tova::CellTerminalOpener open_terminal =
           [terminal_environment](
               std::string& terminal_error) -> std::unique_ptr<tova::CellTerminal> {

@@ -163,7 +163,11 @@ std::string TerminalConfigText(bool on_x_server, const std::string& mapper_file)
     text +=
         "\n[render]\n"
         "frameskip=10\n"
-        "scaler=none\n";
+        "scaler=none\n"
+        // The keys are those of a US keyboard that type what the terminal sent, which the
+        // user's own layout has made already: a DOS layout would make them other characters.
+        "\n[dos]\n"
+        "keyboardlayout=none\n";
   }
   return text;
 }

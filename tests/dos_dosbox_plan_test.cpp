@@ -235,6 +235,17 @@ TEST_F(DosRunPlanTest, BatchFilesAreCalledAndDosboxsOwnProgramsRunFromZ) {
   EXPECT_EQ(DosProgramName(cases[2].program), "MEM.COM");
 }
 
+// Keys through the private X server are a US keyboard's, typing what the terminal sent: no DOS
+// keyboard layout of the user's may turn them into other characters. Without the X server the
+// keys go into the BIOS's buffer as characters, which no layout touches, and the user's layout
+// stands.
+TEST(TerminalConfigTest, KeysThroughTheXServerTakeNoKeyboardLayout) {
+  for (const std::string& text : {TerminalConfigText(true), TerminalConfigText(true, "/tmp/M")}) {
+    EXPECT_NE(text.find("[dos]\nkeyboardlayout=none\n"), std::string::npos) << text;
+  }
+  EXPECT_EQ(TerminalConfigText(false).find("keyboardlayout"), std::string::npos);
+}
+
 // The user's speed settings stand in both ways: nothing the launch gives DOSBox after them
 // sets a key of [cpu] (cycles, core, cputype), which would override theirs.
 TEST_F(DosRunPlanTest, TheLaunchFixesNoSpeedSetting) {

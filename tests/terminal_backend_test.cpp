@@ -27,12 +27,16 @@ namespace {
 // until F10 arrives.
 class PtyBackend {
  public:
-  explicit PtyBackend(const char* term, int rows = 25, bool in_tmux = false) {
+  explicit PtyBackend(const char* term,
+                      int rows = 25,
+                      bool in_tmux = false,
+                      const char* grown_from = "",
+                      int cols = 80) {
     int report[2];
     EXPECT_EQ(pipe(report), 0);
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = 80;
+    size.ws_col = static_cast<unsigned short>(cols);
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       close(report[0]);
@@ -42,6 +46,7 @@ class PtyBackend {
       TerminalEnvironment environment;
       environment.term = term;
       environment.in_multiplexer = in_tmux;
+      environment.TakeGrownFrom(grown_from);
       std::string error;
       std::unique_ptr<TerminalBackend> backend = TerminalBackend::Create(environment, error);
       if (!backend) {
@@ -58,6 +63,13 @@ class PtyBackend {
           const std::int64_t start = backend->NowMs();
           backend->PlayTones({{659, 112, 16}, {523, 112, 16}});
           dprintf(report[1], "T %lld\n", static_cast<long long>(backend->NowMs() - start));
+        } else if (e.kind == InputEvent::Kind::kKey && e.key == 'h') {
+          // As F7 hands the terminal over.
+          int grown_rows = 0;
+          int grown_cols = 0;
+          const bool kept = backend->KeepGrownWindow(grown_rows, grown_cols);
+          dprintf(report[1], "H %d %d %d\n", kept ? 1 : 0, grown_rows, grown_cols);
+          break;
         } else if (e.kind == InputEvent::Kind::kKey && e.key == '%') {
           // As a DOS program's run asks.
           backend->ReportAllInput();
@@ -386,6 +398,66 @@ TEST(TerminalBackendTest, XtermModesAreSetAndPutBack) {
   }
 }
 
+// F7's hand-over leaves a window that the notice made larger so, for the DOS program that needs
+// it, and hands the old size on; the TOVA started afterwards gives it back on the way out. A
+// window that was not made larger has nothing to hand on, and one that is not xterm's takes no
+// size back.
+TEST(TerminalBackendTest, WindowMadeLargerStaysSoOverAHandOver) {
+  {
+    PtyBackend pty("xterm-256color", 24);
+    ASSERT_EQ(pty.NextLine().substr(0, 1), "R");
+    ASSERT_TRUE(pty.WaitForOutput("\x1b[18t"));
+    pty.Send("\x1b[8;24;80t");
+    ASSERT_TRUE(pty.WaitForOutput("Press Enter to make this window 80 x 25."));
+    pty.Send("\r");
+    ASSERT_TRUE(pty.WaitForOutput("\x1b[8;25;80t"));
+    pty.Resize(25, 80);
+    EXPECT_EQ(pty.NextLine(), "Z");
+    pty.Send("h");
+    EXPECT_EQ(pty.NextLine(), "H 1 24 80");
+    EXPECT_EQ(pty.Wait(), 0);
+    ASSERT_TRUE(pty.WaitForOutput("\x1b[?1049l"));
+    EXPECT_EQ(pty.Output().find("\x1b[8;24;80t"), std::string::npos);
+  }
+  {
+    PtyBackend pty("xterm-256color", 25, false, "24;80");
+    ASSERT_EQ(pty.NextLine().substr(0, 1), "R");
+    pty.Send("\x1b[21~");
+    EXPECT_EQ(pty.NextLine(), "K -68");
+    EXPECT_EQ(pty.Wait(), 0);
+    EXPECT_TRUE(pty.WaitForOutput("\x1b[8;24;80t"));
+  }
+  {
+    // Handed on again, and the size kept for the one after.
+    PtyBackend pty("xterm-256color", 25, false, "24;80");
+    ASSERT_EQ(pty.NextLine().substr(0, 1), "R");
+    pty.Send("h");
+    EXPECT_EQ(pty.NextLine(), "H 1 24 80");
+    EXPECT_EQ(pty.Wait(), 0);
+    ASSERT_TRUE(pty.WaitForOutput("\x1b[?1049l"));
+    EXPECT_EQ(pty.Output().find("\x1b[8;24;80t"), std::string::npos);
+  }
+  for (const char* grown_from : {"", "24", "24;", "x;80", "0;80", "24;80;1"}) {
+    SCOPED_TRACE(grown_from);
+    PtyBackend pty("xterm-256color", 25, false, grown_from);
+    ASSERT_EQ(pty.NextLine().substr(0, 1), "R");
+    pty.Send("h");
+    EXPECT_EQ(pty.NextLine(), "H 0 0 0");
+    EXPECT_EQ(pty.Wait(), 0);
+    ASSERT_TRUE(pty.WaitForOutput("\x1b[?1049l"));
+    EXPECT_EQ(pty.Output().find("\x1b[8;"), std::string::npos);
+  }
+  {
+    PtyBackend pty("tmux-256color", 25, true, "24;80");
+    ASSERT_EQ(pty.NextLine().substr(0, 1), "R");
+    pty.Send("\x1b[21~");
+    EXPECT_EQ(pty.NextLine(), "K -68");
+    EXPECT_EQ(pty.Wait(), 0);
+    ASSERT_TRUE(pty.WaitForOutput("\x1b[?1049l"));
+    EXPECT_EQ(pty.Output().find("\x1b[8;"), std::string::npos);
+  }
+}
+
 // 80 x 24: the notice says how to leave, and Esc, F10 or q leave; other keys do nothing.
 TEST(TerminalBackendTest, TooSmallNoticeLeavesOnEscF10OrQ) {
   for (const char* leave : {"\x1b", "\x1b[21~", "q"}) {
@@ -400,6 +472,19 @@ TEST(TerminalBackendTest, TooSmallNoticeLeavesOnEscF10OrQ) {
     // The keys before were not delivered, and the terminal was given back.
     EXPECT_TRUE(pty.WaitForOutput("\x1b[?1049l"));
   }
+}
+
+// A terminal narrower than the notice's lines shows them broken at their blanks, the sizes whole,
+// rather than cut off at its edge.
+TEST(TerminalBackendTest, TooSmallNoticeFitsANarrowTerminal) {
+  PtyBackend pty("tmux-256color", 12, false, "", 40);
+  ASSERT_EQ(pty.NextLine().substr(0, 1), "R");
+  EXPECT_TRUE(
+      pty.WaitForOutput("\x1b[1HTOVA needs a terminal of at least\x1b[2H80 x 25 "
+                        "characters.\x1b[3HThis one has 40 x 12.\x1b[4HPlease make it "
+                        "larger.\x1b[5HPress Esc, F10 or q to leave."));
+  pty.Send("q");
+  EXPECT_EQ(pty.Wait(), 0);
 }
 
 // A terminal that answers the question for its size takes the request to change it: the notice

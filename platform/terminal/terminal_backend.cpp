@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/console/window_title.h"
 #include "platform/host/fatal_signals.h"
@@ -218,6 +220,44 @@ void TerminalSize(int& rows, int& cols) {
 
 void AppendNumber(std::string& out, long n) {
   out += std::to_string(n);
+}
+
+// `line` broken at its blanks into lines of at most `width` characters; a size ("80 x 25") is
+// never broken, and a word longer than the width is cut.
+std::vector<std::string> WrapLine(const std::string& line, int width) {
+  std::vector<std::string> words;
+  for (std::size_t start = 0; start < line.size();) {
+    std::size_t end = line.find(' ', start);
+    if (end == std::string::npos) {
+      end = line.size();
+    }
+    std::string word = line.substr(start, end - start);
+    if (words.size() >= 2 && words.back() == "x" && !word.empty() &&
+        std::isdigit(static_cast<unsigned char>(word[0])) != 0) {
+      words.pop_back();
+      words.back() += " x " + word;
+    } else if (!word.empty()) {
+      words.push_back(std::move(word));
+    }
+    start = end + 1;
+  }
+  const auto limit = static_cast<std::size_t>(std::max(width, 1));
+  std::vector<std::string> lines;
+  std::string current;
+  for (const std::string& word : words) {
+    if (!current.empty() && current.size() + 1 + word.size() <= limit) {
+      current += " " + word;
+      continue;
+    }
+    if (!current.empty()) {
+      lines.push_back(current);
+    }
+    current = word.substr(0, limit);
+  }
+  if (!current.empty()) {
+    lines.push_back(current);
+  }
+  return lines;
 }
 
 // Bracketed paste and mouse motion with no button held, on and off.
@@ -490,15 +530,18 @@ std::string TerminalBackend::State::Notice() const {
   };
   // The cursor of an open editor has no field to stand on here.
   std::string out = writer.Caps().cursor_invisible + "\x1b[m\x1b[H\x1b[2J";
+  // Broken to the terminal's width, so that a narrow one shows whole words.
   int row = 1;
   for (const std::string& line : lines) {
-    if (line.empty() || row > rows) {
-      continue;
+    for (const std::string& part : WrapLine(line, cols)) {
+      if (row > rows) {
+        break;
+      }
+      out += "\x1b[";
+      AppendNumber(out, row++);
+      out += "H";
+      out += part;
     }
-    out += "\x1b[";
-    AppendNumber(out, row++);
-    out += "H";
-    out += line.substr(0, static_cast<std::size_t>(cols));
   }
   // Where it cannot be hidden, out of the way on the last cell, as the frames leave it.
   if (writer.Caps().cursor_invisible.empty()) {
@@ -626,6 +669,11 @@ std::unique_ptr<TerminalBackend> TerminalBackend::Create(const TerminalEnvironme
   state->writer = ScreenWriter(caps.screen);
   state->decoder = KeyDecoder(caps.keys, utf8);
   state->utf8 = utf8;
+  if (caps.xterm_controls) {
+    // An earlier TOVA made the window larger and left it so for what it handed over to.
+    state->rows_before_growing = environment.grown_from_rows;
+    state->cols_before_growing = environment.grown_from_cols;
+  }
   // After a stop: the modes switched on, as they were.
   Store(g_rescue.take_back,
         caps.alternate_on + caps.keypad_on + charset_on + caps.mouse_on + state->XtermOn());
@@ -663,6 +711,21 @@ void TerminalBackend::Close() {
   if (g_active == this) {
     g_active = nullptr;
   }
+}
+
+bool TerminalBackend::KeepGrownWindow(int& rows, int& cols) {
+  State& s = *state_;
+  if (s.rows_before_growing == 0) {
+    return false;
+  }
+  rows = s.rows_before_growing;
+  cols = s.cols_before_growing;
+  s.rows_before_growing = 0;
+  s.cols_before_growing = 0;
+  if (!s.closed) {
+    s.ArmRescue();
+  }
+  return true;
 }
 
 void TerminalBackend::SetLeaveHandler(std::function<void()> leave) {

@@ -34,6 +34,11 @@ class TerminalBackend : public ConsoleBackend, public CellTerminal {
   // way and then ends it by that signal; a stop (SIGTSTP) gives it back until the process is
   // continued, which takes it again and draws the whole screen anew.
   void Close() override;
+  // For a hand-over to a program that goes on in this terminal, with TOVA started again after
+  // it: where the notice made the window larger, Close leaves it so, and `rows` and `cols` get
+  // the size it had before, for the next TOVA to give back (TerminalEnvironment's grown-from
+  // size). False, with nothing changed, where the window was not made larger.
+  bool KeepGrownWindow(int& rows, int& cols);
 
   // While the terminal is too small for the screen, a notice says so and how to leave: Esc, F10
   // or q runs `leave`, the program's own way out, which ends the process. Without one, the

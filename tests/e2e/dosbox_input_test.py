@@ -86,6 +86,29 @@ class DosboxInputTest(unittest.TestCase):
                     self.assertEqual(want, have, (way, at, words[max(0, at - 5):at + 5]))
                 quit_tova(tmux)
 
+    def test_a_keyboard_layout_in_the_users_configuration_leaves_typed_text_as_typed(self):
+        # The terminal sends what the user's own keyboard layout made of the keys; DOSBox's
+        # German layout would make the keys of a US keyboard that type it into other characters
+        # (z and y swapped, "-" into "\u00df", ...).
+        typed = 'zy-/;:"()='
+        for way in WAYS:
+            launch = InputProgram(BINARY, PROGRAMS, "KEYLOGQB.EXE", way)
+            self.addCleanup(launch.cleanup)
+            home = os.path.join(launch.base, "home")
+            os.makedirs(os.path.join(home, ".dosbox"))
+            with open(os.path.join(home, ".dosbox", "dosbox-0.74-3.conf"), "w") as f:
+                f.write("[dos]\nkeyboardlayout=gr\n")
+            with launch.way_session(env={"HOME": home}) as tmux:
+                run_qb(tmux)
+                wait_reporting(tmux, lambda: keys_read(tmux) == 0, "the key log to run")
+                tmux.send_literal(typed)
+                wait_reporting(tmux, lambda: keys_read(tmux) >= len(typed), "the keys (%s)" % way)
+                tmux.send_keys("Escape")
+                wait_for_qb_screen(tmux)
+                self.assertEqual("".join(chr(word & 0xFF) for word in launch.logged_keys()),
+                                 typed, way)
+                quit_tova(tmux)
+
     def test_ctrl_break_stops_a_program_spinning_without_io_in_both_ways(self):
         for way in WAYS:
             launch = InputProgram(BINARY, PROGRAMS, "SPINQB.EXE", way)

@@ -1,6 +1,7 @@
 """The "too small" notice in a real xterm on a private Xvfb: xterm opens at 80 x 24, one row short;
 where xterm lets a program change its window's size (allowWindowOps), Enter on the notice makes
-the window 80 x 25, and the window is 80 x 24 again once the launcher has ended.
+the window 80 x 25, which it stays for the program F7 runs, and the window is 80 x 24 again once
+the launcher has ended.
 
 Skipped when Xvfb, xterm, xdotool, xwininfo or xdpyinfo is missing.
 """
@@ -50,9 +51,11 @@ class XtermWindowTest(unittest.TestCase):
         return int([line.split(":")[1] for line in info.splitlines()
                     if line.strip().startswith("Height:")][0])
 
-    def test_enter_grows_the_window_and_the_old_size_comes_back(self):
+    def start_grown(self, path="/usr/bin:/bin"):
+        """Starts the launcher in an 80 x 24 xterm, presses Enter on the notice until the window
+        is one row taller, and waits for the launcher's key wait; returns the key function."""
         name = "tova-xterm-window-%d" % os.getpid()
-        env = {"DISPLAY": self.x.display, "PATH": "/usr/bin:/bin", "HOME": self.dir,
+        env = {"DISPLAY": self.x.display, "PATH": path, "HOME": self.dir,
                "LANG": "C.UTF-8", "TOVA_DRIVES": "C=%s" % self.dir}
         self.xterm = subprocess.Popen(
             ["xterm", "-name", name, "-geometry", "80x24+0+0", "-b", "0", "-fa", "Monospace",
@@ -82,16 +85,45 @@ class XtermWindowTest(unittest.TestCase):
             key("Return")
             return False
         poll_until(grown, "the window to grow")
+        self.wait_for_launcher()
+        return key
+
+    def wait_for_launcher(self):
         # The launcher drops keys typed ahead of its key wait.
         wait_for_key_wait(poll_until(lambda: process_running(self.binary, self.xterm.pid),
                                      "the launcher"), timeout=DEADLINE_S)
-        key("F10")
+
+    def assert_ended_at_old_size(self):
         poll_until(lambda: os.path.exists(os.path.join(self.dir, "after")), "the launcher to end")
         with open(os.path.join(self.dir, "status")) as f:
             self.assertEqual(f.read().strip(), "0")
         with open(os.path.join(self.dir, "after")) as f:
             self.assertEqual(f.read().strip(), "24 80")
 
+    def test_enter_grows_the_window_and_the_old_size_comes_back(self):
+        key = self.start_grown()
+        key("F10")
+        self.assert_ended_at_old_size()
+
+    def test_grown_window_stays_so_for_the_program_f7_runs(self):
+        # The environment is a host program that notes the terminal's size; the launcher comes
+        # back after it.
+        bin_dir = os.path.join(self.dir, "bin")
+        os.mkdir(bin_dir)
+        noted = os.path.join(self.dir, "program-size")
+        with open(os.path.join(bin_dir, "qb"), "w") as f:
+            f.write("#!/bin/sh\nstty size >'%s.new' && mv '%s.new' '%s'\n" % (noted, noted, noted))
+        os.chmod(os.path.join(bin_dir, "qb"), 0o755)
+        key = self.start_grown(path=bin_dir + ":/usr/bin:/bin")
+        key("F7")
+        poll_until(lambda: os.path.exists(noted), "the program to run")
+        with open(noted) as f:
+            self.assertEqual(f.read().strip(), "25 80")
+        # The launcher comes back in place of the interpreter, which waits for the program
+        # meanwhile; leaving it gives the window its old size back.
+        self.wait_for_launcher()
+        key("F10")
+        self.assert_ended_at_old_size()
 
 if __name__ == "__main__":
     case_runner.main(["BINARY"])
