@@ -127,4 +127,13 @@ DosWorld FindDosWorld(const DosboxEnvironment& environment, const std::string& h
   return DosWorldOf(environment, config_path, text);
 }
 
+void RefreshUserSettings(DosWorld& world) {
+  std::string text;
+  std::string reason;
+  if (!world.config_path.empty() &&
+      ReadWholeFile(world.config_path, kDosboxConfigLimit, text, reason)) {
+    world.user_settings = WithoutAutoexec(text);
+  }
+}
+
 }  // namespace tova

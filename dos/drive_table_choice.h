@@ -46,4 +46,9 @@ DosWorld DosWorldOf(const DosboxEnvironment& environment,
 // counts as none.
 DosWorld FindDosWorld(const DosboxEnvironment& environment, const std::string& home);
 
+// The world's settings as its configuration holds them now: a user who changes a setting while
+// the launcher is open has it for the next run. The drives and variables stay as the launcher
+// showed them, and a configuration that cannot be read now keeps the settings read before.
+void RefreshUserSettings(DosWorld& world);
+
 }  // namespace tova

@@ -204,6 +204,8 @@ void PosixInterpreterHost::ReplaceProcess(const std::string& path,
 const DosWorld& PosixInterpreterHost::World() {
   if (!world_.known) {
     world_ = FindDosWorld(environment_, environment_.home);
+  } else {
+    RefreshUserSettings(world_);
   }
   return world_;
 }

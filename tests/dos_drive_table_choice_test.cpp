@@ -205,5 +205,19 @@ TEST_F(DriveTableChoiceTest, TheConfigurationIsTheOneTheDosboxInUseReads) {
   EXPECT_FALSE(choice.world.known);
 }
 
+TEST_F(DriveTableChoiceTest, AChangedSettingIsTakenUpForTheNextRunAndTheDrivesStay) {
+  const std::string mount = "[autoexec]\nmount c \"" + (base_ / "dos c").string() + "\"\n";
+  WriteConfig("[cpu]\ncycles=auto\n" + mount);
+  DosWorld world = DosWorldOf(DosboxEnvironment(), config_, "[cpu]\ncycles=auto\n" + mount);
+  WriteConfig("[cpu]\ncycles=fixed 3000\n" + mount + "SET LIB=C:\\LIB\n");
+  RefreshUserSettings(world);
+  EXPECT_EQ(world.user_settings, "[cpu]\ncycles=fixed 3000\n");
+  EXPECT_TRUE(world.variables.empty());
+  // Gone or unreadable now: the settings read before stand.
+  fs::remove(config_);
+  RefreshUserSettings(world);
+  EXPECT_EQ(world.user_settings, "[cpu]\ncycles=fixed 3000\n");
+}
+
 }  // namespace
 }  // namespace tova

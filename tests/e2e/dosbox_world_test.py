@@ -3,6 +3,8 @@
 A DOSBox user's configuration mounts C: and sets PATH and LIB in its [autoexec]; QB.EXE lies only
 in C:\QB45, on no host PATH: F7 runs it with the user's PATH and LIB in its environment.
 
+A setting the user changes in that configuration while the launcher is open is the next run's.
+
 A SIGTERM to the interpreter, or a hang-up of its pane, while an emulator that ignores both runs:
 after a short grace the emulator and all it started are killed, the interpreter ends of the
 signal and the run's scratch folder is gone.
@@ -34,6 +36,16 @@ trap '' TERM HUP
 sleep 600 &
 echo $$ $! >"%(pids)s.new" && mv "%(pids)s.new" "%(pids)s"
 wait
+"""
+
+
+RECORDING_EMULATOR = """#!/bin/sh
+case "$1" in -printconf|-version) exit 0;; esac
+while [ $# -gt 0 ]; do
+  [ "$1" = -conf ] && cat "$2" >>"%(record)s.new"
+  shift
+done
+mv "%(record)s.new" "%(record)s"
 """
 
 
@@ -148,6 +160,29 @@ class DosboxWorldTest(unittest.TestCase):
                     assert line in recorded, (line, recorded)
                 tmux.send_when_waiting("F10")
                 assert tmux.wait_exit() == 0
+        finally:
+            world.cleanup()
+
+    def test_a_setting_changed_while_the_launcher_is_open_is_the_next_runs(self):
+        world = UsersDosbox(BINARY)
+        try:
+            shutil.copy(os.path.join(PROGRAMS, "QB.EXE"), os.path.join(world.qb_dir, "QB.EXE"))
+            record = os.path.join(world.base, "configurations.txt")
+            emulator = os.path.join(world.base, "recording-dosbox")
+            with open(emulator, "w") as f:
+                f.write(RECORDING_EMULATOR % {"record": record})
+            os.chmod(emulator, 0o755)
+            config = os.path.join(world.home, ".dosbox", "dosbox-0.74-3.conf")
+            with world.session(env={"TOVA_DOSBOX": emulator}) as tmux:
+                wait_for_qb_screen(tmux)
+                with open(config) as f:
+                    text = f.read()
+                with open(config, "w") as f:
+                    f.write(text.replace("[autoexec]", "[cpu]\ncycles=fixed 4321\n\n[autoexec]"))
+                tmux.send_when_waiting("F7")
+                tmux.wait_until(lambda: os.path.exists(record), LONG_S, "the emulator to start")
+                with open(record) as f:
+                    assert "cycles=fixed 4321" in f.read()
         finally:
             world.cleanup()
 
