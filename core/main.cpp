@@ -89,8 +89,6 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-// The usage or the version has been written: a failed write (a full disk, a closed pipe) is an
-// error, not a success.
 // A window that the "too small" notice made larger stays so for the program F7 hands the
 // terminal to; the TOVA started after it gives the old size back.
 void KeepGrownWindow(tova::TerminalBackend& backend) {
@@ -102,6 +100,8 @@ void KeepGrownWindow(tova::TerminalBackend& backend) {
   }
 }
 
+// The usage or the version has been written: a failed write (a full disk, a closed pipe) is an
+// error, not a success.
 int FinishOutput() {
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
