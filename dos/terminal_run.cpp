@@ -73,6 +73,13 @@ int Word(const std::uint8_t* bytes) {
   return bytes[0] | bytes[1] << 8;
 }
 
+// The BIOS timer's count of ticks since midnight (0040:006C) in a copy of the BIOS data area.
+std::uint32_t TimerTicksOf(const std::vector<std::uint8_t>& bda) {
+  constexpr std::size_t kTimerCount = 0x6C;
+  return static_cast<std::uint32_t>(Word(&bda[kTimerCount])) |
+         static_cast<std::uint32_t>(Word(&bda[kTimerCount + 2])) << 16;
+}
+
 // The keyboard buffer's pointers in a copy of the BIOS data area.
 BiosKeyBuffer KeyBufferOf(const std::vector<std::uint8_t>& bda) {
   BiosKeyBuffer buffer;
@@ -432,7 +439,7 @@ void TerminalSession::ShowScreen(std::int64_t now) {
   const DosVideoState state = VideoStateOf(bda_);
   video_state_ = state;
   if (resize_wait_) {
-    resize_wait_->Look(state, now);
+    resize_wait_->Look(state, TimerTicksOf(bda_), now);
   }
   if (state.Text()) {
     ShowText(state, now);
