@@ -191,7 +191,7 @@ int PosixInterpreterHost::RunDosProgram(const DosCommand& command, std::string& 
         Print(line);
         EndLine();
       },
-      error, World(), open_titled);
+      error, RunWorld(), open_titled);
 }
 
 void PosixInterpreterHost::ReplaceProcess(const std::string& path,
@@ -204,10 +204,16 @@ void PosixInterpreterHost::ReplaceProcess(const std::string& path,
 const DosWorld& PosixInterpreterHost::World() {
   if (!world_.known) {
     world_ = FindDosWorld(environment_, environment_.home);
-  } else {
-    RefreshUserSettings(world_);
   }
   return world_;
+}
+
+const DosWorld& PosixInterpreterHost::RunWorld() {
+  if (world_.known) {
+    RefreshUserSettings(world_);
+    return world_;
+  }
+  return World();
 }
 
 int RunTypedCommand(Disk& disk,

@@ -57,6 +57,8 @@ class PosixInterpreterHost final : public InterpreterHost {
  private:
   // The world, read now if it is not known yet.
   const DosWorld& World();
+  // The world for a run: its settings as the configuration holds them now.
+  const DosWorld& RunWorld();
 
   const Disk& disk_;
   DosWorld world_;
