@@ -13,9 +13,7 @@ namespace {
 // The first line of `text` that is an absolute path, or empty.
 std::string FirstAbsolutePath(std::string_view text) {
   for (std::string_view rest = text; !rest.empty();) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = TrimBlanks(rest.substr(0, end));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    std::string_view line = TrimBlanks(NextLine(rest));
     if (line.starts_with('/')) {
       return std::string(line);
     }

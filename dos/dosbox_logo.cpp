@@ -23,9 +23,7 @@ constexpr std::string_view kVersionField = "version=";
 
 std::string FirstLine(std::string_view text) {
   for (std::string_view rest = text; !rest.empty();) {
-    const std::size_t end = rest.find('\n');
-    const std::string_view line = TrimBlanks(rest.substr(0, end));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    const std::string_view line = TrimBlanks(NextLine(rest));
     if (!line.empty()) {
       return std::string(line);
     }
@@ -65,9 +63,7 @@ std::uint64_t HexNumber(std::string_view text, bool& ok) {
 // The hexadecimal mask after `name` ("SigCgt:") in a status text; nullopt when missing.
 std::optional<std::uint64_t> MaskOf(std::string_view status_text, std::string_view name) {
   for (std::string_view rest = status_text; !rest.empty();) {
-    const std::size_t end = rest.find('\n');
-    const std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    const std::string_view line = NextLine(rest);
     if (line.starts_with(name)) {
       bool ok = false;
       const std::uint64_t mask = HexNumber(TrimBlanks(line.substr(name.size())), ok);
@@ -75,6 +71,38 @@ std::optional<std::uint64_t> MaskOf(std::string_view status_text, std::string_vi
     }
   }
   return std::nullopt;
+}
+
+// A line of /proc/PID/maps, "start-end perms offset major:minor inode [name]", whose range and
+// permissions read.
+struct MapsLine {
+  std::uint64_t start = 0;
+  std::uint64_t stop = 0;
+  std::string_view permissions;  // four letters
+  std::string_view device;
+  std::string_view inode;
+  std::string_view name;
+};
+
+std::optional<MapsLine> MapsLineOf(std::string_view text) {
+  MapsLine line;
+  const std::string_view range = NextWord(text);
+  line.permissions = NextWord(text);
+  NextWord(text);
+  line.device = NextWord(text);
+  line.inode = NextWord(text);
+  line.name = TrimBlanks(text);
+  const std::size_t dash = range.find('-');
+  bool start_ok = false;
+  bool stop_ok = false;
+  if (dash != std::string_view::npos) {
+    line.start = HexNumber(range.substr(0, dash), start_ok);
+    line.stop = HexNumber(range.substr(dash + 1), stop_ok);
+  }
+  if (!start_ok || !stop_ok || line.stop <= line.start || line.permissions.size() != 4) {
+    return std::nullopt;
+  }
+  return line;
 }
 
 }  // namespace
@@ -130,27 +158,10 @@ SigintState SigintStateOf(std::string_view status_text) {
 std::uint64_t AnonymousBytesOf(std::string_view maps_text) {
   std::uint64_t total = 0;
   for (std::string_view rest = maps_text; !rest.empty();) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    // start-end perms offset device inode [name]: no name, inode 0, private.
-    const std::string_view range = NextWord(line);
-    const std::string_view permissions = NextWord(line);
-    NextWord(line);
-    NextWord(line);
-    const std::string_view inode = NextWord(line);
-    if (permissions.size() != 4 || permissions[3] != 'p' || inode != "0" ||
-        !TrimBlanks(line).empty()) {
-      continue;
-    }
-    const std::size_t dash = range.find('-');
-    bool start_ok = false;
-    bool end_ok = false;
-    const std::uint64_t start = HexNumber(range.substr(0, dash), start_ok);
-    const std::uint64_t stop =
-        dash == std::string_view::npos ? 0 : HexNumber(range.substr(dash + 1), end_ok);
-    if (start_ok && end_ok && stop > start) {
-      total += stop - start;
+    const std::optional<MapsLine> line = MapsLineOf(NextLine(rest));
+    // No name, inode 0, private.
+    if (line && line->permissions[3] == 'p' && line->inode == "0" && line->name.empty()) {
+      total += line->stop - line->start;
     }
   }
   return total;
@@ -192,34 +203,25 @@ std::optional<HeldPlace> HeldPlaceOf(std::string_view syscall_text) {
 
 bool InProgramCode(std::string_view maps_text, std::uint64_t address, dev_t device, ino_t inode) {
   for (std::string_view rest = maps_text; !rest.empty();) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    // start-end perms offset major:minor inode path
-    const std::string_view range = NextWord(line);
-    const std::string_view permissions = NextWord(line);
-    NextWord(line);
-    const std::string_view numbers = NextWord(line);
-    const std::string_view inode_text = NextWord(line);
-    const std::size_t dash = range.find('-');
-    const std::size_t colon = numbers.find(':');
-    if (permissions.size() != 4 || permissions[2] != 'x' || dash == std::string_view::npos ||
-        colon == std::string_view::npos) {
+    const std::optional<MapsLine> line = MapsLineOf(NextLine(rest));
+    if (!line || line->permissions[2] != 'x' || address < line->start || address >= line->stop) {
       continue;
     }
-    bool ok[5] = {};
-    const std::uint64_t start = HexNumber(range.substr(0, dash), ok[0]);
-    const std::uint64_t stop = HexNumber(range.substr(dash + 1), ok[1]);
-    const std::uint64_t major = HexNumber(numbers.substr(0, colon), ok[2]);
-    const std::uint64_t minor = HexNumber(numbers.substr(colon + 1), ok[3]);
+    const std::size_t colon = line->device.find(':');
+    if (colon == std::string_view::npos) {
+      continue;
+    }
+    bool ok[3] = {};
+    const std::uint64_t major = HexNumber(line->device.substr(0, colon), ok[0]);
+    const std::uint64_t minor = HexNumber(line->device.substr(colon + 1), ok[1]);
     std::uint64_t file = 0;
-    ok[4] = !inode_text.empty() && inode_text.size() <= 20;
-    for (const char c : inode_text) {
-      ok[4] = ok[4] && c >= '0' && c <= '9';
+    ok[2] = !line->inode.empty() && line->inode.size() <= 20;
+    for (const char c : line->inode) {
+      ok[2] = ok[2] && c >= '0' && c <= '9';
       file = file * 10 + static_cast<std::uint64_t>(c - '0');
     }
-    if (std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) && address >= start &&
-        address < stop && major == ::major(device) && minor == ::minor(device) &&
+    if (std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) &&
+        major == ::major(device) && minor == ::minor(device) &&
         file == static_cast<std::uint64_t>(inode)) {
       return true;
     }

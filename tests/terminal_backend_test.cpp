@@ -398,6 +398,26 @@ TEST(TerminalBackendTest, XtermModesAreSetAndPutBack) {
   }
 }
 
+// An xterm of 80 x 24 that answers for its size, grown to 80 x 25 by Enter on the notice.
+void GrowThroughTheNotice(PtyBackend& pty) {
+  ASSERT_EQ(pty.NextLine().substr(0, 1), "R");
+  ASSERT_TRUE(pty.WaitForOutput("\x1b[18t"));
+  pty.Send("\x1b[8;24;80t");
+  ASSERT_TRUE(pty.WaitForOutput("Press Enter to make this window 80 x 25."));
+  pty.Send("\r");
+  ASSERT_TRUE(pty.WaitForOutput("\x1b[8;25;80t"));
+  pty.Resize(25, 80);
+  EXPECT_EQ(pty.NextLine(), "Z");
+}
+
+// "h": the hand-over's answer (whether the window is kept, the size to give back), then the end.
+void HandOver(PtyBackend& pty, const std::string& answer) {
+  pty.Send("h");
+  EXPECT_EQ(pty.NextLine(), answer);
+  EXPECT_EQ(pty.Wait(), 0);
+  ASSERT_TRUE(pty.WaitForOutput("\x1b[?1049l"));
+}
+
 // F7's hand-over leaves a window that the notice made larger so, for the DOS program that needs
 // it, and hands the old size on; the TOVA started afterwards gives it back on the way out. A
 // window that was not made larger has nothing to hand on, and one that is not xterm's takes no
@@ -405,18 +425,8 @@ TEST(TerminalBackendTest, XtermModesAreSetAndPutBack) {
 TEST(TerminalBackendTest, WindowMadeLargerStaysSoOverAHandOver) {
   {
     PtyBackend pty("xterm-256color", 24);
-    ASSERT_EQ(pty.NextLine().substr(0, 1), "R");
-    ASSERT_TRUE(pty.WaitForOutput("\x1b[18t"));
-    pty.Send("\x1b[8;24;80t");
-    ASSERT_TRUE(pty.WaitForOutput("Press Enter to make this window 80 x 25."));
-    pty.Send("\r");
-    ASSERT_TRUE(pty.WaitForOutput("\x1b[8;25;80t"));
-    pty.Resize(25, 80);
-    EXPECT_EQ(pty.NextLine(), "Z");
-    pty.Send("h");
-    EXPECT_EQ(pty.NextLine(), "H 1 24 80");
-    EXPECT_EQ(pty.Wait(), 0);
-    ASSERT_TRUE(pty.WaitForOutput("\x1b[?1049l"));
+    GrowThroughTheNotice(pty);
+    HandOver(pty, "H 1 24 80");
     EXPECT_EQ(pty.Output().find("\x1b[8;24;80t"), std::string::npos);
   }
   {
@@ -431,20 +441,14 @@ TEST(TerminalBackendTest, WindowMadeLargerStaysSoOverAHandOver) {
     // Handed on again, and the size kept for the one after.
     PtyBackend pty("xterm-256color", 25, false, "24;80");
     ASSERT_EQ(pty.NextLine().substr(0, 1), "R");
-    pty.Send("h");
-    EXPECT_EQ(pty.NextLine(), "H 1 24 80");
-    EXPECT_EQ(pty.Wait(), 0);
-    ASSERT_TRUE(pty.WaitForOutput("\x1b[?1049l"));
+    HandOver(pty, "H 1 24 80");
     EXPECT_EQ(pty.Output().find("\x1b[8;24;80t"), std::string::npos);
   }
   for (const char* grown_from : {"", "24", "24;", "x;80", "0;80", "24;80;1"}) {
     SCOPED_TRACE(grown_from);
     PtyBackend pty("xterm-256color", 25, false, grown_from);
     ASSERT_EQ(pty.NextLine().substr(0, 1), "R");
-    pty.Send("h");
-    EXPECT_EQ(pty.NextLine(), "H 0 0 0");
-    EXPECT_EQ(pty.Wait(), 0);
-    ASSERT_TRUE(pty.WaitForOutput("\x1b[?1049l"));
+    HandOver(pty, "H 0 0 0");
     EXPECT_EQ(pty.Output().find("\x1b[8;"), std::string::npos);
   }
   {
@@ -494,14 +498,7 @@ TEST(TerminalBackendTest, TooSmallNoticeFitsANarrowTerminal) {
 TEST(TerminalBackendTest, TooSmallNoticeOffersToGrowAWindowThatCanBeChanged) {
   {
     PtyBackend pty("xterm-256color", 24);
-    ASSERT_EQ(pty.NextLine().substr(0, 1), "R");
-    ASSERT_TRUE(pty.WaitForOutput("\x1b[18t"));
-    pty.Send("\x1b[8;24;80t");
-    ASSERT_TRUE(pty.WaitForOutput("Press Enter to make this window 80 x 25."));
-    pty.Send("\r");
-    ASSERT_TRUE(pty.WaitForOutput("\x1b[8;25;80t"));
-    pty.Resize(25, 80);
-    EXPECT_EQ(pty.NextLine(), "Z");
+    GrowThroughTheNotice(pty);
     pty.Send("\x1b[21~");
     EXPECT_EQ(pty.NextLine(), "K -68");
     EXPECT_EQ(pty.Wait(), 0);

@@ -35,6 +35,13 @@ std::string_view NextWord(std::string_view& text) {
   return word;
 }
 
+std::string_view NextLine(std::string_view& text) {
+  const std::size_t end = text.find('\n');
+  const std::string_view line = text.substr(0, end);
+  text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  return line;
+}
+
 namespace {
 
 // The first eight bytes of `text`, zero-padded, as one number that orders like the bytes do.

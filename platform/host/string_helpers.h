@@ -17,6 +17,8 @@ bool IsBlank(char c);
 std::string_view TrimBlanks(std::string_view text);
 // The next blank-separated word of `text` (empty when none is left), removed from it.
 std::string_view NextWord(std::string_view& text);
+// The next line of `text`, without its line feed, removed from it with the line feed.
+std::string_view NextLine(std::string_view& text);
 
 // Sorts items first .. first + count - 1 in place by character codes (a string comes before any
 // longer one it begins). count < 1 does nothing; items beyond the list's end are not touched.

@@ -139,25 +139,10 @@ class DosXterm(XtermSession):
     with the fake environment on its PATH, as XtermSession has it otherwise."""
 
     def __init__(self, display, launch):
-        self.display = display
-        self.binary = launch.tova
-        self.pid = None
-        self.read_when_sent = None
-        self.name = "tova-dos-xterm-%d" % os.getpid()
-        env = {"DISPLAY": display, "PATH": launch.qb_dir + ":/usr/local/bin:/usr/bin:/bin",
-               "HOME": launch.base, "LANG": "C.UTF-8", "TMPDIR": launch.tmp,
-               "TOVA_DRIVES": "C=%s;D=%s" % (launch.drive_c, launch.drive_d)}
-        self.process = subprocess.Popen(
-            ["xterm", "-name", self.name, "-geometry", "80x25+0+0", "-b", "0", "-fa", "Monospace",
-             "-fs", "10", "-tn", "xterm-256color", "-e", launch.tova],
-            cwd=launch.home, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-            start_new_session=True)
-        self.window = self.wait_until(self.find_window, "the xterm window")
-        info = self.wait_until(self.viewable, "the xterm window shown")
-        size = dict(line.strip().split(": ", 1) for line in info.splitlines()
-                    if line.strip().startswith(("Width:", "Height:")))
-        self.cell_w = int(size["Width"]) // 80
-        self.cell_h = int(size["Height"]) // 25
+        self.start(display, launch.tova, launch.home, "tova-dos-xterm-%d" % os.getpid(),
+                   {"DISPLAY": display, "PATH": launch.qb_dir + ":/usr/local/bin:/usr/bin:/bin",
+                    "HOME": launch.base, "LANG": "C.UTF-8", "TMPDIR": launch.tmp,
+                    "TOVA_DRIVES": "C=%s;D=%s" % (launch.drive_c, launch.drive_d)})
 
     def press(self, row, col, button=1):
         self.point(row, col)

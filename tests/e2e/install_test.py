@@ -123,9 +123,10 @@ class InstallTest(unittest.TestCase):
             self.assertEqual(f.read(), b"no launcher")
         self.assertTrue(os.access(built, os.X_OK), "no new launcher")
 
-    def save_settings(self, launcher):
-        """Turns the fourth switch on and saves it with F6 into `launcher`; its new content."""
-        with TmuxSession([launcher], cwd=os.path.dirname(launcher),
+    def save_settings(self, launcher, command=None, cwd=None):
+        """Turns the fourth switch on and saves it with F6 into `launcher` (started as `command`,
+        itself by default, in `cwd`, its own directory by default); its new content."""
+        with TmuxSession([command or launcher], cwd=cwd or os.path.dirname(launcher),
                          drives="C=%s" % self.base) as tmux:
             tmux.wait_for(lambda r: QB_TITLE in r[1] and switch_value(r, 4) == "OFF", DEADLINE_S)
             for key in ("Down", "Down", "Enter"):
@@ -244,19 +245,7 @@ class InstallTest(unittest.TestCase):
 
     def test_installing_again_keeps_the_settings_saved_in_the_launcher(self):
         launcher = os.path.join(self.prefix, LAUNCHER)
-        with TmuxSession([os.path.join(self.prefix, COMMAND)], cwd=self.base,
-                         drives="C=%s" % self.base) as tmux:
-            tmux.wait_for(lambda r: QB_TITLE in r[1] and switch_value(r, 4) == "OFF", DEADLINE_S)
-            for key in ("Down", "Down", "Enter"):
-                tmux.send_when_waiting(key)
-            tmux.wait_for(lambda r: switch_value(r, 4) == "ON ", DEADLINE_S)
-            before = os.stat(launcher).st_ino
-            tmux.send_when_waiting("F6")
-            tmux.wait_until(lambda: os.stat(launcher).st_ino != before, DEADLINE_S, "the save")
-            tmux.send_when_waiting("F10")
-            self.assertEqual(tmux.wait_exit(DEADLINE_S), 0)
-        with open(launcher, "rb") as f:
-            saved = f.read()
+        saved = self.save_settings(launcher, os.path.join(self.prefix, COMMAND), self.base)
         output = self.install()
         self.assertIn("Installing: %s" % launcher, output, "the launcher was not replaced")
         with open(launcher, "rb") as f:

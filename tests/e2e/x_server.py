@@ -193,13 +193,17 @@ class XtermSession:
     """The launcher in an xterm of 80 x 25 cells."""
 
     def __init__(self, display, binary, cwd, drives):
+        self.start(display, binary, cwd, "tova-xterm-%d" % os.getpid(),
+                   {"DISPLAY": display, "PATH": "/usr/bin:/bin", "HOME": cwd, "LANG": "C.UTF-8",
+                    "TOVA_DRIVES": drives})
+
+    def start(self, display, binary, cwd, name, env):
+        """The xterm named `name`, running `binary` in `cwd` with `env`, shown."""
         self.display = display
         self.binary = binary
         self.pid = None
         self.read_when_sent = None
-        self.name = "tova-xterm-%d" % os.getpid()
-        env = {"DISPLAY": display, "PATH": "/usr/bin:/bin", "HOME": cwd, "LANG": "C.UTF-8",
-               "TOVA_DRIVES": drives}
+        self.name = name
         self.process = subprocess.Popen(
             ["xterm", "-name", self.name, "-geometry", "80x25+0+0", "-b", "0", "-fa", "Monospace",
              "-fs", "10", "-tn", "xterm-256color", "-e", binary],
